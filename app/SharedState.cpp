@@ -1,0 +1,3 @@
+#include "app/SharedState.h"
+
+SharedState shared;

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QString>
+
+// One connection to Courses1.mdb in the program folder. Each records window holds its own.
+// A missing (or zero-length) file is created with both tables; a file that is not a SQLite
+// database is never written to: opening throws AppError saying what the file is.
+class CourseDatabase
+{
+public:
+    CourseDatabase();
+    ~CourseDatabase();
+    CourseDatabase(const CourseDatabase&) = delete;
+    CourseDatabase& operator=(const CourseDatabase&) = delete;
+
+    // Throws AppError when the file cannot be used; the connection then stays closed.
+    void open();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+
+    static QString filePath();
+
+private:
+    QString m_connectionName;
+};

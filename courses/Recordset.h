@@ -1,0 +1,81 @@
+#pragma once
+
+#include "app/AppError.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QStringList>
+#include <QVariant>
+#include <QVector>
+
+// A client-side, static record set with optimistic locking: the rows of a query are read when it
+// opens, the current row can be edited in place, and an edit reaches the database when the row is
+// left or updateBatch() runs. Rows are found again for writing by the values they were read with,
+// so a row changed underneath gives the optimistic-lock error instead of a silent overwrite.
+//
+// Every operation that cannot be done throws AppError with a number and a description that can be
+// shown to the user as they stand.
+class Recordset : public QObject
+{
+    Q_OBJECT
+
+public:
+    // AbsolutePosition without a current row.
+    static constexpr int PositionUnknown = -1;
+    static constexpr int PositionBeforeFirst = -2;
+    static constexpr int PositionAfterLast = -3;
+
+    explicit Recordset(QObject* parent = nullptr);
+
+    // Runs sql on db and reads its rows; stands on the first row (or at BOF and EOF when empty).
+    // A statement that cannot be run, or that returns no rows to show, leaves the set closed.
+    void open(const QString& sql, const QSqlDatabase& db);
+    bool isOpen() const;
+
+    int recordCount() const;
+    bool bof() const;
+    bool eof() const;
+
+    // Leaving a row first writes its pending changes; a failed write keeps the row current.
+    void moveFirst();
+    void moveLast();
+    void moveNext();
+    void movePrevious();
+
+    // 1-based number of the current row, or one of the negative codes above.
+    int absolutePosition() const;
+
+    // Identifies a row for as long as the set is open; always greater than 0.
+    qint64 bookmark() const;
+    void setBookmark(qint64 bookmark);
+
+    // Appends an empty row at the end and makes it current.
+    void addNew();
+
+    // Column names in query order.
+    QStringList fieldNames() const;
+    bool hasField(const QString& name) const; // names compare without regard to case
+
+    // Reads the current row's column (a null value stays null).
+    QVariant field(const QString& name) const;
+    // Sets the current row's column; the change stays pending until written or cancelled.
+    void setField(const QString& name, const QVariant& value);
+
+    bool hasPendingChanges() const;
+    // Writes the pending changes.
+    void updateBatch();
+    // Discards the pending changes of the current row; a row being added is dropped.
+    void cancelUpdate();
+    // Removes the current row from the database at once; no row is current until the next move.
+    void deleteCurrent();
+    // Runs the query again and stands on its first row.
+    void requery();
+
+Q_SIGNALS:
+    // After every change of the current row, also by opening, adding and requerying.
+    void moveComplete();
+    // Before a row is written; every change is allowed.
+    void willChangeRecord();
+
+private:
+};
