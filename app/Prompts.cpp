@@ -1,1 +1,170 @@
-// in progress
+#include "app/Prompts.h"
+
+#include "app/AppError.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QQueue>
+
+namespace Prompts {
+
+namespace {
+
+struct Answering
+{
+    bool active = false;
+    QQueue<Answer> answers;
+    QQueue<QPair<QString, int>> fileNames;
+    QList<Shown> messages;
+    QList<FileDialog> fileDialogs;
+    int beeps = 0;
+};
+
+Answering& answering()
+{
+    static Answering state;
+    return state;
+}
+
+constexpr long cancelledDialog = 32755;
+
+QMessageBox::StandardButtons standardButtons(Buttons buttons)
+{
+    switch (buttons) {
+    case Buttons::Ok: return QMessageBox::Ok;
+    case Buttons::OkCancel: return QMessageBox::Ok | QMessageBox::Cancel;
+    case Buttons::YesNo: return QMessageBox::Yes | QMessageBox::No;
+    case Buttons::YesNoCancel: return QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+    }
+    return QMessageBox::Ok;
+}
+
+Answer defaultAnswer(Buttons buttons)
+{
+    return buttons == Buttons::YesNo || buttons == Buttons::YesNoCancel ? Answer::Yes : Answer::Ok;
+}
+
+// "Text (*.a)|*.a|Other (*.b)|*.b" becomes Qt's "Text (*.a);;Other (*.b)".
+QString qtFilter(const QString& filter)
+{
+    if (!filter.contains(QLatin1Char('|')))
+        return filter;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    QStringList entries;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QString patterns = parts[i + 1];
+        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
+        const QString caption = parts[i].contains(QLatin1Char('(')) ? parts[i] : parts[i] + " (" + patterns + ")";
+        entries << caption;
+    }
+    return entries.join(QStringLiteral(";;"));
+}
+
+QString answeredFileName(FileDialog& dialog)
+{
+    answering().fileDialogs << dialog;
+    if (answering().fileNames.isEmpty())
+        throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
+    const auto [path, index] = answering().fileNames.dequeue();
+    dialog.filterIndex = index;
+    return path;
+}
+
+QString runFileDialog(QWidget* parent, FileDialog& dialog, QFileDialog::AcceptMode mode)
+{
+    QFileDialog fileDialog(parent, dialog.title, dialog.folder, qtFilter(dialog.filter));
+    fileDialog.setAcceptMode(mode);
+    fileDialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    if (!dialog.defaultSuffix.isEmpty())
+        fileDialog.setDefaultSuffix(dialog.defaultSuffix);
+    const QStringList filters = fileDialog.nameFilters();
+    if (dialog.filterIndex >= 1 && dialog.filterIndex <= filters.size())
+        fileDialog.selectNameFilter(filters.at(dialog.filterIndex - 1));
+    if (!dialog.proposedName.isEmpty())
+        fileDialog.selectFile(dialog.proposedName);
+    if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
+        throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
+    dialog.filterIndex = filters.indexOf(fileDialog.selectedNameFilter()) + 1;
+    return fileDialog.selectedFiles().constFirst();
+}
+
+}
+
+Answer message(QWidget* parent, const QString& text, const QString& title, Buttons buttons)
+{
+    const QString shownTitle = title.isEmpty() ? QStringLiteral("Kestrova") : title;
+    if (answering().active) {
+        answering().messages << Shown{shownTitle, text};
+        return answering().answers.isEmpty() ? defaultAnswer(buttons) : answering().answers.dequeue();
+    }
+    QMessageBox box(QMessageBox::NoIcon, shownTitle, text, standardButtons(buttons), parent);
+    switch (box.exec()) {
+    case QMessageBox::Cancel: return Answer::Cancel;
+    case QMessageBox::Yes: return Answer::Yes;
+    case QMessageBox::No: return Answer::No;
+    default: return Answer::Ok;
+    }
+}
+
+QString openFileName(QWidget* parent, FileDialog& dialog)
+{
+    if (answering().active)
+        return answeredFileName(dialog);
+    return runFileDialog(parent, dialog, QFileDialog::AcceptOpen);
+}
+
+QString saveFileName(QWidget* parent, FileDialog& dialog)
+{
+    if (answering().active)
+        return answeredFileName(dialog);
+    return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
+}
+
+void beep()
+{
+    ++answering().beeps;
+    QApplication::beep();
+}
+
+void startAnswering()
+{
+    answering().active = true;
+}
+
+void setNextAnswer(Answer answer)
+{
+    answering().answers.enqueue(answer);
+}
+
+void setNextFileName(const QString& path, int filterIndex)
+{
+    answering().fileNames.enqueue({path, filterIndex});
+}
+
+QList<Shown> shownMessages()
+{
+    return answering().messages;
+}
+
+QList<FileDialog> shownFileDialogs()
+{
+    return answering().fileDialogs;
+}
+
+int beepCount()
+{
+    return answering().beeps;
+}
+
+void clearRecord()
+{
+    Answering& state = answering();
+    state.answers.clear();
+    state.fileNames.clear();
+    state.messages.clear();
+    state.fileDialogs.clear();
+    state.beeps = 0;
+}
+
+}

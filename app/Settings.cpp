@@ -1,1 +1,222 @@
-// in progress
+#include "app/Settings.h"
+
+#include "app/ProgramFolder.h"
+#include "app/SharedState.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <array>
+#include <cerrno>
+
+namespace {
+
+constexpr int LineCount = 11;
+
+// Line 7 is kept for older files: read, carried and written back, never used.
+QString reservedValue;
+
+struct Setting
+{
+    QString* value;
+    const char* name; // as the user knows it, for messages
+};
+
+// The settings in line order.
+std::array<Setting, LineCount> settingsInLineOrder()
+{
+    return {{
+        {&shared.AppPath, "program folder"},
+        {&shared.ImagePath, "image folder"},
+        {&shared.FilePath, "file folder"},
+        {&shared.CrunPath, "course run folder"},
+        {&shared.CdPath, "CD folder"},
+        {&shared.CdExt, "CD file extension"},
+        {&reservedValue, "reserved line"},
+        {&shared.VideoPath, "video folder"},
+        {&shared.ClipExt, "video clip extension"},
+        {&shared.CourseDB, "course database"},
+        {&shared.PerfmDB, "performance database"},
+    }};
+}
+
+QString nativePath(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+// Walks the file's bytes one input field at a time. Works on bytes: the characters that
+// delimit fields are ASCII and never occur inside a multi-byte UTF-8 character.
+class FieldReader
+{
+public:
+    explicit FieldReader(const QByteArray& bytes) : m_bytes(bytes) {}
+
+    // The next field, or false when the file has no more.
+    bool next(QByteArray& field)
+    {
+        if (atEnd())
+            return false;
+        while (!atEnd() && (peek() == ' ' || peek() == '\t'))
+            ++m_pos;
+        if (!atEnd() && peek() == '"') {
+            ++m_pos;
+            // Quoted: up to the closing quote; an unclosed quote ends with its line.
+            const qsizetype start = m_pos;
+            while (!atEnd() && peek() != '"' && !atLineEnd())
+                ++m_pos;
+            field = m_bytes.mid(start, m_pos - start);
+            if (!atEnd() && peek() == '"')
+                ++m_pos;
+            skipPastFieldEnd(); // whatever follows the closing quote is not part of the value
+            return true;
+        }
+        const qsizetype start = m_pos;
+        while (!atEnd() && peek() != ',' && !atLineEnd())
+            ++m_pos;
+        field = m_bytes.mid(start, m_pos - start);
+        skipPastFieldEnd();
+        return true;
+    }
+
+private:
+    bool atEnd() const { return m_pos >= m_bytes.size(); }
+    char peek() const { return m_bytes.at(m_pos); }
+    bool atLineEnd() const { return peek() == '\r' || peek() == '\n'; }
+
+    // Up to and including the next comma or line end (CR LF, LF or CR alone).
+    void skipPastFieldEnd()
+    {
+        while (!atEnd()) {
+            const char c = m_bytes.at(m_pos++);
+            if (c == ',' || c == '\n')
+                return;
+            if (c == '\r') {
+                if (!atEnd() && peek() == '\n')
+                    ++m_pos;
+                return;
+            }
+        }
+    }
+
+    const QByteArray& m_bytes;
+    qsizetype m_pos = 0;
+};
+
+// A value the reader would split or trim goes between quotes. Values holding a quote or a line
+// break never get here (WriteSettings refuses them), except line 7, which came from the reader
+// and so reads back whole as written here.
+QByteArray encodedLine(const QString& value)
+{
+    const QByteArray bytes = value.toLocal8Bit();
+    const bool needsQuotes = bytes.contains(',') || bytes.startsWith(' ')
+        || bytes.startsWith('\t') || bytes.startsWith('"');
+    return (needsQuotes ? '"' + bytes + '"' : bytes) + "\r\n";
+}
+
+// Why a value cannot be saved, or empty when it can.
+QString refusal(const Setting& setting)
+{
+    const QString& value = *setting.value;
+    QString problem;
+    if (value.contains(QLatin1Char('"')))
+        problem = QStringLiteral("a double quote (\")");
+    else if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        problem = QStringLiteral("a line break");
+    if (problem.isEmpty())
+        return QString();
+    return QStringLiteral("The %1 contains %2, which the settings file cannot hold. Nothing was saved.")
+        .arg(QString::fromLatin1(setting.name), problem);
+}
+
+AppError openError(const QSaveFile& file, const QString& path)
+{
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    const QString start = QStringLiteral("Could not open the settings file %1 for writing: ").arg(nativePath(path));
+    if (!folder.isDir())
+        return AppError(76, start + QStringLiteral("the folder %1 does not exist.").arg(nativePath(folder.filePath())));
+    if (target.isDir())
+        return AppError(75, start + QStringLiteral("a folder of that name is in the way."));
+    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+        return AppError(70, start + QStringLiteral("permission denied (%1).").arg(file.errorString()));
+    return AppError(75, start + file.errorString() + QLatin1Char('.'));
+}
+
+} // namespace
+
+QString settingsFilePath()
+{
+    return programFolder() + QStringLiteral("/Kestrova.cfg");
+}
+
+void ReadSettings()
+{
+    QFile file(settingsFilePath());
+    if (!file.open(QIODevice::ReadOnly))
+        return; // nothing to read: every value keeps what it held
+    const QByteArray bytes = file.readAll();
+
+    FieldReader reader(bytes);
+    QByteArray field;
+    for (const Setting& setting : settingsInLineOrder()) {
+        if (!reader.next(field))
+            return; // a short file sets only what it has
+        *setting.value = QString::fromLocal8Bit(field);
+    }
+}
+
+void WriteSettings(const std::function<void(const AppError&)>& report)
+{
+    const QString path = settingsFilePath();
+    const auto settings = settingsInLineOrder();
+
+    // A quote or line break would shift or cut the values on the next read: save nothing rather
+    // than a file that reads back wrong. Line 7 is exempt: it came from the reader.
+    for (const Setting& setting : settings) {
+        if (setting.value == &reservedValue)
+            continue;
+        const QString why = refusal(setting);
+        if (!why.isEmpty()) {
+            report(AppError(5, why));
+            return;
+        }
+    }
+
+    // The lines go to a temporary file that replaces the real one only when all were written:
+    // a half-written settings file would lose the user's folders.
+    QSaveFile file(path);
+    const bool opened = file.open(QIODevice::WriteOnly);
+    if (!opened)
+        report(openError(file, path));
+
+    long failure = 0; // the number of the first failed write; later lines fail the same way
+    for (int line = 1; line <= LineCount; ++line) {
+        const QByteArray bytes = encodedLine(*settings[line - 1].value);
+        const QString where = QStringLiteral("line %1 of the settings file %2").arg(line).arg(nativePath(path));
+        if (!opened) {
+            report(AppError(52, QStringLiteral("Could not write %1: the file could not be opened.").arg(where)));
+            continue;
+        }
+        errno = 0;
+        if (file.write(bytes) == bytes.size() && file.flush())
+            continue;
+        if (failure == 0)
+            failure = errno == ENOSPC ? 61 : 57;
+        const QString cause = failure == 61 ? QStringLiteral("the disk is full") : file.errorString();
+        report(AppError(failure, QStringLiteral("Could not write %1 (%2). The settings file was left as it was.")
+                                     .arg(where, cause)));
+    }
+
+    if (!opened)
+        return;
+    if (failure != 0) {
+        file.cancelWriting(); // already reported line by line; the old file stays
+        return;
+    }
+    if (!file.commit())
+        report(AppError(75, QStringLiteral("Could not replace the settings file %1 (%2). It was left as it was.")
+                                .arg(nativePath(path), file.errorString())));
+}

@@ -1,1 +1,631 @@
-// in progress
+#include "courses/CoursesWindow.h"
+
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseSql.h"
+#include "imaging/PictureFit.h"
+#include "imaging/PictureReader.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QStyle>
+
+namespace {
+
+enum class Shown { Always, Never, JudgesData };
+
+struct FieldBoxSpec
+{
+    const char* column;
+    const char* labelName; // nullptr: no label
+    const char* caption;
+    QRect place;           // twips
+    Shown shown;
+};
+
+// txtFields(0) to txtFields(24), in index order.
+const FieldBoxSpec fieldBoxes[CoursesWindow::fieldCount] = {
+    {"Club", "lblLabels_0", "Club:", {5400, 9480, 1455, 285}, Shown::Always},
+    {"CourseId", nullptr, nullptr, {14640, 8160, 615, 285}, Shown::Never},
+    {"Date", "lblLabels_2", "Date:", {6960, 9480, 1215, 285}, Shown::Always},
+    {"Event", "lblLabels_3", "Event:", {2520, 9480, 1335, 285}, Shown::Always},
+    {"Facility", "lblLabels_4", "Facility:", {8280, 9480, 1935, 285}, Shown::Always},
+    {"Filename", "lblFname", "Course Filename", {12600, 2520, 2655, 405}, Shown::Always},
+    {"FilePath", nullptr, nullptr, {1320, 8640, 5535, 285}, Shown::Never},
+    {"ImagePath", nullptr, nullptr, {7560, 8640, 5535, 285}, Shown::Never},
+    {"Judge", "lblLabels_8", "Judge:", {3960, 9480, 1335, 285}, Shown::Always},
+    {"Lvl", "lblLabels_9", "Level:", {1200, 9480, 1215, 285}, Shown::Always},
+    {"Notes", "lblLabels_10", "Notes:", {12480, 4800, 2895, 3285}, Shown::Always},
+    {"Qualify_large", "lblLabels_11", "Qualify_large:", {120, 2880, 1335, 285}, Shown::JudgesData},
+    {"Qualify_midi", "lblLabels_12", "Qualify_midi:", {120, 5280, 1335, 285}, Shown::JudgesData},
+    {"Qualify_mini", "lblLabels_13", "Qualify_mini:", {120, 7680, 1455, 285}, Shown::JudgesData},
+    {"Ring_size", "lblLabels_14", "Ring_size:", {10320, 9480, 1575, 285}, Shown::Always},
+    {"Sanction", "lblLabels_15", "Sanction:", {120, 9480, 975, 285}, Shown::Always},
+    {"SCT_large", "lblLabels_16", "SCT_large:", {120, 1440, 1335, 285}, Shown::JudgesData},
+    {"SCT_midi", "lblLabels_17", "SCT_midi:", {120, 3720, 1335, 285}, Shown::JudgesData},
+    {"SCT_mini", "lblLabels_18", "SCT_mini:", {120, 6120, 1335, 285}, Shown::JudgesData},
+    {"Surface", "lblLabels_19", "Surface:", {12000, 9480, 1455, 285}, Shown::Always},
+    {"Yards_large", "lblLabels_20", "Yards_large:", {120, 2160, 1335, 285}, Shown::JudgesData},
+    {"Yards_midi", "lblLabels_21", "Yards_midi:", {120, 4560, 1335, 285}, Shown::JudgesData},
+    {"Yards_mini", "lblLabels_22", "Yards_mini:", {120, 6840, 1335, 285}, Shown::JudgesData},
+    {"VideoVolume", "lblLabels_1", "Video Volume", {13080, 9000, 2775, 285}, Shown::Always},
+    {"VideoPath", nullptr, nullptr, {7680, 9840, 5895, 285}, Shown::Never},
+};
+
+constexpr int notesIndex = 10;
+constexpr int imagePathIndex = 7;
+constexpr int filenameIndex = 5;
+constexpr int videoVolumeIndex = 23;
+constexpr int labelHeight = 255;
+constexpr int labelAboveBox = 360;
+
+// The window's inside size, restored whenever a picture is shown.
+constexpr int windowWidth = 16140;
+constexpr int windowHeight = 10245;
+
+constexpr QRect pictureBox(1800, 960, 10215, 7935);
+
+// The largest count a 16-bit RecordCount can hold.
+constexpr int largestRecordCount = 32767;
+
+QFont fontOf(double points, bool bold)
+{
+    QFont font = QApplication::font();
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QRect labelPlace(const FieldBoxSpec& spec)
+{
+    const int left = qstrcmp(spec.labelName, "lblLabels_18") == 0 ? 240 : spec.place.left();
+    return twipsRect(left, spec.place.top() - labelAboveBox, spec.place.width(), labelHeight);
+}
+
+QString accessibleCaption(const char* caption)
+{
+    QString text = QString::fromUtf8(caption);
+    if (text.endsWith(QLatin1Char(':')))
+        text.chop(1);
+    return text;
+}
+
+}
+
+CoursesWindow::CoursesWindow()
+    : FormWindow(QStringLiteral("frmCourses")), m_binder(adoPrimaryRS)
+{
+    setWindowTitle(QStringLiteral("Courses"));
+    move(twips(255), twips(450));
+    resize(twips(windowWidth), twips(windowHeight));
+
+    buildFieldBoxes();
+    buildCommands();
+    connectCommands();
+
+    // The window sees every key before the control that has the focus.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+CoursesWindow::~CoursesWindow() = default;
+
+void CoursesWindow::buildFieldBoxes()
+{
+    for (int i = 0; i < fieldCount; ++i) {
+        const FieldBoxSpec& spec = fieldBoxes[i];
+        QWidget* box = i == notesIndex ? static_cast<QWidget*>(new QPlainTextEdit(this))
+                                       : static_cast<QWidget*>(new QLineEdit(this));
+        box->setObjectName(QStringLiteral("txtFields_%1").arg(i));
+        box->setGeometry(twipsRect(spec.place.left(), spec.place.top(), spec.place.width(), spec.place.height()));
+        box->setAccessibleName(spec.caption ? accessibleCaption(spec.caption) : QString::fromUtf8(spec.column));
+        box->setVisible(spec.shown != Shown::Never);
+        txtFields.append(box);
+
+        if (spec.labelName) {
+            auto* label = new QLabel(QString::fromUtf8(spec.caption), this);
+            label->setObjectName(QString::fromUtf8(spec.labelName));
+            label->setGeometry(labelPlace(spec));
+            label->setBuddy(box);
+            if (i == filenameIndex) {
+                label->setFont(fontOf(12, true));
+                label->setAlignment(Qt::AlignCenter);
+                label->setGeometry(twipsRect(spec.place.left(), spec.place.top() - 330, spec.place.width(), 300));
+            }
+            if (spec.shown == Shown::JudgesData)
+                m_judgesData << label;
+        }
+        if (spec.shown == Shown::JudgesData)
+            m_judgesData << box;
+    }
+    txtFields.at(notesIndex)->setToolTip(QStringLiteral("Course Particulars and Comments"));
+    txtFields.at(videoVolumeIndex)->setToolTip(QStringLiteral("Disk Volume/DVD Label"));
+    FieldBinder::setText(txtFields.at(videoVolumeIndex), QStringLiteral("Local Disk"));
+}
+
+void CoursesWindow::buildCommands()
+{
+    auto button = [this](const char* name, const QString& caption, const QRect& place, const QString& toolTip) {
+        auto* b = new QPushButton(caption, this);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setGeometry(twipsRect(place.left(), place.top(), place.width(), place.height()));
+        b->setToolTip(toolTip);
+        b->setAutoDefault(false);
+        return b;
+    };
+
+    imgCourse = new QLabel(this);
+    imgCourse->setObjectName(QStringLiteral("imgCourse"));
+    imgCourse->setAccessibleName(QStringLiteral("Course map"));
+    imgCourse->setFrameShape(QFrame::Box);
+    imgCourse->setScaledContents(true);
+    imgCourse->setGeometry(twipsRect(pictureBox.left(), pictureBox.top(), pictureBox.width(), pictureBox.height()));
+
+    Picture1 = new QLabel(this);
+    Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->move(twips(4560), twips(2880));
+    Picture1->hide();
+
+    cmdDisplayPrf = button("cmdDisplayPrf", QStringLiteral("Display"), {12600, 960, 1335, 375}, QString());
+    cmdDisplayPrf->setFont(fontOf(8.25, true));
+    cmdAdd_Modify = button("cmdAdd_Modify", QStringLiteral("Add/Modify"), {13920, 960, 1335, 375}, QString());
+    cmdAdd_Modify->setFont(fontOf(8.25, true));
+    cmdPerformance = button("cmdPerformance", QStringLiteral("Performance Data"), {12600, 960, 2655, 375},
+                            QStringLiteral("Show/Modify Performance Data"));
+    cmdPerformance->setFont(fontOf(12, true));
+
+    cmdJudgeFields = button("cmdJudgeFields", QStringLiteral("Judge's Data"), {12600, 1440, 2655, 375},
+                            QStringLiteral("Display Judging Stats"));
+    cmdJudgeFields->setFont(fontOf(12, true));
+    cmdHideJudgesData = button("cmdHideJudgesData", QStringLiteral("Hide Judge's Data"), {12600, 1440, 2655, 375},
+                               QString());
+    cmdHideJudgesData->setFont(fontOf(9.75, true));
+
+    cmdRefreshData = button("cmdRefreshData", QStringLiteral("Refresh"), {12600, 1920, 2655, 375},
+                            QStringLiteral("Reload Database"));
+    cmdRefreshData->setFont(fontOf(12, true));
+
+    lblStatus = new QLabel(this);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    lblStatus->setFrameShape(QFrame::Box);
+    lblStatus->setAutoFillBackground(true);
+    QPalette white = lblStatus->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    lblStatus->setPalette(white);
+    lblStatus->setGeometry(twipsRect(12480, 3480, 2760, 285));
+
+    auto arrow = [&](const char* name, const QString& action, QStyle::StandardPixmap icon, int left, int width) {
+        QPushButton* b = button(name, QString(), {left, 3480, width, 300}, QString());
+        b->setIcon(style()->standardIcon(icon));
+        b->setAccessibleName(action);
+        return b;
+    };
+    // The middle buttons sit on the label; the label is the record number's backdrop.
+    cmdFirst = arrow("cmdFirst", QStringLiteral("First"), QStyle::SP_MediaSkipBackward, 12480, 345);
+    cmdPrevious = arrow("cmdPrevious", QStringLiteral("Previous"), QStyle::SP_MediaSeekBackward, 12720, 345);
+    cmdNext = arrow("cmdNext", QStringLiteral("Next"), QStyle::SP_MediaSeekForward, 14640, 345);
+    cmdLast = arrow("cmdLast", QStringLiteral("Last"), QStyle::SP_MediaSkipForward, 15000, 315);
+
+    cmdAdd = button("cmdAdd", QStringLiteral("&Add"), {12480, 3960, 975, 300}, QStringLiteral("Add New Course Record"));
+    cmdUpdate = button("cmdUpdate", QStringLiteral("&Update"), {12480, 3960, 975, 300}, QString());
+    cmdEdit = button("cmdEdit", QStringLiteral("&Edit"), {13440, 3960, 855, 300}, QStringLiteral("Edit Current Record"));
+
+    shpUpdate = new QFrame(this);
+    shpUpdate->setObjectName(QStringLiteral("shpUpdate"));
+    shpUpdate->setAccessibleName(QStringLiteral("Changes pending"));
+    shpUpdate->setAutoFillBackground(true);
+    QPalette red = shpUpdate->palette();
+    red.setColor(QPalette::Window, QColor(0xFF, 0x00, 0x00));
+    shpUpdate->setPalette(red);
+    shpUpdate->setGeometry(twipsRect(13560, 3960, 615, 255));
+
+    cmdRefresh = button("cmdRefresh", QStringLiteral("&Refresh"), {14400, 3960, 855, 300}, QString());
+    // Delete is the one seen; Refresh stays reachable through its access key.
+    cmdDelete = button("cmdDelete", QStringLiteral("&Delete"), {14400, 3960, 855, 300},
+                       QStringLiteral("Delete Current Course Record"));
+    cmdCancel = button("cmdCancel", QStringLiteral("&Cancel"), {12480, 4320, 975, 300},
+                       QStringLiteral("Cancel Changes to current record"));
+    cmdClose = button("cmdClose", QStringLiteral("&Close"), {13560, 4320, 735, 300},
+                      QStringLiteral("Close Database and Exit."));
+
+    cmdCrun = button("cmdCrun", QStringLiteral("Edit"), {14280, 4200, 975, 375},
+                     QStringLiteral("Run Course Design Application"));
+    cmdCrun->setAccessibleName(QStringLiteral("Edit in course design application"));
+    cmdCrun->setStyleSheet(QStringLiteral("background-color: #ff0000;"));
+    cmdCrun->hide();
+
+    cmdPasteImage = button("cmdPasteImage", QStringLiteral("Paste"), {12720, 8160, 855, 375},
+                           QStringLiteral("Paste Image Copied to Clipboard"));
+    cmdPasteImage->setStyleSheet(QStringLiteral("background-color: #00ff00;"));
+
+    cmdAccept = button("cmdAccept", QStringLiteral("Accept Paste"), {5760, 5880, 2655, 615},
+                       QStringLiteral("Paste Course Image into database"));
+    cmdAccept->setFont(fontOf(9.75, true));
+    cmdAccept->hide();
+
+    for (QPushButton* b : {cmdPerformance, cmdDisplayPrf, cmdAdd_Modify, cmdJudgeFields, cmdHideJudgesData,
+                           cmdRefreshData, cmdAdd, cmdUpdate, cmdEdit, cmdDelete, cmdRefresh, cmdCancel, cmdClose,
+                           cmdPasteImage, cmdAccept}) {
+        if (b->accessibleName().isEmpty())
+            b->setAccessibleName(b->text().remove(QLatin1Char('&')));
+    }
+}
+
+void CoursesWindow::connectCommands()
+{
+    connect(cmdFirst, &QPushButton::clicked, this, &CoursesWindow::onFirst);
+    connect(cmdPrevious, &QPushButton::clicked, this, &CoursesWindow::onPrevious);
+    connect(cmdNext, &QPushButton::clicked, this, &CoursesWindow::onNext);
+    connect(cmdLast, &QPushButton::clicked, this, &CoursesWindow::onLast);
+    connect(cmdAdd, &QPushButton::clicked, this, &CoursesWindow::onAdd);
+    connect(cmdEdit, &QPushButton::clicked, this, &CoursesWindow::onEdit);
+    connect(cmdUpdate, &QPushButton::clicked, this, &CoursesWindow::onUpdate);
+    connect(cmdCancel, &QPushButton::clicked, this, &CoursesWindow::onCancel);
+    connect(cmdDelete, &QPushButton::clicked, this, &CoursesWindow::onDelete);
+    connect(cmdRefresh, &QPushButton::clicked, this, &CoursesWindow::onRefresh);
+    connect(cmdRefreshData, &QPushButton::clicked, this, &CoursesWindow::onRefreshData);
+    connect(cmdClose, &QPushButton::clicked, this, &FormWindow::unload);
+    connect(cmdJudgeFields, &QPushButton::clicked, this, [this] { showJudgesData(true); });
+    connect(cmdHideJudgesData, &QPushButton::clicked, this, [this] { showJudgesData(false); });
+    connect(cmdPerformance, &QPushButton::clicked, this, &CoursesWindow::onPerformance);
+    connect(cmdDisplayPrf, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
+    connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
+    connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
+}
+
+QString CoursesWindow::fieldText(int index) const
+{
+    return FieldBinder::text(txtFields.at(index));
+}
+
+void CoursesWindow::setFieldText(int index, const QString& text)
+{
+    FieldBinder::setText(txtFields.at(index), text);
+}
+
+void CoursesWindow::onLoad()
+{
+    try {
+        m_database.open();
+    } catch (const AppError& error) {
+        // The file itself cannot be used: say so, nothing else will.
+        showFailure(error);
+    }
+    showJudgesData(false);
+    openRecords();
+    showPicture();
+}
+
+void CoursesWindow::openRecords()
+{
+    try {
+        adoPrimaryRS.open(shared.CurrentSQL, m_database.database());
+    } catch (const AppError& error) {
+        // Windows that hand over a query judge RecordCount themselves; the start-up query
+        // has nobody else to explain why the window is empty.
+        if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL)
+            showFailure(error);
+    }
+    if (adoPrimaryRS.isOpen() && adoPrimaryRS.recordCount() <= largestRecordCount)
+        shared.RecordCount = qint16(adoPrimaryRS.recordCount());
+
+    QVector<QPair<QWidget*, QString>> boxes;
+    for (int i = 0; i < fieldCount; ++i)
+        boxes.append({txtFields.at(i), QString::fromUtf8(fieldBoxes[i].column)});
+    m_binder.bind(boxes);
+    showStatus();
+}
+
+void CoursesWindow::onUnload()
+{
+    // An edit typed while browsing is kept, as leaving the row would keep it.
+    if (!EditFlag && !AddFlag && adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges()) {
+        try {
+            adoPrimaryRS.updateBatch();
+        } catch (const AppError& error) {
+            showFailure(error);
+        }
+    }
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void CoursesWindow::validateImage()
+{
+    if (!(adoPrimaryRS.bof() && adoPrimaryRS.eof())) {
+        const QString imagePath = adoPrimaryRS.field(QStringLiteral("ImagePath")).toString();
+        setFieldText(imagePathIndex, imagePath);
+        imgCourse->hide();
+
+        const QString path = imagePath.trimmed();
+        const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
+        const QString chosen = QFileInfo(path).isFile() ? path : fallback;
+        // A picture that cannot be read shows the fallback too, rather than the last course's.
+        QSize natural = PictureReader::naturalSize(chosen);
+        QString shownPath = chosen;
+        if (!natural.isValid() && chosen != fallback) {
+            natural = PictureReader::naturalSize(fallback);
+            shownPath = fallback;
+        }
+        const QSizeF fitted = fitCourseImage(QSizeF(natural));
+        const QSize box(twips(fitted.width()), twips(fitted.height()));
+        const QImage picture = natural.isValid()
+            ? PictureReader::read(shownPath, box * devicePixelRatioF())
+            : QImage();
+        if (picture.isNull()) {
+            imgCourse->clear();
+        } else {
+            imgCourse->setPixmap(QPixmap::fromImage(picture));
+            imgCourse->setGeometry(twips(pictureBox.left()), twips(pictureBox.top()), box.width(), box.height());
+        }
+        imgCourse->setVisible(!picture.isNull());
+    } else {
+        imgCourse->show();
+    }
+    resize(twips(windowWidth), twips(windowHeight));
+
+    cmdCrun->hide();
+    const QVariant filename = adoPrimaryRS.field(QStringLiteral("Filename"));
+    if (!filename.isNull() && !filename.toString().isEmpty()
+        && filename.toString().contains(shared.CdExt, Qt::CaseInsensitive))
+        cmdCrun->show();
+}
+
+void CoursesWindow::showPicture()
+{
+    skipOnError([this] { validateImage(); });
+}
+
+void CoursesWindow::ShowBrowseButtons(bool browsing)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdAdd, cmdEdit, cmdDelete, cmdClose, cmdRefresh})
+        w->setVisible(browsing);
+    cmdUpdate->setVisible(!browsing);
+    cmdCancel->setVisible(!browsing);
+    for (QWidget* w : std::initializer_list<QWidget*>{cmdFirst, cmdPrevious, cmdNext, cmdLast})
+        w->setEnabled(browsing);
+}
+
+void CoursesWindow::showJudgesData(bool shown)
+{
+    for (QWidget* w : std::as_const(m_judgesData))
+        w->setVisible(shown);
+    cmdHideJudgesData->setVisible(shown);
+    cmdJudgeFields->setVisible(!shown);
+}
+
+void CoursesWindow::showStatus()
+{
+    skipOnError([this] {
+        lblStatus->setText(QStringLiteral("Record: ") + QString::number(adoPrimaryRS.absolutePosition()));
+    });
+}
+
+void CoursesWindow::showFailure(const AppError& error)
+{
+    Prompts::message(this, error.description());
+}
+
+void CoursesWindow::moveAndShow(void (Recordset::*move)())
+{
+    const bool rowEdited = adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges();
+    try {
+        (adoPrimaryRS.*move)();
+    } catch (const AppError& error) {
+        // Staying put silently would leave the user thinking the change was kept.
+        if (rowEdited && adoPrimaryRS.hasPendingChanges())
+            showFailure(error);
+        return;
+    }
+    showPicture();
+}
+
+void CoursesWindow::onFirst()
+{
+    moveAndShow(&Recordset::moveFirst);
+}
+
+void CoursesWindow::onPrevious()
+{
+    if (!adoPrimaryRS.isOpen())
+        return;
+    if (!adoPrimaryRS.bof())
+        moveAndShow(&Recordset::movePrevious);
+    if (adoPrimaryRS.recordCount() > 0 && adoPrimaryRS.bof()) {
+        Prompts::beep();
+        moveAndShow(&Recordset::moveFirst);
+    }
+}
+
+void CoursesWindow::onNext()
+{
+    if (!adoPrimaryRS.isOpen())
+        return;
+    if (!adoPrimaryRS.eof())
+        moveAndShow(&Recordset::moveNext);
+    if (adoPrimaryRS.recordCount() > 0 && adoPrimaryRS.eof()) {
+        Prompts::beep();
+        skipOnError([this] { adoPrimaryRS.moveLast(); });
+    }
+}
+
+void CoursesWindow::onLast()
+{
+    moveAndShow(&Recordset::moveLast);
+}
+
+void CoursesWindow::onAdd()
+{
+    try {
+        if (!(adoPrimaryRS.bof() && adoPrimaryRS.eof()))
+            SavedBookmark = adoPrimaryRS.bookmark();
+        adoPrimaryRS.addNew();
+        // A new course's clip is on the local disk unless the user says otherwise.
+        setFieldText(videoVolumeIndex, QStringLiteral("Local Disk"));
+        lblStatus->setText(QStringLiteral("Add record"));
+        AddFlag = true;
+        ShowBrowseButtons(false);
+        shpUpdate->show();
+    } catch (const AppError& error) {
+        showFailure(error);
+    }
+}
+
+void CoursesWindow::onEdit()
+{
+    lblStatus->setText(QStringLiteral("Edit record"));
+    EditFlag = true;
+    ShowBrowseButtons(false);
+    shpUpdate->show();
+}
+
+void CoursesWindow::onUpdate()
+{
+    try {
+        adoPrimaryRS.updateBatch();
+        if (AddFlag)
+            adoPrimaryRS.moveLast();
+    } catch (const AppError& error) {
+        showFailure(error);
+        return;
+    }
+    const bool added = AddFlag;
+    EditFlag = false;
+    AddFlag = false;
+    ShowBrowseButtons(true);
+    shpUpdate->hide();
+    if (added)
+        showPicture();
+}
+
+void CoursesWindow::onCancel()
+{
+    ShowBrowseButtons(true);
+    EditFlag = false;
+    AddFlag = false;
+    skipOnError([this] { adoPrimaryRS.cancelUpdate(); });
+    if (SavedBookmark > 0)
+        skipOnError([this] { adoPrimaryRS.setBookmark(SavedBookmark); });
+    else
+        skipOnError([this] { adoPrimaryRS.moveFirst(); });
+    shpUpdate->hide();
+    m_binder.refresh();
+    showPicture();
+}
+
+void CoursesWindow::onDelete()
+{
+    if (!adoPrimaryRS.isOpen() || adoPrimaryRS.bof() || adoPrimaryRS.eof())
+        return;
+    const QString course = fieldText(filenameIndex);
+    const QString question = QStringLiteral("Delete the course \"%1\"?\n\nIts picture file and its dogs' results "
+                                            "are kept; the course record cannot be brought back.")
+                                 .arg(course);
+    if (Prompts::message(this, question, QStringLiteral("Delete Course"), Prompts::Buttons::YesNo)
+        != Prompts::Answer::Yes)
+        return;
+
+    auto step = [this](auto&& action) {
+        try {
+            action();
+        } catch (const AppError& error) {
+            showFailure(error);
+        }
+    };
+    step([this] { adoPrimaryRS.deleteCurrent(); });
+    step([this] { adoPrimaryRS.moveNext(); });
+    // After the only course is gone there is no last row to go to, and nothing to report.
+    if (adoPrimaryRS.eof() && adoPrimaryRS.recordCount() > 0)
+        step([this] { adoPrimaryRS.moveLast(); });
+    showPicture();
+}
+
+void CoursesWindow::onRefresh()
+{
+    try {
+        adoPrimaryRS.requery();
+    } catch (const AppError& error) {
+        showFailure(error);
+        return;
+    }
+    showPicture();
+}
+
+void CoursesWindow::onRefreshData()
+{
+    unload();
+    shared.CurrentSQL = shared.DefaultCourseSQL;
+    WindowRegistry::instance().show<CoursesWindow>();
+}
+
+void CoursesWindow::onPerformance()
+{
+    cmdPerformance->setEnabled(false);
+    cmdPerformance->hide();
+    for (QPushButton* b : {cmdDisplayPrf, cmdAdd_Modify}) {
+        b->setEnabled(true);
+        b->show();
+    }
+}
+
+void CoursesWindow::onShowPerformance()
+{
+    const QString filename = fieldText(filenameIndex);
+    shared.CurrentSQL = CourseSql::resultsForCourse(filename);
+    shared.SelectedFilename = filename;
+    cmdPerformance->setEnabled(true);
+    cmdPerformance->show();
+    cmdPerformance->raise();
+}
+
+bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        // A key the focused control passes up reaches the window again: take it once only.
+        QWidget* focused = QApplication::focusWidget();
+        if (watched == focused || (watched == this && !focused)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            handleKey(key->key(), key->modifiers());
+        }
+    }
+    return FormWindow::eventFilter(watched, event);
+}
+
+bool CoursesWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (EditFlag || AddFlag)
+        return false;
+    const bool ctrlAlone = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Escape:
+        unload();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+        ctrlAlone ? onFirst() : onPrevious();
+        return true;
+    case Qt::Key_Home:
+        onFirst();
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+        ctrlAlone ? onLast() : onNext();
+        return true;
+    case Qt::Key_End:
+        onLast();
+        return true;
+    default:
+        return false;
+    }
+}

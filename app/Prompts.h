@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QWidget;
+
+// Every message box and file dialog goes through here, so tests can answer them.
+namespace Prompts {
+
+enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
+enum class Answer { Ok, Cancel, Yes, No };
+
+// Shows a modal message box. The title defaults to the program's name.
+Answer message(QWidget* parent, const QString& text, const QString& title = QString(),
+               Buttons buttons = Buttons::Ok);
+
+struct FileDialog
+{
+    QString title;
+    QString folder;
+    QString filter;       // "JPEG (*.jpg)|*.jpg|..." pairs as the windows write them, or Qt's form
+    QString proposedName;
+    QString defaultSuffix;
+    int filterIndex = 1;  // 1-based, as chosen by the user on return
+};
+
+// Return the chosen path, or throw AppError 32755 when the user cancels.
+QString openFileName(QWidget* parent, FileDialog& dialog);
+QString saveFileName(QWidget* parent, FileDialog& dialog);
+
+// The system beep.
+void beep();
+
+// --- For tests: no dialog is ever shown once answering has started. ---
+struct Shown
+{
+    QString title;
+    QString text;
+};
+
+// Stops real dialogs; unanswered message boxes answer Ok (or Yes), file dialogs cancel.
+void startAnswering();
+void setNextAnswer(Answer answer);
+void setNextFileName(const QString& path, int filterIndex = 1);
+QList<Shown> shownMessages();
+QList<FileDialog> shownFileDialogs();
+int beepCount();
+void clearRecord();
+
+}

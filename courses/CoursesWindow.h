@@ -1,0 +1,104 @@
+#pragma once
+
+#include "app/FormWindow.h"
+#include "courses/CourseDatabase.h"
+#include "courses/FieldBinder.h"
+#include "courses/Recordset.h"
+
+#include <QVector>
+
+class QFrame;
+class QLabel;
+class QPushButton;
+
+// The main window: one course at a time, its picture, and the commands that move through the
+// courses, add, edit, delete and reload them.
+class CoursesWindow : public FormWindow
+{
+    Q_OBJECT
+
+    // First, so that the connection outlives the record set that reads through it.
+    CourseDatabase m_database;
+
+public:
+    static constexpr int fieldCount = 25;
+
+    CoursesWindow();
+    ~CoursesWindow() override;
+
+    // The text of a field box (txtFields(n)); setting it changes the bound column.
+    QString fieldText(int index) const;
+    void setFieldText(int index, const QString& text);
+    QWidget* fieldBox(int index) const { return txtFields.at(index); }
+
+    // Shows the current course's picture, fitted, and offers cmdCrun for design files.
+    void validateImage();
+    // Switches the buttons between browsing (true) and adding or editing (false).
+    void ShowBrowseButtons(bool browsing);
+
+    Recordset adoPrimaryRS;
+    bool EditFlag = false;
+    bool AddFlag = false;
+    qint64 SavedBookmark = 0;
+
+    QLabel* imgCourse = nullptr;
+    QLabel* Picture1 = nullptr;
+    QLabel* lblStatus = nullptr;
+    QPushButton* cmdPerformance = nullptr;
+    QPushButton* cmdDisplayPrf = nullptr;
+    QPushButton* cmdAdd_Modify = nullptr;
+    QPushButton* cmdJudgeFields = nullptr;
+    QPushButton* cmdHideJudgesData = nullptr;
+    QPushButton* cmdRefreshData = nullptr;
+    QPushButton* cmdFirst = nullptr;
+    QPushButton* cmdPrevious = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdLast = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QFrame* shpUpdate = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdCrun = nullptr;
+    QPushButton* cmdPasteImage = nullptr;
+    QPushButton* cmdAccept = nullptr;
+
+protected:
+    void onLoad() override;
+    void onUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildFieldBoxes();
+    void buildCommands();
+    void connectCommands();
+    void openRecords();
+    void showJudgesData(bool shown);
+    void showPicture();
+    void showStatus();
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    void showFailure(const AppError& error);
+    // Moves and shows the picture; a move that could not write the row's edit says why.
+    void moveAndShow(void (Recordset::*move)());
+
+    void onFirst();
+    void onPrevious();
+    void onNext();
+    void onLast();
+    void onAdd();
+    void onEdit();
+    void onUpdate();
+    void onCancel();
+    void onDelete();
+    void onRefresh();
+    void onRefreshData();
+    void onPerformance();
+    void onShowPerformance();
+
+    FieldBinder m_binder;
+    QVector<QWidget*> txtFields;
+    QVector<QWidget*> m_judgesData;
+};

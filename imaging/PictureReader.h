@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+// Reads picture files by their content (not their name), safely: a header that claims more
+// pixels than any real scan has is refused before anything is allocated, and a JPEG needed
+// small is decoded small.
+namespace PictureReader {
+
+// Largest picture accepted, in pixels: an A3 page scanned at 600 dpi fits with room to spare.
+constexpr qint64 maxPixels = 160'000'000;
+
+// The picture's width and height as its header gives them; invalid when it is not a readable
+// picture or claims more than maxPixels.
+QSize naturalSize(const QString& path);
+
+// Decodes the picture at no more than the given size (its proportions kept; an invalid size
+// means full size). A null image, with a reason in *error, when it cannot be read.
+QImage read(const QString& path, const QSize& needed = QSize(), QString* error = nullptr);
+
+}
