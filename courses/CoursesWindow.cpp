@@ -253,6 +253,11 @@ void CoursesWindow::buildCommands()
     cmdAccept->setFont(fontOf(9.75, true));
     cmdAccept->hide();
 
+    // Browsing at first: the editing commands and the red marker wait for Add or Edit.
+    cmdUpdate->hide();
+    cmdCancel->hide();
+    shpUpdate->hide();
+
     for (QPushButton* b : {cmdPerformance, cmdDisplayPrf, cmdAdd_Modify, cmdJudgeFields, cmdHideJudgesData,
                            cmdRefreshData, cmdAdd, cmdUpdate, cmdEdit, cmdDelete, cmdRefresh, cmdCancel, cmdClose,
                            cmdPasteImage, cmdAccept}) {

@@ -1,1 +1,655 @@
-// in progress
+#include "courses/Recordset.h"
+
+#include <QHash>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+
+namespace {
+
+// Failure numbers. Where the windows know an ADO number for a case, that number; for a failure
+// SQLite reports, SQLite's own result code (1 SQL error, 8 read-only, 11 damaged, 26 not a database).
+constexpr long ErrBadArgument = 3001;       // unknown bookmark
+constexpr long ErrNoCurrentRecord = 3021;   // BOF, EOF or a deleted row
+constexpr long ErrCannotUpdate = 3251;      // calculated column, row of several tables
+constexpr long ErrNoSuchField = 3265;
+constexpr long ErrClosed = 3704;            // also for a statement that returns no rows
+constexpr long ErrNoConnection = 3709;      // database not open, or SQLite gave no code
+constexpr long ErrRowChanged = -2147217864; // the row changed or went since it was read
+
+constexpr int SqliteReadOnly = 8;
+
+AppError noCurrentRecord()
+{
+    return AppError(ErrNoCurrentRecord,
+                    QStringLiteral("Either BOF or EOF is True, or the current record has been deleted. "
+                                   "Requested operation requires a current record."));
+}
+
+AppError rowChanged()
+{
+    return AppError(ErrRowChanged, QStringLiteral("Row cannot be located for updating. "
+                                                  "Some values may have been changed since it was last read."));
+}
+
+AppError sqlFailure(const QSqlError& error)
+{
+    bool isNumber = false;
+    long number = error.nativeErrorCode().toLong(&isNumber);
+    if (!isNumber || number == 0)
+        number = ErrNoConnection;
+    QString description = error.databaseText().isEmpty() ? error.text() : error.databaseText();
+    if (description.trimmed().isEmpty())
+        description = QStringLiteral("The database could not run the statement.");
+    return AppError(number, description);
+}
+
+QString quotedName(QString name)
+{
+    return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+}
+
+// Exact: "05" against 5 counts as a change. A needless write is harmless, a missed one loses an edit.
+bool sameValue(const QVariant& a, const QVariant& b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    return a.metaType() == b.metaType() && a == b;
+}
+
+QSqlQuery run(const QSqlDatabase& db, const QString& sql, const QVariantList& values = {})
+{
+    QSqlQuery query(db);
+    if (!query.prepare(sql))
+        throw sqlFailure(query.lastError());
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    if (!query.exec())
+        throw sqlFailure(query.lastError());
+    return query;
+}
+
+void runUnchecked(const QSqlDatabase& db, const QString& sql)
+{
+    QSqlQuery query(db);
+    if (!query.exec(sql))
+        qWarning("Recordset: %s failed: %s", qPrintable(sql), qPrintable(query.lastError().text()));
+}
+
+// All or nothing: a row spread over several tables is never half written.
+template <typename Write>
+void inSavepoint(const QSqlDatabase& db, Write&& write)
+{
+    run(db, QStringLiteral("SAVEPOINT recordset_write"));
+    try {
+        write();
+        run(db, QStringLiteral("RELEASE recordset_write"));
+    } catch (...) {
+        runUnchecked(db, QStringLiteral("ROLLBACK TO recordset_write"));
+        runUnchecked(db, QStringLiteral("RELEASE recordset_write"));
+        throw;
+    }
+}
+
+// SQLite itself refuses writes meanwhile, so a DELETE or UPDATE typed as a query changes nothing
+// before it turns out to return no rows.
+template <typename Read>
+void withWritesRefused(const QSqlDatabase& db, Read&& read)
+{
+    run(db, QStringLiteral("PRAGMA query_only = 1"));
+    try {
+        read();
+    } catch (...) {
+        runUnchecked(db, QStringLiteral("PRAGMA query_only = 0"));
+        throw;
+    }
+    run(db, QStringLiteral("PRAGMA query_only = 0"));
+}
+
+AppError openFailure(const QSqlError& error)
+{
+    if (error.nativeErrorCode().toInt() == SqliteReadOnly)
+        return AppError(ErrClosed, QStringLiteral("The statement would change the database instead of returning "
+                                                  "rows, so it was not run. (%1)")
+                                       .arg(error.databaseText()));
+    return sqlFailure(error);
+}
+
+}
+
+Recordset::Recordset(QObject* parent)
+    : QObject(parent)
+{
+}
+
+void Recordset::open(const QString& sql, const QSqlDatabase& db)
+{
+    if (m_open)
+        writeCurrentRow(); // a failed write leaves the set as it was
+    close();
+    m_sql = sql;
+    m_connectionName = db.connectionName();
+    readRows();
+    m_open = true;
+    standOnFirst();
+    Q_EMIT moveComplete();
+}
+
+bool Recordset::isOpen() const
+{
+    return m_open;
+}
+
+int Recordset::recordCount() const
+{
+    requireOpen();
+    return m_rows.size();
+}
+
+bool Recordset::bof() const
+{
+    requireOpen();
+    return m_rows.isEmpty() || m_place == Place::BeforeFirst;
+}
+
+bool Recordset::eof() const
+{
+    requireOpen();
+    return m_rows.isEmpty() || m_place == Place::AfterLast;
+}
+
+void Recordset::moveFirst()
+{
+    requireOpen();
+    writeCurrentRow();
+    standOnFirst();
+    Q_EMIT moveComplete();
+}
+
+void Recordset::moveLast()
+{
+    requireOpen();
+    writeCurrentRow();
+    if (m_rows.isEmpty())
+        standOn(Place::BeforeFirst);
+    else
+        standOn(Place::OnRow, m_rows.size() - 1);
+    Q_EMIT moveComplete();
+}
+
+void Recordset::moveNext()
+{
+    requireOpen();
+    switch (m_place) {
+    case Place::OnRow:
+        writeCurrentRow();
+        if (m_index + 1 < m_rows.size())
+            standOn(Place::OnRow, m_index + 1);
+        else
+            standOn(Place::AfterLast);
+        break;
+    case Place::BeforeFirst:
+        if (m_rows.isEmpty())
+            throw noCurrentRecord();
+        standOn(Place::OnRow, 0);
+        break;
+    case Place::AfterLast:
+        throw noCurrentRecord();
+    case Place::AfterDelete:
+        if (m_index < m_rows.size())
+            standOn(Place::OnRow, m_index);
+        else
+            standOn(Place::AfterLast);
+        break;
+    }
+    Q_EMIT moveComplete();
+}
+
+void Recordset::movePrevious()
+{
+    requireOpen();
+    switch (m_place) {
+    case Place::OnRow:
+        writeCurrentRow();
+        if (m_index > 0)
+            standOn(Place::OnRow, m_index - 1);
+        else
+            standOn(Place::BeforeFirst);
+        break;
+    case Place::AfterLast:
+        if (m_rows.isEmpty())
+            throw noCurrentRecord();
+        standOn(Place::OnRow, m_rows.size() - 1);
+        break;
+    case Place::BeforeFirst:
+        throw noCurrentRecord();
+    case Place::AfterDelete:
+        if (m_index > 0)
+            standOn(Place::OnRow, m_index - 1);
+        else
+            standOn(Place::BeforeFirst);
+        break;
+    }
+    Q_EMIT moveComplete();
+}
+
+int Recordset::absolutePosition() const
+{
+    requireOpen();
+    switch (m_place) {
+    case Place::OnRow:
+        return m_index + 1;
+    case Place::BeforeFirst:
+        return m_rows.isEmpty() ? PositionUnknown : PositionBeforeFirst;
+    case Place::AfterLast:
+        return m_rows.isEmpty() ? PositionUnknown : PositionAfterLast;
+    case Place::AfterDelete:
+        break;
+    }
+    return PositionUnknown;
+}
+
+qint64 Recordset::bookmark() const
+{
+    requireOpen();
+    return currentRow().bookmark;
+}
+
+void Recordset::setBookmark(qint64 bookmark)
+{
+    requireOpen();
+    if (indexOfBookmark(bookmark) < 0)
+        throw AppError(ErrBadArgument, QStringLiteral("Arguments are of the wrong type, are out of acceptable range, "
+                                                      "or are in conflict with one another."));
+    writeCurrentRow();
+    standOn(Place::OnRow, indexOfBookmark(bookmark));
+    Q_EMIT moveComplete();
+}
+
+void Recordset::addNew()
+{
+    requireOpen();
+    writeCurrentRow();
+    m_placeBeforeAdd = m_place;
+    m_indexBeforeAdd = m_index;
+    Row row;
+    row.bookmark = m_nextBookmark++;
+    row.values.resize(m_columns.size());
+    row.asRead = row.values;
+    row.isNew = true;
+    m_rows.append(row);
+    standOn(Place::OnRow, m_rows.size() - 1);
+    Q_EMIT moveComplete();
+}
+
+QStringList Recordset::fieldNames() const
+{
+    requireOpen();
+    QStringList names;
+    for (const Column& column : m_columns)
+        names << column.name;
+    return names;
+}
+
+bool Recordset::hasField(const QString& name) const
+{
+    requireOpen();
+    return std::any_of(m_columns.cbegin(), m_columns.cend(), [&](const Column& column) {
+        return column.name.compare(name, Qt::CaseInsensitive) == 0;
+    });
+}
+
+QVariant Recordset::field(const QString& name) const
+{
+    requireOpen();
+    const int column = columnIndex(name);
+    return currentRow().values.at(column);
+}
+
+void Recordset::setField(const QString& name, const QVariant& value)
+{
+    requireOpen();
+    const int column = columnIndex(name);
+    Row& row = currentRow();
+    if (sameValue(row.values.at(column), value))
+        return;
+    if (m_columns.at(column).tableColumn.isEmpty())
+        throw AppError(ErrCannotUpdate, QStringLiteral("Field '%1' cannot be updated: the query calculates or renames "
+                                                       "it, so it is not a column of a table.")
+                                            .arg(name));
+    row.values[column] = value;
+}
+
+bool Recordset::hasPendingChanges() const
+{
+    requireOpen();
+    if (m_place != Place::OnRow)
+        return false;
+    const Row& row = m_rows.at(m_index);
+    return row.isNew || !changedColumns(row).isEmpty();
+}
+
+void Recordset::updateBatch()
+{
+    requireOpen();
+    writeCurrentRow();
+}
+
+void Recordset::cancelUpdate()
+{
+    requireOpen();
+    if (m_place != Place::OnRow)
+        return;
+    Row& row = m_rows[m_index];
+    if (!row.isNew) {
+        row.values = row.asRead;
+        return;
+    }
+    // An added row is always the last one: nothing else can be added while it is current.
+    m_rows.removeLast();
+    standOn(m_placeBeforeAdd, m_indexBeforeAdd);
+    Q_EMIT moveComplete();
+}
+
+void Recordset::deleteCurrent()
+{
+    requireOpen();
+    if (!currentRow().isNew)
+        deleteRow(currentRow());
+    m_rows.removeAt(m_index);
+    standOn(Place::AfterDelete, m_index);
+    Q_EMIT moveComplete();
+}
+
+void Recordset::requery()
+{
+    requireOpen();
+    writeCurrentRow();
+    try {
+        readRows();
+    } catch (const AppError&) {
+        close();
+        throw;
+    }
+    standOnFirst();
+    Q_EMIT moveComplete();
+}
+
+QSqlDatabase Recordset::database() const
+{
+    // Found by name each time: a window that closes its database first gets an error, not a crash.
+    return QSqlDatabase::database(m_connectionName, false);
+}
+
+void Recordset::requireOpen() const
+{
+    if (!m_open)
+        throw AppError(ErrClosed, QStringLiteral("Operation is not allowed when the object is closed."));
+}
+
+const Recordset::Row& Recordset::currentRow() const
+{
+    if (m_place != Place::OnRow)
+        throw noCurrentRecord();
+    return m_rows.at(m_index);
+}
+
+Recordset::Row& Recordset::currentRow()
+{
+    if (m_place != Place::OnRow)
+        throw noCurrentRecord();
+    return m_rows[m_index];
+}
+
+int Recordset::columnIndex(const QString& name) const
+{
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    }
+    throw AppError(ErrNoSuchField, QStringLiteral("Item cannot be found in the collection corresponding to the "
+                                                  "requested name or ordinal."));
+}
+
+int Recordset::indexOfBookmark(qint64 bookmark) const
+{
+    const auto found = std::lower_bound(m_rows.cbegin(), m_rows.cend(), bookmark,
+                                        [](const Row& row, qint64 wanted) { return row.bookmark < wanted; });
+    if (found == m_rows.cend() || found->bookmark != bookmark)
+        return -1;
+    return int(found - m_rows.cbegin());
+}
+
+QStringList Recordset::baseTables() const
+{
+    QStringList tables;
+    for (const Column& column : m_columns) {
+        if (!column.table.isEmpty() && !tables.contains(column.table))
+            tables << column.table;
+    }
+    return tables;
+}
+
+QVector<int> Recordset::changedColumns(const Row& row) const
+{
+    QVector<int> changed;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (!sameValue(row.values.at(i), row.asRead.at(i)))
+            changed << i;
+    }
+    return changed;
+}
+
+// The rowid of the first row of the table holding the values the row was read with: a row is found
+// again without a key. BINARY, so that 'abc' does not find 'ABC' in a NOCASE column.
+QString Recordset::rowLocator(const QString& table, const Row& row, QVariantList& values) const
+{
+    QStringList conditions;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        const Column& column = m_columns.at(i);
+        if (column.table != table || column.tableColumn.isEmpty())
+            continue;
+        conditions << quotedName(column.tableColumn) + QStringLiteral(" IS ? COLLATE BINARY");
+        values << row.asRead.at(i);
+    }
+    if (conditions.isEmpty())
+        throw AppError(ErrCannotUpdate, QStringLiteral("The row cannot be found again in table '%1': the query shows "
+                                                       "none of its columns by their own names.")
+                                            .arg(table));
+    return QStringLiteral("(SELECT rowid FROM %1 WHERE %2 LIMIT 1)")
+        .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
+}
+
+void Recordset::readRows()
+{
+    const QSqlDatabase db = database();
+    if (!db.isOpen())
+        throw AppError(ErrNoConnection, QStringLiteral("The course database is not open."));
+
+    if (m_sql.trimmed().isEmpty())
+        throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
+
+    QVector<Column> columns;
+    QVector<Row> rows;
+    withWritesRefused(db, [&] {
+        QSqlQuery query(db);
+        query.setForwardOnly(true);
+        if (!query.prepare(m_sql) || !query.exec())
+            throw openFailure(query.lastError());
+        const QSqlRecord record = query.record();
+        if (record.isEmpty())
+            throw AppError(ErrClosed, QStringLiteral("The statement returns no rows, so there is nothing to show."));
+
+        QHash<QString, QSqlRecord> tableRecords;
+        for (int i = 0; i < record.count(); ++i) {
+            const QSqlField field = record.field(i);
+            Column column{field.name(), field.tableName(), QString()};
+            if (!column.table.isEmpty()) {
+                if (!tableRecords.contains(column.table))
+                    tableRecords.insert(column.table, db.record(column.table));
+                // A renamed column ("Judge AS Referee") matches none and so stays read-only.
+                const QSqlRecord& tableRecord = tableRecords[column.table];
+                for (int c = 0; c < tableRecord.count(); ++c) {
+                    if (tableRecord.fieldName(c).compare(column.name, Qt::CaseInsensitive) == 0)
+                        column.tableColumn = tableRecord.fieldName(c);
+                }
+            }
+            columns << column;
+        }
+
+        const int columnCount = columns.size();
+        while (query.next()) {
+            Row row;
+            row.bookmark = m_nextBookmark++;
+            row.values.reserve(columnCount);
+            for (int i = 0; i < columnCount; ++i)
+                row.values << query.value(i);
+            row.asRead = row.values;
+            rows << std::move(row);
+        }
+        if (query.lastError().isValid())
+            throw sqlFailure(query.lastError());
+    });
+    m_columns = std::move(columns);
+    m_rows = std::move(rows);
+}
+
+void Recordset::close()
+{
+    m_open = false;
+    m_columns.clear();
+    m_rows.clear();
+    standOn(Place::BeforeFirst);
+}
+
+void Recordset::standOnFirst()
+{
+    if (m_rows.isEmpty())
+        standOn(Place::BeforeFirst);
+    else
+        standOn(Place::OnRow, 0);
+}
+
+void Recordset::standOn(Place place, int index)
+{
+    m_place = place;
+    m_index = index;
+}
+
+void Recordset::writeCurrentRow()
+{
+    if (m_place != Place::OnRow)
+        return;
+    if (!m_rows.at(m_index).isNew && changedColumns(m_rows.at(m_index)).isEmpty())
+        return;
+    Q_EMIT willChangeRecord();
+
+    Row& row = m_rows[m_index];
+    QVector<QVariant> written = row.values;
+    inSavepoint(database(), [&] {
+        if (row.isNew)
+            written = insertRow(row);
+        else
+            updateRow(row);
+    });
+    row.values = written;
+    row.asRead = written;
+    row.isNew = false;
+}
+
+QVector<QVariant> Recordset::insertRow(const Row& row)
+{
+    const QVector<int> changed = changedColumns(row);
+    QStringList tables;
+    for (int i : changed) {
+        if (!tables.contains(m_columns.at(i).table))
+            tables << m_columns.at(i).table;
+    }
+    if (tables.isEmpty())
+        tables = baseTables(); // nothing set: an empty row of the one table shown
+    if (tables.size() != 1)
+        throw AppError(ErrCannotUpdate, QStringLiteral("The new row cannot be added: it must belong to exactly one "
+                                                       "table, and it has columns of %1.")
+                                            .arg(tables.isEmpty() ? QStringLiteral("none")
+                                                                  : tables.join(QStringLiteral(", "))));
+    const QString table = tables.first();
+
+    QStringList names;
+    QStringList marks;
+    QVariantList values;
+    for (int i : changed) {
+        names << quotedName(m_columns.at(i).tableColumn);
+        marks << QStringLiteral("?");
+        values << row.values.at(i);
+    }
+    const QString insertSql = names.isEmpty()
+        ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
+        : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+              .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+    const QVariant rowid = run(database(), insertSql, values).lastInsertId();
+
+    // Read back what the database made of the row: the new CourseId, defaults, stored text.
+    QStringList readNames;
+    QVector<int> readColumns;
+    for (int i = 0; i < m_columns.size(); ++i) {
+        if (m_columns.at(i).table == table && !m_columns.at(i).tableColumn.isEmpty()) {
+            readNames << quotedName(m_columns.at(i).tableColumn);
+            readColumns << i;
+        }
+    }
+    QVector<QVariant> written = row.values;
+    if (readNames.isEmpty())
+        return written;
+    QSqlQuery readBack = run(database(),
+                             QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
+                                 .arg(readNames.join(QStringLiteral(", ")), quotedName(table)),
+                             {rowid});
+    if (!readBack.next())
+        throw AppError(ErrCannotUpdate, QStringLiteral("The new row of table '%1' cannot be read back.").arg(table));
+    for (int k = 0; k < readColumns.size(); ++k)
+        written[readColumns.at(k)] = readBack.value(k);
+    return written;
+}
+
+void Recordset::updateRow(const Row& row)
+{
+    const QVector<int> changed = changedColumns(row);
+    QStringList tables;
+    for (int i : changed) {
+        if (!tables.contains(m_columns.at(i).table))
+            tables << m_columns.at(i).table;
+    }
+    for (const QString& table : tables) {
+        QStringList assignments;
+        QVariantList values;
+        for (int i : changed) {
+            if (m_columns.at(i).table != table)
+                continue;
+            assignments << quotedName(m_columns.at(i).tableColumn) + QStringLiteral(" = ?");
+            values << row.values.at(i);
+        }
+        const QString sql = QStringLiteral("UPDATE %1 SET %2 WHERE rowid = ")
+                                .arg(quotedName(table), assignments.join(QStringLiteral(", ")))
+            + rowLocator(table, row, values);
+        if (run(database(), sql, values).numRowsAffected() == 0)
+            throw rowChanged();
+    }
+}
+
+void Recordset::deleteRow(const Row& row)
+{
+    // Refused for a join: removing a course together with a dog's result is never what a click means.
+    const QStringList tables = baseTables();
+    if (tables.size() != 1)
+        throw AppError(ErrCannotUpdate, QStringLiteral("The row cannot be deleted here: it comes from %1 tables.")
+                                            .arg(tables.isEmpty() ? QStringLiteral("no") : QString::number(tables.size())));
+    QVariantList values;
+    const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ").arg(quotedName(tables.first()))
+        + rowLocator(tables.first(), row, values);
+    Q_EMIT willChangeRecord();
+    if (run(database(), sql, values).numRowsAffected() == 0)
+        throw rowChanged();
+}

@@ -78,4 +78,54 @@ Q_SIGNALS:
     void willChangeRecord();
 
 private:
+    // A result column and where its values go back to.
+    struct Column
+    {
+        QString name;        // as the query names it
+        QString table;       // base table; empty for an expression
+        QString tableColumn; // that table's column; empty when the query renames it (not writable)
+    };
+
+    struct Row
+    {
+        qint64 bookmark = 0;
+        QVector<QVariant> values; // as shown, edits included
+        QVector<QVariant> asRead; // as last read from or written to the database
+        bool isNew = false;       // added and not yet in the database
+    };
+
+    // Where the set stands: on m_index, before the first or after the last row, or on no row after a
+    // delete (m_index is then the row that followed the deleted one).
+    enum class Place { OnRow, BeforeFirst, AfterLast, AfterDelete };
+
+    QSqlDatabase database() const;
+    void requireOpen() const;
+    const Row& currentRow() const;
+    Row& currentRow();
+    int columnIndex(const QString& name) const;
+    int indexOfBookmark(qint64 bookmark) const;
+    QStringList baseTables() const;
+    QVector<int> changedColumns(const Row& row) const;
+    QString rowLocator(const QString& table, const Row& row, QVariantList& values) const;
+
+    void readRows();
+    void close();
+    void standOnFirst();
+    void standOn(Place place, int index = -1);
+
+    void writeCurrentRow();
+    QVector<QVariant> insertRow(const Row& row);
+    void updateRow(const Row& row);
+    void deleteRow(const Row& row);
+
+    QString m_sql;
+    QString m_connectionName;
+    bool m_open = false;
+    QVector<Column> m_columns;
+    QVector<Row> m_rows; // in bookmark order: rows are only ever appended or removed
+    Place m_place = Place::BeforeFirst;
+    int m_index = -1;
+    qint64 m_nextBookmark = 1; // never reused, so a bookmark from before a requery is refused
+    Place m_placeBeforeAdd = Place::BeforeFirst;
+    int m_indexBeforeAdd = -1;
 };

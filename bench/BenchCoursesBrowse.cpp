@@ -1,0 +1,178 @@
+// Browsing a large library: Courses window Load to first picture, Next with its picture, and
+// the memory it takes. Run by hand: bench_courses_browse [courses] [folder]
+// The library (20,000 courses whose pictures are 24-megapixel scans) is generated once into the
+// folder and reused by later runs.
+
+#include "app/Prompts.h"
+#include "app/ProgramFolder.h"
+#include "app/SharedState.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QLabel>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+constexpr int distinctScans = 4;
+
+// A grey page with the lines and numbers of a course map and scanner noise, 6000 x 4000.
+void writeScan(const QString& path, int seed)
+{
+    QImage page(6000, 4000, QImage::Format_RGB32);
+    page.fill(QColor(235, 235, 230));
+    QPainter painter(&page);
+    QRandomGenerator random(seed);
+    painter.setPen(QPen(Qt::black, 8));
+    for (int i = 0; i < 400; ++i)
+        painter.drawLine(random.bounded(6000), random.bounded(4000), random.bounded(6000), random.bounded(4000));
+    QFont font;
+    font.setPixelSize(120);
+    painter.setFont(font);
+    for (int i = 0; i < 60; ++i)
+        painter.drawText(random.bounded(5800), random.bounded(3900), QString::number(i + 1));
+    painter.end();
+    for (int y = 0; y < page.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const int noise = int(random.bounded(16)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255),
+                           qBound(0, qBlue(p) + noise, 255));
+        }
+    }
+    page.save(path, "JPG", 85);
+}
+
+void makeLibrary(const QString& folder, int courses)
+{
+    if (QFile::exists(folder + "/Courses1.mdb"))
+        return;
+    std::printf("generating %d courses and %d scans in %s ...\n", courses, distinctScans, qPrintable(folder));
+    for (int i = 0; i < distinctScans; ++i)
+        writeScan(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i), i + 1);
+    QImage(700, 560, QImage::Format_RGB32).save(folder + "/blank.jpg");
+
+    CourseDatabase database;
+    database.open();
+    QSqlDatabase db = database.database();
+    db.transaction();
+    QSqlQuery insert(db);
+    insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath, Club, Judge, Notes, Sanction, Lvl, "
+                                  "Event, Date, VideoVolume) values (?, ?, ?, ?, ?, 'AKC', 'Open', 'Standard', "
+                                  "'2026-04-01', 'Local Disk')"));
+    for (int i = 0; i < courses; ++i) {
+        insert.addBindValue(QStringLiteral("course%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
+        insert.addBindValue(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans));
+        insert.addBindValue(QStringLiteral("Club %1").arg(i % 97));
+        insert.addBindValue(QStringLiteral("Judge %1").arg(i % 31));
+        insert.addBindValue(QStringLiteral("Weaves after the tunnel, then a serpentine to the table. %1").arg(i));
+        insert.exec();
+    }
+    db.commit();
+}
+
+double peakResidentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    status.open(QIODevice::ReadOnly);
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').first().toDouble() / 1024.0;
+    }
+    return 0;
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void waitUntilPainted()
+{
+    QCoreApplication::processEvents();
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    const int courses = argc > 1 ? std::atoi(argv[1]) : 20000;
+    const QString folder = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QDir::tempPath() + "/kestrova-bench-browse";
+    QDir().mkpath(folder);
+    setProgramFolderForTesting(folder);
+    makeLibrary(folder, courses);
+    Prompts::startAnswering();
+
+    shared.ImagePath = folder;
+    shared.CurrentSQL = CourseSql::defaultCourseQuery();
+    shared.DefaultCourseSQL = shared.CurrentSQL;
+
+    // (a) Load to first picture, next to a bare query over the same rows.
+    QElapsedTimer timer;
+    double bareQuery = 0;
+    {
+        CourseDatabase database;
+        database.open();
+        timer.start();
+        QSqlQuery query(database.database());
+        query.setForwardOnly(true);
+        query.exec(shared.CurrentSQL);
+        int rows = 0;
+        const int columns = query.record().count();
+        while (query.next()) {
+            for (int c = 0; c < columns; ++c)
+                query.value(c);
+            ++rows;
+        }
+        bareQuery = timer.nsecsElapsed() / 1e6;
+        std::printf("bare query: %d rows\n", rows);
+    }
+    timer.start();
+    auto* window = WindowRegistry::instance().show<CoursesWindow>();
+    waitUntilPainted();
+    const double load = timer.nsecsElapsed() / 1e6;
+    if (window->imgCourse->pixmap().isNull())
+        std::printf("warning: no picture shown\n");
+
+    // (b) Next with its picture, next to a full decode of the same files.
+    std::vector<double> nextTimes;
+    std::vector<double> fullDecodes;
+    for (int i = 0; i < 50; ++i) {
+        timer.start();
+        window->cmdNext->click();
+        waitUntilPainted();
+        nextTimes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    const double browsingPeak = peakResidentMegabytes();
+    for (int i = 0; i < 8; ++i) {
+        timer.start();
+        QImage full(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans));
+        fullDecodes.push_back(timer.nsecsElapsed() / 1e6);
+    }
+
+    const double next = median(nextTimes);
+    const double decode = median(fullDecodes);
+    std::printf("(a) Load to first picture: %.1f ms; bare query: %.1f ms; ratio %.2f (target <= 2)\n", load,
+                bareQuery, load / bareQuery);
+    std::printf("(b) Next with picture, median of 50: %.1f ms; full decode: %.1f ms; ratio %.3f (target <= 0.3)\n",
+                next, decode, next / decode);
+    std::printf("(c) peak resident memory while browsing: %.0f MB (target <= 250)\n", browsingPeak);
+    WindowRegistry::instance().unloadAll();
+    return 0;
+}

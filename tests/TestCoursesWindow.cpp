@@ -1,0 +1,446 @@
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+#include "support/TempProgramFolder.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+namespace {
+
+struct Course
+{
+    QString filename;
+    QString imagePath;
+    QString club;
+};
+
+// Rows of a query on the database file, read through a connection of the test's own.
+QList<QStringList> rowsInFile(const QString& sql)
+{
+    QList<QStringList> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(CourseDatabase::filePath());
+        if (db.open()) {
+            QSqlQuery query(db);
+            if (query.exec(sql)) {
+                while (query.next()) {
+                    QStringList row;
+                    for (int i = 0; i < query.record().count(); ++i)
+                        row << query.value(i).toString();
+                    rows << row;
+                }
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+void writePicture(const QString& path, int width, int height)
+{
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QVERIFY(image.save(path, "JPG"));
+}
+
+}
+
+class TestCoursesWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+
+    void makeLibrary(const QList<Course>& courses)
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery insert(database.database());
+        QVERIFY(insert.prepare(QStringLiteral(
+            "insert into Courses (Filename, ImagePath, Club, Sanction) values (?, ?, ?, 'AKC')")));
+        for (const Course& course : courses) {
+            insert.addBindValue(course.filename);
+            insert.addBindValue(course.imagePath);
+            insert.addBindValue(course.club);
+            QVERIFY(insert.exec());
+        }
+    }
+
+    void makeThreeCourses()
+    {
+        makeLibrary({{QStringLiteral("beta.jpg"), QString(), QStringLiteral("Beta Club")},
+                     {QStringLiteral("Alpha.jpg"), QString(), QStringLiteral("Alpha Club")},
+                     {QStringLiteral("gamma.jpg"), QString(), QStringLiteral("Gamma Club")}});
+    }
+
+    CoursesWindow* openWindow()
+    {
+        auto* window = WindowRegistry::instance().show<CoursesWindow>();
+        QApplication::setActiveWindow(window);
+        window->fieldBox(0)->setFocus();
+        return window;
+    }
+
+    static QString current(CoursesWindow* window) { return window->fieldText(5); }
+
+    static void press(CoursesWindow* window, const QString& keys)
+    {
+        for (const QString& stroke : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QKeySequence sequence(stroke);
+            const QKeyCombination combination = sequence[0];
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window,
+                            combination.key(), combination.keyboardModifiers());
+        }
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        shared.CurrentSQL = CourseSql::defaultCourseQuery();
+        shared.DefaultCourseSQL = shared.CurrentSQL;
+        shared.ImagePath = m_folder->path();
+        QFile::copy(QStringLiteral(":/blank.jpg"), m_folder->filePath(QStringLiteral("blank.jpg")));
+        Prompts::startAnswering();
+        Prompts::clearRecord();
+    }
+
+    void cleanup()
+    {
+        WindowRegistry::instance().unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_folder.reset();
+    }
+
+    void loadShowsTheFirstCourse()
+    {
+        makeThreeCourses();
+        shared.RecordCount = 99;
+        CoursesWindow* window = openWindow();
+
+        QCOMPARE(current(window), QStringLiteral("Alpha.jpg")); // ordered without regard to case
+        QCOMPARE(window->fieldText(0), QStringLiteral("Alpha Club"));
+        QCOMPARE(shared.RecordCount, qint16(3));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
+        QCOMPARE(window->windowTitle(), QStringLiteral("Courses"));
+        for (int hidden : {1, 6, 7, 11, 12, 13, 16, 17, 18, 20, 21, 22, 24})
+            QVERIFY2(!window->fieldBox(hidden)->isVisible(), qPrintable(QString::number(hidden)));
+        QVERIFY(!window->findChild<QLabel*>(QStringLiteral("lblLabels_16"))->isVisible());
+        QVERIFY(window->cmdJudgeFields->isVisible());
+        QVERIFY(!window->cmdHideJudgesData->isVisible());
+        QVERIFY(window->cmdPerformance->isVisible());
+        QVERIFY(!window->cmdUpdate->isVisible() && !window->cmdCancel->isVisible());
+        QCOMPARE(window->fieldBox(15)->accessibleName(), QStringLiteral("Sanction"));
+        QCOMPARE(window->cmdNext->accessibleName(), QStringLiteral("Next"));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    void navigation_data()
+    {
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("course");
+        QTest::addColumn<int>("beeps");
+        QTest::newRow("previous on the first beeps") << "cmdPrevious" << "" << "Alpha.jpg" << 1;
+        QTest::newRow("next") << "cmdNext" << "" << "beta.jpg" << 0;
+        QTest::newRow("next past the last beeps") << "cmdNext cmdNext cmdNext" << "" << "gamma.jpg" << 1;
+        QTest::newRow("last then first") << "cmdLast cmdFirst" << "" << "Alpha.jpg" << 0;
+        QTest::newRow("down") << "" << "Down" << "beta.jpg" << 0;
+        QTest::newRow("ctrl+down") << "" << "Ctrl+Down" << "gamma.jpg" << 0;
+        QTest::newRow("ctrl+shift+down") << "" << "Ctrl+Shift+Down" << "beta.jpg" << 0;
+        QTest::newRow("page down") << "" << "PgDown" << "beta.jpg" << 0;
+        QTest::newRow("ctrl+page down") << "" << "Ctrl+PgDown" << "gamma.jpg" << 0;
+        QTest::newRow("end, up") << "" << "End Up" << "beta.jpg" << 0;
+        QTest::newRow("end, ctrl+up") << "" << "End Ctrl+Up" << "Alpha.jpg" << 0;
+        QTest::newRow("end, page up") << "" << "End PgUp" << "beta.jpg" << 0;
+        QTest::newRow("end, home") << "" << "End Home" << "Alpha.jpg" << 0;
+        QTest::newRow("up on the first beeps") << "" << "Up" << "Alpha.jpg" << 1;
+        QTest::newRow("down past the last beeps") << "" << "Down Down Down" << "gamma.jpg" << 1;
+    }
+    void navigation()
+    {
+        QFETCH(QString, clicks);
+        QFETCH(QString, keys);
+        QFETCH(QString, course);
+        QFETCH(int, beeps);
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        for (const QString& name : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton);
+        press(window, keys);
+        QCOMPARE(current(window), course);
+        QCOMPARE(Prompts::beepCount(), beeps);
+        QCOMPARE(window->lblStatus->text(),
+                 QStringLiteral("Record: %1").arg(QStringList{"Alpha.jpg", "beta.jpg", "gamma.jpg"}.indexOf(course) + 1));
+    }
+
+    void keysDoNothingWhileEditing()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        press(window, QStringLiteral("Down Ctrl+Down Escape"));
+        QCOMPARE(current(window), QStringLiteral("Alpha.jpg"));
+        QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmCourses")));
+        QVERIFY(!window->cmdNext->isEnabled());
+
+        QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+        press(window, QStringLiteral("Escape"));
+        QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmCourses")));
+    }
+
+    void addThenUpdateStoresTheCourse()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Add record"));
+        QVERIFY(window->AddFlag);
+        QVERIFY(window->cmdUpdate->isVisible() && window->cmdCancel->isVisible() && window->shpUpdate->isVisible());
+        QVERIFY(!window->cmdAdd->isVisible() && !window->cmdFirst->isEnabled());
+        QCOMPARE(window->fieldText(5), QString());
+        QCOMPARE(window->fieldText(23), QStringLiteral("Local Disk"));
+
+        QTest::keyClicks(window->fieldBox(5), QStringLiteral("delta.jpg"));
+        QTest::keyClicks(window->fieldBox(9), QStringLiteral("Masters"));
+        QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+
+        QVERIFY(!window->AddFlag && window->cmdAdd->isVisible() && !window->shpUpdate->isVisible());
+        QCOMPARE(current(window), QStringLiteral("delta.jpg"));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 4"));
+        QCOMPARE(rowsInFile(QStringLiteral("select Lvl, VideoVolume from Courses where Filename = 'delta.jpg'")),
+                 (QList<QStringList>{{"Masters", "Local Disk"}}));
+        QVERIFY(!window->fieldText(1).isEmpty()); // the key the database gave it
+    }
+
+    void cancelDiscardsAnEditAndGoesBack()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Edit record"));
+        QTest::keyClicks(window->fieldBox(0), QStringLiteral(" renamed"));
+        QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+
+        QCOMPARE(current(window), QStringLiteral("Alpha.jpg")); // no add yet: the first row
+        QCOMPARE(rowsInFile(QStringLiteral("select Club from Courses where Filename = 'beta.jpg'")),
+                 (QList<QStringList>{{"Beta Club"}}));
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(window->fieldText(0), QStringLiteral("Beta Club"));
+
+        // After an add is cancelled, a cancel goes back to the row the add started from.
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QTest::mouseClick(window->cmdCancel, Qt::LeftButton);
+        QCOMPARE(current(window), QStringLiteral("gamma.jpg"));
+        QCOMPARE(rowsInFile(QStringLiteral("select count(*) from Courses")), (QList<QStringList>{{"3"}}));
+    }
+
+    void typingWithoutEditIsStoredWhenTheRowIsLeft()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::keyClicks(window->fieldBox(2), QStringLiteral("2026-05-01"));
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(rowsInFile(QStringLiteral("select Date from Courses where Filename = 'Alpha.jpg'")),
+                 (QList<QStringList>{{"2026-05-01"}}));
+    }
+
+    void deleteAsksThenRemovesTheCourse()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdLast, Qt::LeftButton);
+
+        Prompts::setNextAnswer(Prompts::Answer::No);
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        QCOMPARE(rowsInFile(QStringLiteral("select count(*) from Courses")), (QList<QStringList>{{"3"}}));
+
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        QCOMPARE(rowsInFile(QStringLiteral("select Filename from Courses order by Filename")),
+                 (QList<QStringList>{{"Alpha.jpg"}, {"beta.jpg"}}));
+        QCOMPARE(current(window), QStringLiteral("beta.jpg")); // the new last row
+        QCOMPARE(Prompts::shownMessages().size(), 2);          // the two questions, no failure
+    }
+
+    void deletingTheOnlyCourseLeavesAnEmptyWindow()
+    {
+        makeLibrary({{QStringLiteral("only.jpg"), QString(), QStringLiteral("Only Club")}});
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
+        QCOMPARE(rowsInFile(QStringLiteral("select count(*) from Courses")), (QList<QStringList>{{"0"}}));
+        QCOMPARE(window->fieldText(5), QString());
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(Prompts::beepCount(), 0);
+    }
+
+    void emptyResultShowsNothing()
+    {
+        makeLibrary({});
+        shared.RecordCount = 5;
+        CoursesWindow* window = openWindow();
+        QCOMPARE(shared.RecordCount, qint16(0));
+        for (int i = 0; i < CoursesWindow::fieldCount; ++i)
+            QCOMPARE(window->fieldText(i), QString());
+        for (QPushButton* move : {window->cmdFirst, window->cmdPrevious, window->cmdNext, window->cmdLast})
+            QTest::mouseClick(move, Qt::LeftButton);
+        QCOMPARE(Prompts::beepCount(), 0);
+        QVERIFY(!window->cmdCrun->isVisible());
+    }
+
+    void queryThatCannotBeOpenedLeavesTheWindowUsable()
+    {
+        makeThreeCourses();
+        shared.RecordCount = 7;
+        shared.CurrentSQL = QStringLiteral("select * from Courses where Filename = 'O'Brien'");
+        CoursesWindow* window = openWindow();
+        QVERIFY(!window->adoPrimaryRS.isOpen());
+        QCOMPARE(shared.RecordCount, qint16(7));
+        QCOMPARE(window->fieldText(5), QString());
+        QCOMPARE(window->fieldText(23), QString());
+        for (QPushButton* command : {window->cmdNext, window->cmdAdd, window->cmdRefresh})
+            QTest::mouseClick(command, Qt::LeftButton);
+        QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmCourses")));
+    }
+
+    void fileThatIsNoDatabaseIsLeftAlone()
+    {
+        QByteArray jet(4096, '\0');
+        jet.replace(4, 15, "Standard Jet DB");
+        m_folder->writeFile(QStringLiteral("Courses1.mdb"), jet);
+        CoursesWindow* window = openWindow();
+        QVERIFY(!window->adoPrimaryRS.isOpen());
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("Courses1.mdb")));
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QCOMPARE(m_folder->readFile(QStringLiteral("Courses1.mdb")), jet);
+    }
+
+    void judgesData()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        const QList<int> judges{11, 12, 13, 16, 17, 18, 20, 21, 22};
+        QTest::mouseClick(window->cmdJudgeFields, Qt::LeftButton);
+        for (int i : judges) {
+            QVERIFY(window->fieldBox(i)->isVisible());
+            QVERIFY(window->findChild<QLabel*>(QStringLiteral("lblLabels_%1").arg(i))->isVisible());
+        }
+        QVERIFY(window->cmdHideJudgesData->isVisible() && !window->cmdJudgeFields->isVisible());
+        QTest::mouseClick(window->cmdHideJudgesData, Qt::LeftButton);
+        for (int i : judges)
+            QVERIFY(!window->fieldBox(i)->isVisible());
+        QVERIFY(!window->cmdHideJudgesData->isVisible() && window->cmdJudgeFields->isVisible());
+    }
+
+    void performanceButtonsHandOverTheCourse()
+    {
+        makeLibrary({{QStringLiteral("O'Brien run.jpg"), QString(), QString()}});
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
+        QVERIFY(!window->cmdPerformance->isVisible());
+        QVERIFY(window->cmdDisplayPrf->isVisible() && window->cmdAdd_Modify->isVisible());
+        QTest::mouseClick(window->cmdAdd_Modify, Qt::LeftButton);
+        QCOMPARE(shared.CurrentSQL,
+                 QStringLiteral("select Dog_name,Filename,Notes,Placement,Points,Time,Qualify from DogData "
+                                "where (Filename = 'O''Brien run.jpg') Order by Dog_name"));
+        QCOMPARE(shared.SelectedFilename, QStringLiteral("O'Brien run.jpg"));
+        QVERIFY(window->cmdPerformance->isVisible() && window->cmdPerformance->isEnabled());
+    }
+
+    void largeRefreshReloadsTheDefaultQuery()
+    {
+        makeThreeCourses();
+        shared.CurrentSQL = QStringLiteral("select * from Courses where Filename LIKE 'beta%'");
+        CoursesWindow* first = openWindow();
+        QCOMPARE(shared.RecordCount, qint16(1));
+        QTest::mouseClick(first->cmdRefreshData, Qt::LeftButton);
+        CoursesWindow* second = WindowRegistry::instance().find<CoursesWindow>();
+        QVERIFY(second && second != first && second->isVisible());
+        QCOMPARE(shared.CurrentSQL, shared.DefaultCourseSQL);
+        QCOMPARE(shared.RecordCount, qint16(3));
+    }
+
+    void picture_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // "WxH" for a JPEG, else the file's bytes
+        QTest::addColumn<QString>("pathAround");  // %1 is the picture's path
+        QTest::addColumn<QSize>("shown");
+        const QSize blank(twips(10000), twips(8000)); // blank.jpg is 1.25 to 1
+        QTest::newRow("landscape") << QByteArray("1600x1000") << "%1" << QSize(twips(10000), twips(6250));
+        QTest::newRow("portrait") << QByteArray("1000x2000") << "%1" << QSize(twips(4000), twips(8000));
+        QTest::newRow("spaces around the path") << QByteArray("1600x1000") << "  %1  " << QSize(twips(10000), twips(6250));
+        QTest::newRow("missing file") << QByteArray() << "%1.missing" << blank;
+        QTest::newRow("text named .jpg") << QByteArray("not a picture") << "%1" << blank;
+        QTest::newRow("empty file") << QByteArray("") << "%1" << blank;
+    }
+    void picture()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, pathAround);
+        QFETCH(QSize, shown);
+        const QString path = m_folder->filePath(QStringLiteral("course map.jpg"));
+        const QList<QByteArray> size = content.split('x');
+        if (size.size() == 2)
+            writePicture(path, size[0].toInt(), size[1].toInt());
+        else if (!content.isNull())
+            m_folder->writeFile(QStringLiteral("course map.jpg"), content);
+        makeLibrary({{QStringLiteral("a.jpg"), pathAround.arg(path), QString()}});
+
+        CoursesWindow* window = openWindow();
+        QVERIFY(window->imgCourse->isVisible());
+        QCOMPARE(window->imgCourse->size(), shown);
+        QCOMPARE(window->imgCourse->pos(), QPoint(twips(1800), twips(960)));
+        QCOMPARE(window->fieldText(7), pathAround.arg(path));
+    }
+
+    void designFilesOfferTheEditButton_data()
+    {
+        QTest::addColumn<QString>("cdExt");
+        QTest::addColumn<QString>("filename");
+        QTest::addColumn<bool>("offered");
+        QTest::newRow("design file") << ".plan" << "course1.plan" << true;
+        QTest::newRow("other case") << ".plan" << "COURSE1.PLAN" << true;
+        QTest::newRow("picture") << ".plan" << "course1.jpg" << false;
+        QTest::newRow("no extension set") << "" << "course1.jpg" << true;
+        QTest::newRow("no file name") << "" << "" << false;
+    }
+    void designFilesOfferTheEditButton()
+    {
+        QFETCH(QString, cdExt);
+        QFETCH(QString, filename);
+        QFETCH(bool, offered);
+        shared.CdExt = cdExt;
+        makeLibrary({{filename, QString(), QString()}});
+        CoursesWindow* window = openWindow();
+        QCOMPARE(window->cmdCrun->isVisible(), offered);
+    }
+
+    void movingRestoresTheWindowSize()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        window->resize(500, 400);
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(window->size(), QSize(twips(16140), twips(10245)));
+    }
+};
+
+QTEST_MAIN(TestCoursesWindow)
+#include "TestCoursesWindow.moc"

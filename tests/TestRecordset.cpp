@@ -1,0 +1,813 @@
+#include "app/AppError.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseSql.h"
+#include "courses/Recordset.h"
+#include "support/TempProgramFolder.h"
+
+#include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QtTest>
+
+#include <functional>
+#include <stdexcept>
+
+// Fails the test unless statement throws AppError with the given number.
+#define VERIFY_APP_ERROR(statement, expectedNumber)                                                                    \
+    do {                                                                                                               \
+        try {                                                                                                          \
+            statement;                                                                                                 \
+            QFAIL("no AppError from: " #statement);                                                                    \
+        } catch (const AppError& error) {                                                                              \
+            QCOMPARE(error.number(), long(expectedNumber));                                                            \
+        }                                                                                                              \
+    } while (false)
+
+namespace {
+
+constexpr long NoCurrentRecord = 3021;
+constexpr long BadArgument = 3001;
+constexpr long CannotUpdate = 3251;
+constexpr long NoSuchField = 3265;
+constexpr long Closed = 3704;
+constexpr long RowChanged = -2147217864;
+
+const QString ByFilename = QStringLiteral("select Filename, Judge, Notes, CourseId from Courses order by Filename");
+const QString Null = QStringLiteral("<null>");
+
+// A course database in a fresh program folder holding courses with the given file names (judge
+// "Judge a" for "a"), and a second connection to see what really is in the file.
+struct CourseFile
+{
+    TempProgramFolder folder;
+    CourseDatabase db;
+    CourseDatabase other;
+
+    explicit CourseFile(const QStringList& filenames = {})
+    {
+        db.open();
+        other.open();
+        for (const QString& filename : filenames)
+            exec(QStringLiteral("INSERT INTO Courses (Filename, Judge) VALUES (?, ?)"),
+                 {filename, QStringLiteral("Judge ") + filename});
+    }
+
+    QSqlQuery exec(const QString& sql, const QVariantList& values = {}) const
+    {
+        QSqlQuery query(other.database());
+        if (!query.prepare(sql))
+            throw std::runtime_error(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
+        for (const QVariant& value : values)
+            query.addBindValue(value);
+        if (!query.exec())
+            throw std::runtime_error(qPrintable(sql + QStringLiteral(": ") + query.lastError().text()));
+        return query;
+    }
+
+    // Each row as its values joined by "|", a null shown as <null>.
+    QStringList rows(const QString& sql) const
+    {
+        QSqlQuery query = exec(sql);
+        QStringList rows;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values << (query.isNull(i) ? Null : query.value(i).toString());
+            rows << values.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+};
+
+QString text(const Recordset& records, const char* name)
+{
+    return records.field(QLatin1String(name)).toString();
+}
+
+QStringList filenamesFromHere(Recordset& records)
+{
+    QStringList names;
+    while (!records.eof()) {
+        names << text(records, "Filename");
+        records.moveNext();
+    }
+    return names;
+}
+
+void moveTo(Recordset& records, int position)
+{
+    records.moveFirst();
+    while (records.absolutePosition() != position)
+        records.moveNext();
+}
+
+}
+
+class TestRecordset : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void movesAtBothEnds();
+    void emptyResult();
+    void closedSetRefusesEverything();
+    void statementsThatCannotBeOpened_data();
+    void statementsThatCannotBeOpened();
+    void fieldNamesIgnoreCaseAndOrderIgnoresCase();
+    void bookmarkReturnsToItsRow();
+    void leavingRowWritesEdit_data();
+    void leavingRowWritesEdit();
+    void cancelOfEditRestoresValues();
+    void settingSameValueIsNoChange();
+    void addThenUpdateStoresRow();
+    void addNewWritesRowBeingAdded();
+    void cancelOfAdd_data();
+    void cancelOfAdd();
+    void deleteLeavesNoCurrentRow_data();
+    void deleteLeavesNoCurrentRow();
+    void deleteOfNewRowDropsIt();
+    void rowChangedUnderneath_data();
+    void rowChangedUnderneath();
+    void rowWithoutKeyIsFoundByValuesAsRead_data();
+    void rowWithoutKeyIsFoundByValuesAsRead();
+    void calculatedColumnsAreReadOnly();
+    void joinWritesEachTableButRefusesDelete();
+    void valuesRoundTrip_data();
+    void valuesRoundTrip();
+    void requeryRereadsAndStandsOnFirst();
+};
+
+void TestRecordset::movesAtBothEnds()
+{
+    CourseFile file({"b", "c", "a"});
+    Recordset records;
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.open(ByFilename, file.db.database());
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(records.recordCount(), 3);
+    QCOMPARE(records.absolutePosition(), 1);
+    QVERIFY(!records.bof());
+    QVERIFY(!records.eof());
+
+    records.movePrevious();
+    QVERIFY(records.bof());
+    QVERIFY(!records.eof());
+    QCOMPARE(records.absolutePosition(), Recordset::PositionBeforeFirst);
+    VERIFY_APP_ERROR(text(records, "Filename"), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.movePrevious(), NoCurrentRecord);
+    QCOMPARE(records.absolutePosition(), Recordset::PositionBeforeFirst);
+
+    records.moveNext();
+    QCOMPARE(filenamesFromHere(records), QStringList({"a", "b", "c"}));
+    QVERIFY(records.eof());
+    QVERIFY(!records.bof());
+    QCOMPARE(records.absolutePosition(), Recordset::PositionAfterLast);
+    VERIFY_APP_ERROR(records.moveNext(), NoCurrentRecord);
+    QCOMPARE(records.absolutePosition(), Recordset::PositionAfterLast);
+
+    records.movePrevious();
+    QCOMPARE(records.absolutePosition(), 3);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("c"));
+    records.moveFirst();
+    QCOMPARE(text(records, "Filename"), QStringLiteral("a"));
+    records.moveLast();
+    QCOMPARE(records.absolutePosition(), 3);
+    // open, movePrevious, moveNext, three moveNext, movePrevious, moveFirst, moveLast; failed moves do not count
+    QCOMPARE(moved.count(), 9);
+}
+
+void TestRecordset::emptyResult()
+{
+    CourseFile file({"a"});
+    Recordset records;
+    records.open(QStringLiteral("select Filename, Judge from Courses where Filename = 'none'"), file.db.database());
+    QCOMPARE(records.recordCount(), 0);
+    QVERIFY(records.bof());
+    QVERIFY(records.eof());
+    QCOMPARE(records.absolutePosition(), Recordset::PositionUnknown);
+    QCOMPARE(records.fieldNames(), QStringList({"Filename", "Judge"}));
+    VERIFY_APP_ERROR(records.field(QStringLiteral("Filename")), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.setField(QStringLiteral("Filename"), QStringLiteral("x")), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.bookmark(), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.deleteCurrent(), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.moveNext(), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.movePrevious(), NoCurrentRecord);
+
+    // The windows call MoveFirst/MoveLast without looking: on an empty set they do nothing and do not fail.
+    records.moveFirst();
+    records.moveLast();
+    QVERIFY(records.bof() && records.eof());
+    QCOMPARE(records.absolutePosition(), Recordset::PositionUnknown);
+    // Nothing pending, nothing to write or cancel.
+    QVERIFY(!records.hasPendingChanges());
+    records.updateBatch();
+    records.cancelUpdate();
+    QCOMPARE(file.rows(QStringLiteral("select Filename from Courses")), QStringList{"a"});
+}
+
+void TestRecordset::closedSetRefusesEverything()
+{
+    CourseFile file({"a"});
+    Recordset records;
+    QVERIFY(!records.isOpen());
+    const QVector<QPair<const char*, std::function<void()>>> operations{
+        {"recordCount", [&] { records.recordCount(); }},
+        {"bof", [&] { records.bof(); }},
+        {"eof", [&] { records.eof(); }},
+        {"moveFirst", [&] { records.moveFirst(); }},
+        {"moveLast", [&] { records.moveLast(); }},
+        {"moveNext", [&] { records.moveNext(); }},
+        {"movePrevious", [&] { records.movePrevious(); }},
+        {"absolutePosition", [&] { records.absolutePosition(); }},
+        {"bookmark", [&] { records.bookmark(); }},
+        {"setBookmark", [&] { records.setBookmark(1); }},
+        {"addNew", [&] { records.addNew(); }},
+        {"fieldNames", [&] { records.fieldNames(); }},
+        {"hasField", [&] { records.hasField(QStringLiteral("Filename")); }},
+        {"field", [&] { records.field(QStringLiteral("Filename")); }},
+        {"setField", [&] { records.setField(QStringLiteral("Filename"), QStringLiteral("x")); }},
+        {"hasPendingChanges", [&] { records.hasPendingChanges(); }},
+        {"updateBatch", [&] { records.updateBatch(); }},
+        {"cancelUpdate", [&] { records.cancelUpdate(); }},
+        {"deleteCurrent", [&] { records.deleteCurrent(); }},
+        {"requery", [&] { records.requery(); }},
+    };
+    for (const auto& [name, operation] : operations) {
+        long number = 0;
+        try {
+            operation();
+        } catch (const AppError& error) {
+            number = error.number();
+        }
+        QVERIFY2(number == Closed, name);
+    }
+    QCOMPARE(file.rows(QStringLiteral("select Filename from Courses")), QStringList{"a"});
+}
+
+void TestRecordset::statementsThatCannotBeOpened_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::newRow("syntax error") << "selec * from Courses";
+    QTest::newRow("no such table") << "select * from Horses";
+    QTest::newRow("empty") << "";
+    QTest::newRow("delete") << "delete from Courses";
+    QTest::newRow("update") << "update Courses set Notes = 'gone'";
+    QTest::newRow("insert") << "insert into Courses (Filename) values ('x')";
+    QTest::newRow("drop") << "drop table DogData";
+    QTest::newRow("delete returning rows") << "delete from Courses returning *";
+    QTest::newRow("query then delete") << "select * from Courses; delete from Courses";
+    QTest::newRow("pragma without rows") << "pragma foreign_keys = 0";
+}
+
+void TestRecordset::statementsThatCannotBeOpened()
+{
+    QFETCH(QString, sql);
+    CourseFile file({"a", "b"});
+    const QStringList before = file.rows(QStringLiteral("select * from Courses order by CourseId"));
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+
+    try {
+        records.open(sql, file.db.database());
+        QFAIL("the statement was opened");
+    } catch (const AppError& error) {
+        QVERIFY(!error.description().isEmpty());
+    }
+    QVERIFY(!records.isOpen());
+    VERIFY_APP_ERROR(records.recordCount(), Closed);
+    QCOMPARE(file.rows(QStringLiteral("select * from Courses order by CourseId")), before);
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from sqlite_master where name = 'DogData'")),
+             QStringList{"1"});
+
+    // The refusal leaves the connection able to write.
+    records.open(ByFilename, file.db.database());
+    records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
+    records.updateBatch();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
+}
+
+void TestRecordset::fieldNamesIgnoreCaseAndOrderIgnoresCase()
+{
+    CourseFile file({"beta.gif", "Alpha.gif", "charlie.gif", "ALPHA2.gif"});
+    Recordset records;
+    records.open(CourseSql::defaultCourseQuery(), file.db.database());
+    QCOMPARE(filenamesFromHere(records), QStringList({"Alpha.gif", "ALPHA2.gif", "beta.gif", "charlie.gif"}));
+
+    records.open(QStringLiteral("select * from Courses where Filename = 'alpha.GIF'"), file.db.database());
+    QCOMPARE(records.recordCount(), 1);
+    QVERIFY(records.hasField(QStringLiteral("FILENAME")));
+    QVERIFY(!records.hasField(QStringLiteral("Horse")));
+    QCOMPARE(text(records, "filename"), QStringLiteral("Alpha.gif"));
+    records.setField(QStringLiteral("jUdGe"), QStringLiteral("Kay"));
+    QCOMPARE(text(records, "Judge"), QStringLiteral("Kay"));
+    VERIFY_APP_ERROR(records.field(QStringLiteral("Horse")), NoSuchField);
+    VERIFY_APP_ERROR(records.setField(QStringLiteral("Horse"), 1), NoSuchField);
+}
+
+void TestRecordset::bookmarkReturnsToItsRow()
+{
+    CourseFile file({"a", "b", "c", "d"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    const qint64 first = records.bookmark();
+    records.moveNext();
+    const qint64 second = records.bookmark();
+    QVERIFY(first > 0);
+    QVERIFY(second > 0);
+    QVERIFY(first != second);
+
+    records.moveLast();
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.setBookmark(second);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(records.absolutePosition(), 2);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+
+    // Bookmarks outlive adds and deletes of other rows.
+    records.setBookmark(first);
+    records.deleteCurrent();
+    records.addNew();
+    records.setField(QStringLiteral("Filename"), QStringLiteral("e"));
+    records.updateBatch();
+    const qint64 added = records.bookmark();
+    records.setBookmark(second);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+    QCOMPARE(records.absolutePosition(), 1);
+    records.setBookmark(added);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("e"));
+
+    // A bookmark of a deleted row, or one never given, is refused and the set stays where it was.
+    for (const qint64 unknown : {first, qint64(0), qint64(-1), added + 1000}) {
+        VERIFY_APP_ERROR(records.setBookmark(unknown), BadArgument);
+        QCOMPARE(text(records, "Filename"), QStringLiteral("e"));
+    }
+}
+
+void TestRecordset::leavingRowWritesEdit_data()
+{
+    QTest::addColumn<QString>("leaveBy");
+    for (const char* leaveBy : {"moveNext", "movePrevious", "moveFirst", "moveLast", "setBookmark", "addNew",
+                                "requery", "open", "updateBatch"})
+        QTest::newRow(leaveBy) << leaveBy;
+}
+
+void TestRecordset::leavingRowWritesEdit()
+{
+    QFETCH(QString, leaveBy);
+    CourseFile file({"a", "b", "c"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    const qint64 first = records.bookmark();
+    records.moveNext();
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    records.setField(QStringLiteral("Notes"), QStringLiteral("edited"));
+    QVERIFY(records.hasPendingChanges());
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'b'")), QStringList{Null});
+
+    const QMap<QString, std::function<void()>> leave{
+        {"moveNext", [&] { records.moveNext(); }},
+        {"movePrevious", [&] { records.movePrevious(); }},
+        {"moveFirst", [&] { records.moveFirst(); }},
+        {"moveLast", [&] { records.moveLast(); }},
+        {"setBookmark", [&] { records.setBookmark(first); }},
+        {"addNew", [&] { records.addNew(); }},
+        {"requery", [&] { records.requery(); }},
+        {"open", [&] { records.open(ByFilename, file.db.database()); }},
+        {"updateBatch", [&] { records.updateBatch(); }},
+    };
+    leave[leaveBy]();
+
+    QCOMPARE(willChange.count(), 1);
+    QVERIFY(!records.hasPendingChanges() || leaveBy == "addNew");
+    QCOMPARE(file.rows(QStringLiteral("select Filename, Notes from Courses order by Filename")),
+             QStringList({"a|<null>", "b|edited", "c|<null>"}));
+}
+
+void TestRecordset::cancelOfEditRestoresValues()
+{
+    CourseFile file({"a", "b"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.setField(QStringLiteral("Judge"), QStringLiteral("Zed"));
+    records.setField(QStringLiteral("Notes"), QStringLiteral("tight turn"));
+    QCOMPARE(text(records, "Judge"), QStringLiteral("Zed"));
+
+    records.cancelUpdate();
+    QVERIFY(!records.hasPendingChanges());
+    QCOMPARE(text(records, "Judge"), QStringLiteral("Judge a"));
+    QVERIFY(records.field(QStringLiteral("Notes")).isNull());
+    QCOMPARE(moved.count(), 0); // the row did not change
+    records.moveNext();
+    QCOMPARE(willChange.count(), 0);
+    QCOMPARE(file.rows(QStringLiteral("select Judge, Notes from Courses order by Filename")),
+             QStringList({"Judge a|<null>", "Judge b|<null>"}));
+}
+
+void TestRecordset::settingSameValueIsNoChange()
+{
+    CourseFile file({"a", "b"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    // Someone else changes the row: an edit would now meet the optimistic-lock error, a non-edit must not.
+    file.exec(QStringLiteral("UPDATE Courses SET Notes = 'theirs' WHERE Filename = 'a'"));
+
+    records.setField(QStringLiteral("Judge"), QStringLiteral("Judge a"));
+    records.setField(QStringLiteral("Notes"), QVariant());
+    QVERIFY(!records.hasPendingChanges());
+    // Case matters to the comparison: a handler fixing capitals makes a change.
+    records.setField(QStringLiteral("Judge"), QStringLiteral("JUDGE A"));
+    QVERIFY(records.hasPendingChanges());
+    records.setField(QStringLiteral("Judge"), QStringLiteral("Judge a"));
+    QVERIFY(!records.hasPendingChanges());
+    // Empty text is not the same as no value.
+    records.setField(QStringLiteral("Notes"), QString(""));
+    QVERIFY(records.hasPendingChanges());
+    records.setField(QStringLiteral("Notes"), QVariant());
+    QVERIFY(!records.hasPendingChanges());
+    // A number is not the text it was read as: text "05" set to 5 is a change.
+    records.moveNext();
+    records.setField(QStringLiteral("Judge"), QStringLiteral("05"));
+    records.updateBatch();
+    records.setField(QStringLiteral("Judge"), 5);
+    QVERIFY(records.hasPendingChanges());
+    records.cancelUpdate();
+    records.moveFirst();
+
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    records.moveNext();
+    QCOMPARE(willChange.count(), 0);
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"theirs"});
+}
+
+void TestRecordset::addThenUpdateStoresRow()
+{
+    CourseFile file({"a"});
+    Recordset records;
+    records.open(QStringLiteral("select CourseId, Filename, Judge, Notes from Courses order by Filename"),
+                 file.db.database());
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.addNew();
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(records.recordCount(), 2);
+    QCOMPARE(records.absolutePosition(), 2);
+    QVERIFY(records.hasPendingChanges());
+    QVERIFY(records.field(QStringLiteral("CourseId")).isNull());
+    QVERIFY(records.field(QStringLiteral("Filename")).isNull());
+    records.setField(QStringLiteral("Filename"), QStringLiteral("new.gif"));
+    records.setField(QStringLiteral("Judge"), QStringLiteral("Dee"));
+
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    records.updateBatch();
+    QCOMPARE(willChange.count(), 1);
+    QVERIFY(!records.hasPendingChanges());
+    QCOMPARE(records.absolutePosition(), 2); // a new row stays at the end
+    QCOMPARE(file.rows(QStringLiteral("select CourseId, Judge, Notes from Courses where Filename = 'new.gif'")),
+             QStringList{text(records, "CourseId") + "|Dee|<null>"});
+    QVERIFY(!records.field(QStringLiteral("CourseId")).isNull());
+
+    // Written once; and the row can be edited at once, being found by the values read back.
+    records.moveFirst();
+    records.moveLast();
+    records.setField(QStringLiteral("Notes"), QStringLiteral("after"));
+    records.moveFirst();
+    QCOMPARE(file.rows(QStringLiteral("select Filename, Notes from Courses order by Filename")),
+             QStringList({"a|<null>", "new.gif|after"}));
+}
+
+void TestRecordset::addNewWritesRowBeingAdded()
+{
+    CourseFile file({"a"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    records.addNew();
+    records.setField(QStringLiteral("Filename"), QStringLiteral("first-added"));
+    records.addNew(); // writes the row being added before starting the next
+    QCOMPARE(records.recordCount(), 3);
+    QCOMPARE(file.rows(QStringLiteral("select Filename from Courses order by Filename")),
+             QStringList({"a", "first-added"}));
+
+    // Cancelling the second add goes back to the first one, now a stored row.
+    records.cancelUpdate();
+    QCOMPARE(records.recordCount(), 2);
+    QCOMPARE(records.absolutePosition(), 2);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("first-added"));
+    QVERIFY(!records.hasPendingChanges());
+}
+
+void TestRecordset::cancelOfAdd_data()
+{
+    QTest::addColumn<QStringList>("courses");
+    QTest::addColumn<int>("startAt"); // 1-based row, or a negative position code
+
+    QTest::newRow("from a row") << QStringList({"a", "b", "c"}) << 2;
+    QTest::newRow("from BOF") << QStringList({"a", "b"}) << int(Recordset::PositionBeforeFirst);
+    QTest::newRow("from EOF") << QStringList({"a", "b"}) << int(Recordset::PositionAfterLast);
+    QTest::newRow("on an empty set") << QStringList() << int(Recordset::PositionUnknown);
+}
+
+void TestRecordset::cancelOfAdd()
+{
+    QFETCH(QStringList, courses);
+    QFETCH(int, startAt);
+    CourseFile file(courses);
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    if (startAt > 0) {
+        moveTo(records, startAt);
+    } else if (startAt == Recordset::PositionBeforeFirst) {
+        records.movePrevious();
+    } else if (startAt == Recordset::PositionAfterLast) {
+        records.moveLast();
+        records.moveNext();
+    }
+    QCOMPARE(records.absolutePosition(), startAt);
+    const bool bof = records.bof();
+    const bool eof = records.eof();
+
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.addNew();
+    QCOMPARE(records.recordCount(), courses.size() + 1);
+    QCOMPARE(records.absolutePosition(), courses.size() + 1);
+    records.setField(QStringLiteral("Filename"), QStringLiteral("abandoned"));
+    records.cancelUpdate();
+
+    QCOMPARE(moved.count(), 2);
+    QCOMPARE(records.recordCount(), courses.size());
+    QCOMPARE(records.absolutePosition(), startAt);
+    QCOMPARE(records.bof(), bof);
+    QCOMPARE(records.eof(), eof);
+    QVERIFY(!records.hasPendingChanges());
+    records.moveFirst();
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from Courses")), QStringList{QString::number(courses.size())});
+}
+
+void TestRecordset::deleteLeavesNoCurrentRow_data()
+{
+    QTest::addColumn<QStringList>("courses");
+    QTest::addColumn<int>("deleteAt");
+    QTest::addColumn<bool>("next"); // false: movePrevious
+    QTest::addColumn<QString>("arriveAt"); // a file name, BOF or EOF
+
+    const QStringList three{"a", "b", "c"};
+    QTest::newRow("middle, then next") << three << 2 << true << "c";
+    QTest::newRow("middle, then previous") << three << 2 << false << "a";
+    QTest::newRow("first, then previous") << three << 1 << false << "BOF";
+    QTest::newRow("last, then next") << three << 3 << true << "EOF";
+    QTest::newRow("last, then previous") << three << 3 << false << "b";
+    QTest::newRow("only, then next") << QStringList{"a"} << 1 << true << "EOF";
+    QTest::newRow("only, then previous") << QStringList{"a"} << 1 << false << "BOF";
+}
+
+void TestRecordset::deleteLeavesNoCurrentRow()
+{
+    QFETCH(QStringList, courses);
+    QFETCH(int, deleteAt);
+    QFETCH(bool, next);
+    QFETCH(QString, arriveAt);
+    CourseFile file(courses);
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    moveTo(records, deleteAt);
+    records.setField(QStringLiteral("Notes"), QStringLiteral("edit dies with the row"));
+
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    records.deleteCurrent();
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(willChange.count(), 1);
+    QStringList left = courses;
+    left.removeAt(deleteAt - 1);
+    QCOMPARE(file.rows(QStringLiteral("select Filename from Courses order by Filename")), left);
+    QCOMPARE(records.recordCount(), left.size());
+    QCOMPARE(records.absolutePosition(), Recordset::PositionUnknown);
+    QCOMPARE(records.bof(), left.isEmpty());
+    QCOMPARE(records.eof(), left.isEmpty());
+    VERIFY_APP_ERROR(records.field(QStringLiteral("Filename")), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.deleteCurrent(), NoCurrentRecord);
+    QVERIFY(!records.hasPendingChanges());
+
+    next ? records.moveNext() : records.movePrevious();
+    if (arriveAt == "EOF")
+        QVERIFY(records.eof());
+    else if (arriveAt == "BOF")
+        QVERIFY(records.bof());
+    else
+        QCOMPARE(text(records, "Filename"), arriveAt);
+}
+
+void TestRecordset::deleteOfNewRowDropsIt()
+{
+    CourseFile file({"a", "b"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    records.addNew();
+    records.setField(QStringLiteral("Filename"), QStringLiteral("never stored"));
+    QSignalSpy willChange(&records, &Recordset::willChangeRecord);
+    records.deleteCurrent();
+    QCOMPARE(willChange.count(), 0);
+    QCOMPARE(records.recordCount(), 2);
+    records.movePrevious();
+    QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+    QCOMPARE(file.rows(QStringLiteral("select Filename from Courses order by Filename")), QStringList({"a", "b"}));
+}
+
+void TestRecordset::rowChangedUnderneath_data()
+{
+    QTest::addColumn<QString>("underneath");
+    QTest::addColumn<bool>("deleteHere"); // false: edit here
+    const QString changed = QStringLiteral("UPDATE Courses SET Judge = 'theirs' WHERE Filename = 'b'");
+    const QString deleted = QStringLiteral("DELETE FROM Courses WHERE Filename = 'b'");
+    QTest::newRow("changed there, edited here") << changed << false;
+    QTest::newRow("deleted there, edited here") << deleted << false;
+    QTest::newRow("changed there, deleted here") << changed << true;
+    QTest::newRow("deleted there, deleted here") << deleted << true;
+}
+
+void TestRecordset::rowChangedUnderneath()
+{
+    QFETCH(QString, underneath);
+    QFETCH(bool, deleteHere);
+    CourseFile file({"a", "b", "c"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    records.moveNext();
+    file.exec(underneath);
+    const QStringList there = file.rows(QStringLiteral("select * from Courses order by CourseId"));
+
+    if (deleteHere) {
+        VERIFY_APP_ERROR(records.deleteCurrent(), RowChanged);
+        QCOMPARE(records.recordCount(), 3);
+    } else {
+        records.setField(QStringLiteral("Notes"), QStringLiteral("mine"));
+        VERIFY_APP_ERROR(records.moveNext(), RowChanged);
+        VERIFY_APP_ERROR(records.updateBatch(), RowChanged);
+        QVERIFY(records.hasPendingChanges());
+        QCOMPARE(text(records, "Notes"), QStringLiteral("mine"));
+    }
+    QCOMPARE(records.absolutePosition(), 2);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+    QCOMPARE(file.rows(QStringLiteral("select * from Courses order by CourseId")), there);
+
+    // Giving up the edit frees the set to move on.
+    records.cancelUpdate();
+    records.moveNext();
+    QCOMPARE(text(records, "Filename"), QStringLiteral("c"));
+}
+
+void TestRecordset::rowWithoutKeyIsFoundByValuesAsRead_data()
+{
+    QTest::addColumn<QVariantList>("filenames");
+    QTest::addColumn<QVariantList>("judges");
+    QTest::addColumn<int>("position"); // of the row worked on, in Filename, Judge binary order
+    QTest::addColumn<bool>("deleteHere"); // false: set its Judge to 'Zed'
+    QTest::addColumn<QStringList>("after");
+
+    const QVariantList caseOnly{"abc.gif", "ABC.gif"};
+    const QVariantList same{"same.gif", "same.gif"};
+    // The row worked on is the later one in the file, so that a match ignoring case finds the other.
+    QTest::newRow("names differing in case, edit")
+        << caseOnly << QVariantList{"Ann", "Ann"} << 1 << false << QStringList({"ABC.gif|Zed", "abc.gif|Ann"});
+    QTest::newRow("names differing in case, delete")
+        << caseOnly << QVariantList{"Ann", "Ann"} << 1 << true << QStringList({"abc.gif|Ann"});
+    // Indistinguishable by what was shown: either of them may be written, but only one.
+    QTest::newRow("identical rows, edit")
+        << same << QVariantList{"Ann", "Ann"} << 1 << false << QStringList({"same.gif|Ann", "same.gif|Zed"});
+    QTest::newRow("identical rows, delete")
+        << same << QVariantList{"Ann", "Ann"} << 1 << true << QStringList({"same.gif|Ann"});
+    QTest::newRow("no value and empty text, edit")
+        << same << QVariantList{QVariant(), QString("")} << 2 << false << QStringList({"same.gif|<null>", "same.gif|Zed"});
+    QTest::newRow("no value and empty text, delete")
+        << same << QVariantList{QVariant(), QString("")} << 1 << true << QStringList({"same.gif|"});
+}
+
+void TestRecordset::rowWithoutKeyIsFoundByValuesAsRead()
+{
+    QFETCH(QVariantList, filenames);
+    QFETCH(QVariantList, judges);
+    QFETCH(int, position);
+    QFETCH(bool, deleteHere);
+    QFETCH(QStringList, after);
+    CourseFile file;
+    for (int i = 0; i < filenames.size(); ++i) {
+        // Notes tell the rows apart in the file, but the query does not show them.
+        file.exec(QStringLiteral("INSERT INTO Courses (Filename, Judge, Notes) VALUES (?, ?, ?)"),
+                  {filenames.at(i), judges.at(i), QStringLiteral("row %1").arg(i)});
+    }
+    const QString shown = QStringLiteral("select Filename, Judge from Courses "
+                                         "order by Filename collate binary, Judge collate binary");
+    Recordset records;
+    records.open(shown, file.db.database());
+    moveTo(records, position);
+    if (deleteHere) {
+        records.deleteCurrent();
+    } else {
+        records.setField(QStringLiteral("Judge"), QStringLiteral("Zed"));
+        records.updateBatch();
+    }
+    QCOMPARE(file.rows(shown), after);
+}
+
+void TestRecordset::calculatedColumnsAreReadOnly()
+{
+    CourseFile file({"a", "b"});
+    Recordset records;
+    records.open(QStringLiteral("select Filename, upper(Judge) as Loud, Judge as Referee, Notes "
+                                "from Courses order by Filename"),
+                 file.db.database());
+    QCOMPARE(text(records, "Loud"), QStringLiteral("JUDGE A"));
+    QCOMPARE(text(records, "Referee"), QStringLiteral("Judge a"));
+    VERIFY_APP_ERROR(records.setField(QStringLiteral("Loud"), QStringLiteral("X")), CannotUpdate);
+    VERIFY_APP_ERROR(records.setField(QStringLiteral("Referee"), QStringLiteral("X")), CannotUpdate);
+    QVERIFY(!records.hasPendingChanges());
+    records.setField(QStringLiteral("Loud"), QStringLiteral("JUDGE A")); // the same value is no change
+
+    records.setField(QStringLiteral("Notes"), QStringLiteral("ok"));
+    records.moveNext();
+    QCOMPARE(file.rows(QStringLiteral("select Filename, Judge, Notes from Courses order by Filename")),
+             QStringList({"a|Judge a|ok", "b|Judge b|<null>"}));
+}
+
+void TestRecordset::joinWritesEachTableButRefusesDelete()
+{
+    CourseFile file({"a"});
+    file.exec(QStringLiteral("INSERT INTO DogData (Dog_name, Filename) VALUES ('Rex', 'a'), ('Fly', 'a')"));
+    Recordset records;
+    records.open(QStringLiteral("select Courses.Filename, Judge, Dog_name, Placement from Courses "
+                                "join DogData on DogData.Filename = Courses.Filename order by Dog_name"),
+                 file.db.database());
+    QCOMPARE(text(records, "Dog_name"), QStringLiteral("Fly"));
+    records.setField(QStringLiteral("Judge"), QStringLiteral("Zed"));
+    records.setField(QStringLiteral("Placement"), QStringLiteral("1"));
+    records.moveNext();
+    QCOMPARE(file.rows(QStringLiteral("select Filename, Judge from Courses")), QStringList{"a|Zed"});
+    QCOMPARE(file.rows(QStringLiteral("select Dog_name, Placement from DogData order by Dog_name")),
+             QStringList({"Fly|1", "Rex|<null>"}));
+
+    VERIFY_APP_ERROR(records.deleteCurrent(), CannotUpdate);
+    QCOMPARE(records.recordCount(), 2);
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from Courses")), QStringList{"1"});
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from DogData")), QStringList{"2"});
+}
+
+void TestRecordset::valuesRoundTrip_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::newRow("quotes") << QStringLiteral("O'Brien's \"Flash\" ''");
+    QTest::newRow("line breaks") << QStringLiteral("line 1\nline 2\r\nline 3\n");
+    QTest::newRow("non-ASCII") << QStringLiteral("Zoë's Bärli — 犬 🐕");
+    QTest::newRow("empty text") << QString("");
+    QTest::newRow("outer spaces") << QStringLiteral("  padded  ");
+    QTest::newRow("wildcards and escapes") << QStringLiteral("100% _done_ \\ [x] *?");
+    QTest::newRow("statement text") << QStringLiteral("x'); DROP TABLE Courses; --");
+    QTest::newRow("identifier quotes") << QStringLiteral("\"Filename\" = \"Filename\"");
+}
+
+void TestRecordset::valuesRoundTrip()
+{
+    QFETCH(QString, value);
+    CourseFile file;
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    records.addNew();
+    records.setField(QStringLiteral("Filename"), value);
+    records.setField(QStringLiteral("Notes"), value);
+    records.updateBatch();
+    QCOMPARE(records.field(QStringLiteral("Notes")), QVariant(value));
+    QCOMPARE(file.rows(QStringLiteral("select Filename, Notes from Courses")), QStringList{value + "|" + value});
+
+    // The row is found again by the value as read, both to write and to delete.
+    records.setField(QStringLiteral("Notes"), value + QStringLiteral("!"));
+    records.moveFirst();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses")), QStringList{value + "!"});
+    records.requery();
+    QCOMPARE(records.field(QStringLiteral("Filename")), QVariant(value));
+    records.deleteCurrent();
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from Courses")), QStringList{"0"});
+}
+
+void TestRecordset::requeryRereadsAndStandsOnFirst()
+{
+    CourseFile file({"b", "c"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    records.moveNext();
+    const qint64 before = records.bookmark();
+    records.setField(QStringLiteral("Notes"), QStringLiteral("kept"));
+    file.exec(QStringLiteral("INSERT INTO Courses (Filename) VALUES ('a')"));
+
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.requery();
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(records.recordCount(), 3);
+    QCOMPARE(records.absolutePosition(), 1);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("a"));
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'c'")), QStringList{"kept"});
+    // Rows read again are new rows: an old bookmark is refused rather than landing on another row.
+    VERIFY_APP_ERROR(records.setBookmark(before), BadArgument);
+}
+
+QTEST_GUILESS_MAIN(TestRecordset)
+#include "TestRecordset.moc"
