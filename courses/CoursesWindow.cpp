@@ -110,6 +110,12 @@ CoursesWindow::CoursesWindow()
     buildCommands();
     connectCommands();
 
+    // The first course's picture is decoded while the other courses are still being read.
+    adoPrimaryRS.setFirstRowHandler([this](const QSqlRecord& row) {
+        if (row.contains(QStringLiteral("ImagePath")))
+            preloadPicture(row.value(QStringLiteral("ImagePath")).toString());
+    });
+
     // The window sees every key before the control that has the focus.
     installEventFilter(this);
     for (QWidget* child : findChildren<QWidget*>())
@@ -352,28 +358,16 @@ void CoursesWindow::validateImage()
         setFieldText(imagePathIndex, imagePath);
         imgCourse->hide();
 
-        const QString path = imagePath.trimmed();
-        const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
-        const QString chosen = QFileInfo(path).isFile() ? path : fallback;
-        // A picture that cannot be read shows the fallback too, rather than the last course's.
-        QSize natural = PictureReader::naturalSize(chosen);
-        QString shownPath = chosen;
-        if (!natural.isValid() && chosen != fallback) {
-            natural = PictureReader::naturalSize(fallback);
-            shownPath = fallback;
-        }
-        const QSizeF fitted = fitCourseImage(QSizeF(natural));
-        const QSize box(twips(fitted.width()), twips(fitted.height()));
-        const QImage picture = natural.isValid()
-            ? PictureReader::read(shownPath, box * devicePixelRatioF())
-            : QImage();
-        if (picture.isNull()) {
-            imgCourse->clear();
+        const CoursePicture picture = pictureFor(imagePath);
+        const QImage image = picture.isReadable() ? m_lookAhead.take(picture.path, picture.decodeSize) : QImage();
+        if (!image.isNull()) {
+            imgCourse->setPixmap(QPixmap::fromImage(image));
+            imgCourse->setGeometry(QRect(imgCourse->pos(), picture.shownSize));
         } else {
-            imgCourse->setPixmap(QPixmap::fromImage(picture));
-            imgCourse->setGeometry(twips(pictureBox.left()), twips(pictureBox.top()), box.width(), box.height());
+            imgCourse->clear();
         }
-        imgCourse->setVisible(!picture.isNull());
+        imgCourse->setVisible(!image.isNull());
+        lookAheadAround(picture.path);
     } else {
         imgCourse->show();
     }
@@ -384,6 +378,50 @@ void CoursesWindow::validateImage()
     if (!filename.isNull() && !filename.toString().isEmpty()
         && filename.toString().contains(shared.CdExt, Qt::CaseInsensitive))
         cmdCrun->show();
+}
+
+CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath) const
+{
+    const QString path = imagePath.trimmed();
+    const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
+    CoursePicture picture;
+    picture.path = QFileInfo(path).isFile() ? path : fallback;
+    QSize natural = PictureReader::naturalSize(picture.path);
+    // A picture that cannot be read shows the fallback too, rather than the last course's.
+    if (!natural.isValid() && picture.path != fallback) {
+        picture.path = fallback;
+        natural = PictureReader::naturalSize(fallback);
+    }
+    const QSizeF fitted = fitCourseImage(QSizeF(natural));
+    picture.shownSize = QSize(twips(fitted.width()), twips(fitted.height()));
+    picture.decodeSize = picture.shownSize * devicePixelRatioF();
+    return picture;
+}
+
+void CoursesWindow::preloadPicture(const QString& imagePath)
+{
+    const CoursePicture picture = pictureFor(imagePath);
+    if (picture.isReadable())
+        m_lookAhead.preload(picture.path, picture.decodeSize);
+}
+
+void CoursesWindow::lookAheadAround(const QString& shownPath)
+{
+    QStringList kept{shownPath};
+    skipOnError([&] {
+        const int position = adoPrimaryRS.absolutePosition();
+        for (int neighbour : {position + 1, position - 1}) {
+            if (neighbour < 1 || neighbour > adoPrimaryRS.recordCount())
+                continue;
+            const CoursePicture picture =
+                pictureFor(adoPrimaryRS.fieldAt(neighbour, QStringLiteral("ImagePath")).toString());
+            if (picture.isReadable()) {
+                m_lookAhead.preload(picture.path, picture.decodeSize);
+                kept << picture.path;
+            }
+        }
+    });
+    m_lookAhead.keepOnly(kept);
 }
 
 void CoursesWindow::showPicture()

@@ -4,6 +4,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/FieldBinder.h"
 #include "courses/Recordset.h"
+#include "imaging/PictureLookAhead.h"
 
 #include <QVector>
 
@@ -78,6 +79,19 @@ private:
     void openRecords();
     void showJudgesData(bool shown);
     void showPicture();
+
+    // The file shown for a course's ImagePath and the sizes it is shown and decoded at.
+    struct CoursePicture
+    {
+        QString path;
+        QSize shownSize;
+        QSize decodeSize;
+        bool isReadable() const { return !shownSize.isEmpty(); }
+    };
+    CoursePicture pictureFor(const QString& imagePath) const;
+    void preloadPicture(const QString& imagePath);
+    // Starts decoding the neighbouring courses' pictures; drops all others.
+    void lookAheadAround(const QString& shownPath);
     void showStatus();
     bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     void showFailure(const AppError& error);
@@ -99,6 +113,7 @@ private:
     void onShowPerformance();
 
     FieldBinder m_binder;
+    PictureLookAhead m_lookAhead;
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
 };

@@ -302,6 +302,20 @@ bool Recordset::hasField(const QString& name) const
     });
 }
 
+void Recordset::setFirstRowHandler(std::function<void(const QSqlRecord&)> handler)
+{
+    m_firstRowHandler = std::move(handler);
+}
+
+QVariant Recordset::fieldAt(int position, const QString& name) const
+{
+    requireOpen();
+    const int column = columnIndex(name);
+    if (position < 1 || position > m_rows.size())
+        throw noCurrentRecord();
+    return m_rows.at(position - 1).values.at(column);
+}
+
 QVariant Recordset::field(const QString& name) const
 {
     requireOpen();
@@ -502,6 +516,8 @@ void Recordset::readRows()
 
         const int columnCount = columns.size();
         while (query.next()) {
+            if (rows.isEmpty() && m_firstRowHandler)
+                m_firstRowHandler(query.record());
             Row row;
             row.bookmark = m_nextBookmark++;
             row.values.reserve(columnCount);

@@ -3,10 +3,13 @@
 #include "app/AppError.h"
 
 #include <QObject>
+#include <QSqlRecord>
 #include <QSqlDatabase>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
+
+#include <functional>
 
 // A client-side, static record set with optimistic locking: the rows of a query are read when it
 // opens, the current row can be edited in place, and an edit reaches the database when the row is
@@ -26,6 +29,10 @@ public:
     static constexpr int PositionAfterLast = -3;
 
     explicit Recordset(QObject* parent = nullptr);
+
+    // Called by open() and requery() with the first row as soon as it is read, before the rest:
+    // lets a window start slow work for that row (its picture) while the other rows are read.
+    void setFirstRowHandler(std::function<void(const QSqlRecord&)> handler);
 
     // Runs sql on db and reads its rows; stands on the first row (or at BOF and EOF when empty).
     // A statement that cannot be run, or that returns no rows to show, leaves the set closed.
@@ -58,6 +65,8 @@ public:
 
     // Reads the current row's column (a null value stays null).
     QVariant field(const QString& name) const;
+    // Reads a column of the row at a 1-based position without moving there: for looking ahead.
+    QVariant fieldAt(int position, const QString& name) const;
     // Sets the current row's column; the change stays pending until written or cancelled.
     void setField(const QString& name, const QVariant& value);
 
@@ -125,6 +134,7 @@ private:
     QVector<Row> m_rows; // in bookmark order: rows are only ever appended or removed
     Place m_place = Place::BeforeFirst;
     int m_index = -1;
+    std::function<void(const QSqlRecord&)> m_firstRowHandler;
     qint64 m_nextBookmark = 1; // never reused, so a bookmark from before a requery is refused
     Place m_placeBeforeAdd = Place::BeforeFirst;
     int m_indexBeforeAdd = -1;

@@ -1,4 +1,5 @@
 #include "imaging/PictureFit.h"
+#include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
 
 #include <QBuffer>
@@ -95,6 +96,29 @@ private Q_SLOTS:
         QString error;
         QVERIFY(PictureReader::read(path, QSize(667, 533), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    void lookAheadNeverShowsAReplacedPicture()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.jpg"));
+        auto write = [&](int width, int height, const QDateTime& modified) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(jpegBytes(width, height));
+            QVERIFY(file.setFileTime(modified, QFileDevice::FileModificationTime));
+        };
+        const QDateTime before = QDateTime::currentDateTime().addSecs(-60);
+        write(800, 400, before);
+
+        PictureLookAhead lookAhead;
+        lookAhead.preload(path, QSize(200, 200));
+        QCOMPARE(lookAhead.take(path, QSize(200, 200)).size(), QSize(200, 100));
+
+        lookAhead.preload(path, QSize(200, 200));
+        write(400, 800, before.addSecs(30)); // saved over while it was looked ahead
+        QCOMPARE(lookAhead.take(path, QSize(200, 200)).size(), QSize(100, 200));
+        QVERIFY(lookAhead.take(dir.filePath(QStringLiteral("missing.jpg")), QSize(200, 200)).isNull());
     }
 
     void readsATruncatedPicture()

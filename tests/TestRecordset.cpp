@@ -136,6 +136,7 @@ private Q_SLOTS:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void requeryRereadsAndStandsOnFirst();
+    void lookingAheadReadsWithoutMoving();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -807,6 +808,25 @@ void TestRecordset::requeryRereadsAndStandsOnFirst()
     QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'c'")), QStringList{"kept"});
     // Rows read again are new rows: an old bookmark is refused rather than landing on another row.
     VERIFY_APP_ERROR(records.setBookmark(before), BadArgument);
+}
+
+void TestRecordset::lookingAheadReadsWithoutMoving()
+{
+    CourseFile file({"b", "a", "c"});
+    Recordset records;
+    QStringList firstRows;
+    records.setFirstRowHandler([&](const QSqlRecord& row) {
+        firstRows << row.value(QStringLiteral("filename")).toString();
+    });
+    records.open(ByFilename, file.db.database());
+    records.requery();
+    QCOMPARE(firstRows, (QStringList{"a", "a"}));
+
+    QCOMPARE(records.fieldAt(3, QStringLiteral("Filename")).toString(), QStringLiteral("c"));
+    QCOMPARE(records.absolutePosition(), 1);
+    VERIFY_APP_ERROR(records.fieldAt(4, QStringLiteral("Filename")), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.fieldAt(0, QStringLiteral("Filename")), NoCurrentRecord);
+    VERIFY_APP_ERROR(records.fieldAt(1, QStringLiteral("Referee")), NoSuchField);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)
