@@ -85,8 +85,12 @@ QFont fontOf(double points, bool bold)
 
 QRect labelPlace(const FieldBoxSpec& spec)
 {
+    if (qstrcmp(spec.labelName, "lblFname") == 0)
+        return twipsRect(spec.place.left(), 2300, spec.place.width(), 220);
     const int left = qstrcmp(spec.labelName, "lblLabels_18") == 0 ? 240 : spec.place.left();
-    return twipsRect(left, spec.place.top() - labelAboveBox, spec.place.width(), labelHeight);
+    // The notes label stops short of the Close button beside it.
+    const int width = qstrcmp(spec.labelName, "lblLabels_10") == 0 ? 900 : spec.place.width();
+    return twipsRect(left, spec.place.top() - labelAboveBox, width, labelHeight);
 }
 
 QString accessibleCaption(const char* caption)
@@ -143,8 +147,7 @@ void CoursesWindow::buildFieldBoxes()
             label->setBuddy(box);
             if (i == filenameIndex) {
                 label->setFont(fontOf(12, true));
-                label->setAlignment(Qt::AlignCenter);
-                label->setGeometry(twipsRect(spec.place.left(), spec.place.top() - 330, spec.place.width(), 300));
+                label->setAlignment(Qt::AlignHCenter | Qt::AlignBottom);
             }
             if (spec.shown == Shown::JudgesData)
                 m_judgesData << label;
@@ -203,6 +206,7 @@ void CoursesWindow::buildCommands()
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
     lblStatus->setAccessibleName(QStringLiteral("Status"));
     lblStatus->setFrameShape(QFrame::Box);
+    lblStatus->setAlignment(Qt::AlignCenter);
     lblStatus->setAutoFillBackground(true);
     QPalette white = lblStatus->palette();
     white.setColor(QPalette::Window, Qt::white);
@@ -216,7 +220,7 @@ void CoursesWindow::buildCommands()
         b->setAccessibleName(action);
         return b;
     };
-    // The middle buttons sit on the label; the label is the record number's backdrop.
+    // The arrows lie over both ends of the status label; the record number shows between them.
     cmdFirst = arrow("cmdFirst", QStringLiteral("First"), QStyle::SP_MediaSkipBackward, 12480, 345);
     cmdPrevious = arrow("cmdPrevious", QStringLiteral("Previous"), QStyle::SP_MediaSeekBackward, 12720, 345);
     cmdNext = arrow("cmdNext", QStringLiteral("Next"), QStyle::SP_MediaSeekForward, 14640, 345);
