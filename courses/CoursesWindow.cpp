@@ -615,6 +615,21 @@ void CoursesWindow::onRefreshData()
     WindowRegistry::instance().show<CoursesWindow>();
 }
 
+bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    if (auto* loaded = registry.find<CoursesWindow>())
+        registry.unload(loaded);
+    auto* window = registry.load<CoursesWindow>();
+    // A statement that opened no record set found nothing, whatever count an earlier one left.
+    if (!window->adoPrimaryRS.isOpen() || shared.RecordCount <= 0) {
+        Prompts::message(asker, QStringLiteral("No Records Found"));
+        return false;
+    }
+    registry.show<CoursesWindow>();
+    return true;
+}
+
 void CoursesWindow::onPerformance()
 {
     cmdPerformance->setEnabled(false);

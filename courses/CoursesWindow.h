@@ -27,6 +27,11 @@ public:
     CoursesWindow();
     ~CoursesWindow() override;
 
+    // Reloads the Courses window on CurrentSQL, as every search hands it a query. Shows it when the
+    // query found courses; otherwise says "No Records Found" over asker and leaves it hidden.
+    // Returns whether courses were found.
+    static bool reloadWithCurrentSql(QWidget* asker);
+
     // The text of a field box (txtFields(n)); setting it changes the bound column.
     QString fieldText(int index) const;
     void setFieldText(int index, const QString& text);
