@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
+#include "courses/Toolbar.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
 
@@ -13,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyle>
@@ -170,6 +172,8 @@ void CoursesWindow::buildCommands()
         b->setAutoDefault(false);
         return b;
     };
+
+    Toolbar1 = new Toolbar(*this);
 
     imgCourse = new QLabel(this);
     imgCourse->setObjectName(QStringLiteral("imgCourse"));
@@ -648,6 +652,26 @@ void CoursesWindow::onShowPerformance()
     cmdPerformance->setEnabled(true);
     cmdPerformance->show();
     cmdPerformance->raise();
+}
+
+void CoursesWindow::printOnBackground(const QString& text)
+{
+    m_printedLines << text;
+    update();
+}
+
+void CoursesWindow::paintEvent(QPaintEvent* event)
+{
+    FormWindow::paintEvent(event);
+    if (m_printedLines.isEmpty())
+        return;
+    QPainter painter(this);
+    const int lineHeight = fontMetrics().lineSpacing();
+    int baseline = Toolbar1->geometry().bottom() + lineHeight;
+    for (const QString& line : std::as_const(m_printedLines)) {
+        painter.drawText(4, baseline, line);
+        baseline += lineHeight;
+    }
 }
 
 bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)

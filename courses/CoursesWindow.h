@@ -9,6 +9,7 @@
 #include <QVector>
 
 class QFrame;
+class Toolbar;
 class QLabel;
 class QPushButton;
 
@@ -47,6 +48,10 @@ public:
     bool AddFlag = false;
     qint64 SavedBookmark = 0;
 
+    // Writes a line of text onto the window's background, below the last one written.
+    void printOnBackground(const QString& text);
+
+    Toolbar* Toolbar1 = nullptr;
     QLabel* imgCourse = nullptr;
     QLabel* Picture1 = nullptr;
     QLabel* lblStatus = nullptr;
@@ -76,6 +81,7 @@ protected:
     void onLoad() override;
     void onUnload() override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void buildFieldBoxes();
@@ -121,4 +127,5 @@ private:
     PictureLookAhead m_lookAhead;
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
+    QStringList m_printedLines;
 };

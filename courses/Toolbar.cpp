@@ -1,0 +1,136 @@
+#include "courses/Toolbar.h"
+
+#include "app/AppError.h"
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+namespace {
+
+struct ButtonSpec
+{
+    const char* caption;
+    const char* key;
+    const char* toolTip;
+    const char* picture;
+};
+
+// Left to right.
+const ButtonSpec buttons[] = {
+    {"Load New Image", "Load", "Load new image from file or scanner", ":/toolbar/load.png"},
+    {"Search Courses", "Search", "Search Course Database", ":/toolbar/search.png"},
+    {"Track Dog ", "Track", "Display performance stats on a dog", ":/toolbar/track.png"},
+    {"Scan Course", "Scan", "Scan course into database", ":/toolbar/scan.png"},
+    {"Load Course", "CleanRun", "Load course from course design software", ":/toolbar/design.png"},
+    {"Print ", "Print", "Print currently displayed course", ":/toolbar/print.png"},
+    {"Help", "Help", "Access online help", ":/toolbar/help.png"},
+    {"Setup", "Setup", "Change the folders and programs Kestrova works with", ":/toolbar/setup.png"},
+    {"Video", "Video", "Add or display video clip", ":/toolbar/video.png"},
+    {"Kestrova/Utilities", "Kestrova", "Version and Utilities Menu", ":/toolbar/utilities.png"},
+};
+
+constexpr int toolbarHeight = 870;
+constexpr long cancelledDialog = 32755;
+constexpr int videoPathIndex = 24;
+
+}
+
+Toolbar::Toolbar(CoursesWindow& courses)
+    : QToolBar(&courses), m_courses(courses)
+{
+    setObjectName(QStringLiteral("Toolbar1"));
+    setAccessibleName(QStringLiteral("Commands"));
+    setMovable(false);
+    setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+    setIconSize(QSize(32, 32));
+    setGeometry(0, 0, courses.width(), twips(toolbarHeight));
+    for (const ButtonSpec& spec : buttons) {
+        QAction* action = addAction(QIcon(QString::fromLatin1(spec.picture)), QString::fromUtf8(spec.caption));
+        action->setObjectName(QString::fromLatin1(spec.key));
+        action->setData(QString::fromLatin1(spec.key));
+        action->setToolTip(QString::fromUtf8(spec.toolTip));
+        if (QWidget* widget = widgetForAction(action))
+            widget->setAccessibleName(QString::fromUtf8(spec.caption).trimmed());
+    }
+    connect(this, &QToolBar::actionTriggered, this, &Toolbar::ButtonClick);
+}
+
+QAction* Toolbar::button(const QString& key) const
+{
+    for (QAction* action : actions()) {
+        if (action->data().toString() == key)
+            return action;
+    }
+    return nullptr;
+}
+
+QString Toolbar::onlineHelpAddress()
+{
+    return QStringLiteral("https://kestrova.org/help/");
+}
+
+void Toolbar::ButtonClick(QAction* button)
+{
+    shared.ImageSource = ImageSourceCode::None;
+    const QString key = button->data().toString();
+    try {
+        if (key == QLatin1String("Scan")) {
+            shared.ImageSource = ImageSourceCode::Scanner;
+        } else if (key.isEmpty()) {
+            Prompts::message(&m_courses, QStringLiteral("No Option Chosen!"));
+        } else if (key == QLatin1String("Help")) {
+            shared.BrowserAddress = onlineHelpAddress();
+        } else if (key == QLatin1String("Track")) {
+            shared.CurrentSQL = CourseSql::allResultsByDog();
+        } else if (key == QLatin1String("Load")) {
+            loadImageFile();
+        } else if (key == QLatin1String("Video")) {
+            shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
+        } else if (key == QLatin1String("CleanRun")) {
+            shared.ImageSource = ImageSourceCode::CourseDesign;
+        }
+    } catch (const AppError& error) {
+        if (!error.description().isEmpty())
+            reportFailure(error.description());
+    }
+}
+
+void Toolbar::loadImageFile()
+{
+    m_courses.imgCourse->repaint();
+    Prompts::FileDialog dialog;
+    dialog.filter = QStringLiteral("JPEG File (*.jpg)|*.jpg|GIF File (*.gif)|*.gif|PNG File (*.png)|*.png|"
+                                   "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|All Files (*.*)|*.*");
+    dialog.folder = shared.ImagePath;
+    dialog.proposedName = QStringLiteral("*.jpg; *.gif; *.bmp");
+    dialog.title = QStringLiteral("Open Image File");
+    dialog.defaultSuffix = QStringLiteral("jpg");
+    QString path;
+    try {
+        path = Prompts::openFileName(&m_courses, dialog);
+    } catch (const AppError& error) {
+        if (error.number() != cancelledDialog)
+            Prompts::message(&m_courses, QStringLiteral("Unexpected Error ") + QString::number(error.number()));
+        m_courses.cmdCancel->click();
+        return;
+    }
+    if (path.isEmpty())
+        return;
+    shared.PendingFilePath = path;
+    shared.PendingFilename = QFileInfo(path).fileName();
+    shared.PendingImagePath = path;
+    shared.ImageSource = ImageSourceCode::ImageFile;
+}
+
+void Toolbar::reportFailure(const QString& description)
+{
+    m_courses.printOnBackground(description);
+    m_courses.cmdCancel->click();
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QToolBar>
+
+class CoursesWindow;
+class QAction;
+
+// The ten buttons across the top of the Courses window, the way into every other window.
+// Each button carries a key; ButtonClick acts on it.
+class Toolbar : public QToolBar
+{
+    Q_OBJECT
+
+public:
+    explicit Toolbar(CoursesWindow& courses);
+
+    // The button with this key, or nullptr.
+    QAction* button(const QString& key) const;
+
+    // Runs the command of a button, as a click on it does.
+    void ButtonClick(QAction* button);
+
+    // The address of the program's online help page.
+    static QString onlineHelpAddress();
+
+private:
+    void loadImageFile();
+    // A failure of any other command: said on the Courses window, and its add or edit abandoned.
+    void reportFailure(const QString& description);
+
+    CoursesWindow& m_courses;
+};

@@ -1,0 +1,176 @@
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
+#include "support/TempProgramFolder.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QtTest>
+
+class TestToolbar : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+
+    CoursesWindow* openWindow(const QString& videoPath = QString())
+    {
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            if (!insert.exec(QStringLiteral("insert into Courses (Filename, VideoPath) values ('a.jpg', '%1'), "
+                                            "('b.jpg', '')").arg(videoPath)))
+                qFatal("cannot make the library");
+        }
+        return WindowRegistry::instance().show<CoursesWindow>();
+    }
+
+    static void click(CoursesWindow* window, const QString& key)
+    {
+        QAction* action = window->Toolbar1->button(key);
+        QVERIFY2(action, qPrintable(key));
+        QTest::mouseClick(window->Toolbar1->widgetForAction(action), Qt::LeftButton);
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        shared.CurrentSQL = CourseSql::defaultCourseQuery();
+        shared.DefaultCourseSQL = shared.CurrentSQL;
+        shared.ImagePath = m_folder->path();
+        Prompts::startAnswering();
+        Prompts::clearRecord();
+    }
+
+    void cleanup()
+    {
+        WindowRegistry::instance().unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_folder.reset();
+    }
+
+    void buttonsInOrder()
+    {
+        CoursesWindow* window = openWindow();
+        const QList<QAction*> actions = window->Toolbar1->actions();
+        QStringList captions;
+        QStringList keys;
+        for (QAction* action : actions) {
+            captions << action->text();
+            keys << action->data().toString();
+            QVERIFY(!action->icon().isNull());
+            QVERIFY(!action->toolTip().isEmpty());
+        }
+        QCOMPARE(captions, (QStringList{"Load New Image", "Search Courses", "Track Dog ", "Scan Course", "Load Course",
+                                        "Print ", "Help", "Setup", "Video", "Kestrova/Utilities"}));
+        QCOMPARE(keys, (QStringList{"Load", "Search", "Track", "Scan", "CleanRun", "Print", "Help", "Setup", "Video",
+                                    "Kestrova"}));
+    }
+
+    void dispatch_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("imageSource");
+        QTest::addColumn<QString>("currentSql");
+        QTest::addColumn<QString>("browserAddress");
+        const QString courses = CourseSql::defaultCourseQuery();
+        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << "";
+        QTest::newRow("Scan") << "Scan" << 2 << courses << "";
+        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << "";
+        QTest::newRow("Track") << "Track" << 0
+                               << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
+                                  "Order by Dog_name"
+                               << "";
+        QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress();
+        QTest::newRow("Print") << "Print" << 0 << courses << "";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << "";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "";
+    }
+    void dispatch()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, imageSource);
+        QFETCH(QString, currentSql);
+        QFETCH(QString, browserAddress);
+        CoursesWindow* window = openWindow();
+        shared.ImageSource = ImageSourceCode::Clipboard;
+        click(window, key);
+        QCOMPARE(shared.ImageSource, qint16(imageSource));
+        QCOMPARE(shared.CurrentSQL, currentSql);
+        QCOMPARE(shared.BrowserAddress, browserAddress);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    void videoModeFollowsTheCourse_data()
+    {
+        QTest::addColumn<QString>("videoPath");
+        QTest::addColumn<int>("mode");
+        QTest::newRow("course with a clip") << "/media/dvd/run.mp4" << 1;
+        QTest::newRow("course without") << "" << 0;
+    }
+    void videoModeFollowsTheCourse()
+    {
+        QFETCH(QString, videoPath);
+        QFETCH(int, mode);
+        CoursesWindow* window = openWindow(videoPath);
+        shared.VideoClipMode = qint16(1 - mode);
+        click(window, QStringLiteral("Video"));
+        QCOMPARE(shared.VideoClipMode, qint16(mode));
+    }
+
+    void buttonWithoutKey()
+    {
+        CoursesWindow* window = openWindow();
+        QAction unkeyed(QStringLiteral("Unkeyed"));
+        window->Toolbar1->ButtonClick(&unkeyed);
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, QStringLiteral("No Option Chosen!"));
+    }
+
+    void loadAsksForAnImageFile()
+    {
+        CoursesWindow* window = openWindow();
+        const QString chosen = m_folder->filePath(QStringLiteral("O'Brien run.jpg"));
+        Prompts::setNextFileName(chosen);
+        click(window, QStringLiteral("Load"));
+
+        const Prompts::FileDialog dialog = Prompts::shownFileDialogs().constFirst();
+        QCOMPARE(dialog.title, QStringLiteral("Open Image File"));
+        QCOMPARE(dialog.folder, m_folder->path());
+        QCOMPARE(dialog.proposedName, QStringLiteral("*.jpg; *.gif; *.bmp"));
+        QCOMPARE(dialog.filter, QStringLiteral("JPEG File (*.jpg)|*.jpg|GIF File (*.gif)|*.gif|PNG File (*.png)|*.png|"
+                                               "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|All Files (*.*)|*.*"));
+        QCOMPARE(shared.PendingFilePath, chosen);
+        QCOMPARE(shared.PendingImagePath, chosen);
+        QCOMPARE(shared.PendingFilename, QStringLiteral("O'Brien run.jpg"));
+        QCOMPARE(shared.ImageSource, ImageSourceCode::ImageFile);
+    }
+
+    void cancelledLoadCancelsTheCoursesWindow()
+    {
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QVERIFY(window->AddFlag);
+        click(window, QStringLiteral("Load")); // no answer queued: the dialog is cancelled
+
+        QVERIFY(!window->AddFlag);
+        QVERIFY(window->cmdAdd->isVisible());
+        QCOMPARE(window->fieldText(5), QStringLiteral("b.jpg")); // back to the row the add began on
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QCOMPARE(shared.ImageSource, qint16(0));
+        QVERIFY(shared.PendingFilePath.isEmpty());
+    }
+};
+
+QTEST_MAIN(TestToolbar)
+#include "TestToolbar.moc"
