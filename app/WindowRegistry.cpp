@@ -16,15 +16,15 @@ void WindowRegistry::unload(FormWindow* window)
     window->hide();
     // Later, not now: the unload may run inside one of the window's own handlers.
     window->deleteLater();
-    if (m_windows.isEmpty())
-        Q_EMIT lastWindowUnloaded();
+    Q_EMIT windowUnloaded();
 }
 
 void WindowRegistry::unloadAll()
 {
-    const auto windows = m_windows.values();
-    for (const QPointer<FormWindow>& window : windows) {
-        if (window)
+    // A window's Unload may load another (closing the search window brings the Courses window
+    // back), so go round until none is left; each round unloads at least one window.
+    while (!m_windows.isEmpty()) {
+        for (const QPointer<FormWindow>& window : m_windows.values())
             unload(window);
     }
 }

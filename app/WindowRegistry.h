@@ -44,6 +44,7 @@ public:
 
     // Unloading a window that is not loaded does nothing.
     void unload(FormWindow* window);
+    // Unloads every window, also those that their neighbours' Unload loads again.
     void unloadAll();
 
     // Object names (frmCourses, ...) of the loaded windows.
@@ -51,7 +52,7 @@ public:
     bool isLoaded(const QString& formName) const;
 
 Q_SIGNALS:
-    void lastWindowUnloaded();
+    void windowUnloaded();
 
 private:
     static void showLoaded(FormWindow* window);

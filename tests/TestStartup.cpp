@@ -95,7 +95,7 @@ private Q_SLOTS:
     {
         TempProgramFolder folder;
         WindowRegistry& registry = WindowRegistry::instance();
-        QSignalSpy last(&registry, &WindowRegistry::lastWindowUnloaded);
+        QSignalSpy unloadings(&registry, &WindowRegistry::windowUnloaded);
 
         SplashWindow* first = registry.load<SplashWindow>();
         first->lblVersion->setText(QStringLiteral("changed after load"));
@@ -108,7 +108,9 @@ private Q_SLOTS:
         QPointer<SplashWindow> unloaded = first;
         first->close();
         QVERIFY(!registry.isLoaded(QStringLiteral("frmSplash")));
-        QCOMPARE(last.count(), 1);
+        QCOMPARE(unloadings.count(), 1);
+        registry.unload(first); // no longer loaded: nothing happens
+        QCOMPARE(unloadings.count(), 1);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QVERIFY(unloaded.isNull());
         QVERIFY(registry.load<SplashWindow>() != nullptr);
