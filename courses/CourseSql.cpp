@@ -36,8 +36,8 @@ QString fieldSearch(const QString& firstColumn, const QString& firstKeyword, con
                     const QString& secondColumn, const QString& secondKeyword)
 {
     return QStringLiteral("select * from Courses where ") + firstColumn + QStringLiteral(" LIKE '%")
-        + quoted(firstKeyword) + QStringLiteral("%' ") + QStringLiteral(" ") + connector + QStringLiteral(" ")
-        + secondColumn + QStringLiteral(" LIKE '%") + quoted(secondKeyword) + QStringLiteral("%'  Order by Filename");
+        + quoted(firstKeyword) + QStringLiteral("%' ") + connector + secondColumn + QStringLiteral(" LIKE '%")
+        + quoted(secondKeyword) + QStringLiteral("%'  Order by Filename");
 }
 
 QString notesSearch(const QString& phrase)

@@ -19,7 +19,8 @@ QString allResultsByDog();
 // The course a result belongs to.
 QString courseOfResult(const QString& filename);
 
-// Courses matching two fields, joined by "AND" or "OR".
+// Courses matching two fields. The connector is " AND " or " OR ", spaces included; the column
+// names are the window's own list items and are spliced as they stand.
 QString fieldSearch(const QString& firstColumn, const QString& firstKeyword, const QString& connector,
                     const QString& secondColumn, const QString& secondKeyword);
 

@@ -8,6 +8,8 @@
 #include "courses/Toolbar.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
+#include "performance/PerformanceAddWindow.h"
+#include "performance/PerformanceDisplayWindow.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -652,6 +654,11 @@ void CoursesWindow::onShowPerformance()
     cmdPerformance->setEnabled(true);
     cmdPerformance->show();
     cmdPerformance->raise();
+    // An open performance window is only brought forward, with the rows it has.
+    if (sender() == cmdDisplayPrf)
+        WindowRegistry::instance().show<PerformanceDisplayWindow>();
+    else
+        WindowRegistry::instance().show<PerformanceAddWindow>();
 }
 
 void CoursesWindow::printOnBackground(const QString& text)

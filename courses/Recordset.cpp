@@ -236,6 +236,17 @@ void Recordset::movePrevious()
     Q_EMIT moveComplete();
 }
 
+void Recordset::setAbsolutePosition(int position)
+{
+    requireOpen();
+    if (position < 1 || position > m_rows.size())
+        throw AppError(ErrBadArgument, QStringLiteral("Arguments are of the wrong type, are out of acceptable "
+                                                      "range, or are in conflict with one another."));
+    writeCurrentRow();
+    standOn(Place::OnRow, position - 1);
+    Q_EMIT moveComplete();
+}
+
 int Recordset::absolutePosition() const
 {
     requireOpen();

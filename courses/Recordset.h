@@ -51,6 +51,8 @@ public:
 
     // 1-based number of the current row, or one of the negative codes above.
     int absolutePosition() const;
+    // Goes straight to the row at a 1-based position (after writing the row being left).
+    void setAbsolutePosition(int position);
 
     // Identifies a row for as long as the set is open; always greater than 0.
     qint64 bookmark() const;

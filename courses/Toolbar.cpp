@@ -4,8 +4,11 @@
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
+#include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "performance/PerformanceDisplayWindow.h"
+#include "search/SearchWindow.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -83,12 +86,15 @@ void Toolbar::ButtonClick(QAction* button)
     try {
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
+        } else if (key == QLatin1String("Search")) {
+            WindowRegistry::instance().show<SearchWindow>();
         } else if (key.isEmpty()) {
             Prompts::message(&m_courses, QStringLiteral("No Option Chosen!"));
         } else if (key == QLatin1String("Help")) {
             shared.BrowserAddress = onlineHelpAddress();
         } else if (key == QLatin1String("Track")) {
             shared.CurrentSQL = CourseSql::allResultsByDog();
+            WindowRegistry::instance().show<PerformanceDisplayWindow>();
         } else if (key == QLatin1String("Load")) {
             loadImageFile();
         } else if (key == QLatin1String("Video")) {

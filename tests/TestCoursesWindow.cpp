@@ -356,7 +356,7 @@ private Q_SLOTS:
         QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
         QVERIFY(!window->cmdPerformance->isVisible());
         QVERIFY(window->cmdDisplayPrf->isVisible() && window->cmdAdd_Modify->isVisible());
-        QTest::mouseClick(window->cmdAdd_Modify, Qt::LeftButton);
+        QTest::mouseClick(window->cmdDisplayPrf, Qt::LeftButton);
         QCOMPARE(shared.CurrentSQL,
                  QStringLiteral("select Dog_name,Filename,Notes,Placement,Points,Time,Qualify from DogData "
                                 "where (Filename = 'O''Brien run.jpg') Order by Dog_name"));

@@ -136,7 +136,7 @@ private Q_SLOTS:
     void valuesRoundTrip_data();
     void valuesRoundTrip();
     void requeryRereadsAndStandsOnFirst();
-    void lookingAheadReadsWithoutMoving();
+    void lookingAheadAndJumping();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -810,7 +810,7 @@ void TestRecordset::requeryRereadsAndStandsOnFirst()
     VERIFY_APP_ERROR(records.setBookmark(before), BadArgument);
 }
 
-void TestRecordset::lookingAheadReadsWithoutMoving()
+void TestRecordset::lookingAheadAndJumping()
 {
     CourseFile file({"b", "a", "c"});
     Recordset records;
@@ -827,6 +827,16 @@ void TestRecordset::lookingAheadReadsWithoutMoving()
     VERIFY_APP_ERROR(records.fieldAt(4, QStringLiteral("Filename")), NoCurrentRecord);
     VERIFY_APP_ERROR(records.fieldAt(0, QStringLiteral("Filename")), NoCurrentRecord);
     VERIFY_APP_ERROR(records.fieldAt(1, QStringLiteral("Referee")), NoSuchField);
+
+    // Straight to a row, writing the row left, with one move reported.
+    QSignalSpy moved(&records, &Recordset::moveComplete);
+    records.setField(QStringLiteral("Notes"), QStringLiteral("left"));
+    records.setAbsolutePosition(3);
+    QCOMPARE(moved.count(), 1);
+    QCOMPARE(text(records, "Filename"), QStringLiteral("c"));
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"left"});
+    VERIFY_APP_ERROR(records.setAbsolutePosition(4), BadArgument);
+    QCOMPARE(records.absolutePosition(), 3);
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

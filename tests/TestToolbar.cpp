@@ -81,18 +81,19 @@ private Q_SLOTS:
         QTest::addColumn<int>("imageSource");
         QTest::addColumn<QString>("currentSql");
         QTest::addColumn<QString>("browserAddress");
+        QTest::addColumn<QString>("opens");
         const QString courses = CourseSql::defaultCourseQuery();
-        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << "";
-        QTest::newRow("Scan") << "Scan" << 2 << courses << "";
-        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << "";
+        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << "" << "frmSearchDatabase";
+        QTest::newRow("Scan") << "Scan" << 2 << courses << "" << "";
+        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << "" << "";
         QTest::newRow("Track") << "Track" << 0
                                << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
                                   "Order by Dog_name"
-                               << "";
-        QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress();
-        QTest::newRow("Print") << "Print" << 0 << courses << "";
-        QTest::newRow("Setup") << "Setup" << 0 << courses << "";
-        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "";
+                               << "" << "frmDogData2";
+        QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress() << "";
+        QTest::newRow("Print") << "Print" << 0 << courses << "" << "";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "";
     }
     void dispatch()
     {
@@ -100,6 +101,7 @@ private Q_SLOTS:
         QFETCH(int, imageSource);
         QFETCH(QString, currentSql);
         QFETCH(QString, browserAddress);
+        QFETCH(QString, opens);
         CoursesWindow* window = openWindow();
         shared.ImageSource = ImageSourceCode::Clipboard;
         click(window, key);
@@ -107,6 +109,13 @@ private Q_SLOTS:
         QCOMPARE(shared.CurrentSQL, currentSql);
         QCOMPARE(shared.BrowserAddress, browserAddress);
         QVERIFY(Prompts::shownMessages().isEmpty());
+        QStringList loaded = WindowRegistry::instance().loadedNames();
+        loaded.removeOne(QStringLiteral("frmCourses"));
+        QCOMPARE(loaded, opens.isEmpty() ? QStringList() : QStringList{opens});
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (!opens.isEmpty() && top->objectName() == opens)
+                QVERIFY2(top->isVisible(), qPrintable(opens));
+        }
     }
 
     void videoModeFollowsTheCourse_data()

@@ -1,0 +1,487 @@
+#include "performance/PerformanceWindow.h"
+
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+
+#include <QApplication>
+#include <QChildEvent>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QStyle>
+#include <QTableView>
+
+namespace {
+
+// The window's inside size and place, in twips.
+constexpr QRect windowPlace(1110, 1845, 11610, 4245);
+
+constexpr int barHeight = 300;
+constexpr int buttonWidth = 1095;
+constexpr int arrowWidth = 345;
+constexpr int statusLeft = 690;
+constexpr QSize statusSize(3360, 285);
+constexpr int nextLeftAtDesign = 4200;
+constexpr int lastLeftAtDesign = 4545;
+
+// Resize keeps these distances, in twips.
+constexpr int gridClearance = 30;
+constexpr int statusShorterThanWindow = 1500;
+constexpr int nextAfterStatus = 700;
+constexpr int lastAfterNext = 340;
+
+const QString dogNameColumn = QStringLiteral("Dog_name");
+const QString filenameColumn = QStringLiteral("Filename");
+
+}
+
+PerformanceWindow::PerformanceWindow(const QString& formName, const ButtonPlaces& places)
+    : FormWindow(formName)
+{
+    setWindowTitle(QStringLiteral("DogData"));
+    move(twips(windowPlace.left()), twips(windowPlace.top()));
+
+    buildGrid();
+    buildButtons(places);
+    connectCommands();
+    resize(twips(windowPlace.width()), twips(windowPlace.height()));
+
+    // The window sees every key before the control that has the focus.
+    installEventFilter(this);
+    for (QWidget* child : findChildren<QWidget*>())
+        child->installEventFilter(this);
+}
+
+PerformanceWindow::~PerformanceWindow()
+{
+    // The grid outlives the members; it must not read a model that is gone.
+    grdDataGrid->setModel(nullptr);
+}
+
+void PerformanceWindow::buildGrid()
+{
+    grdDataGrid = new QTableView(this);
+    grdDataGrid->setObjectName(QStringLiteral("grdDataGrid"));
+    grdDataGrid->setAccessibleName(QStringLiteral("Results"));
+    grdDataGrid->setModel(&m_model);
+    grdDataGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grdDataGrid->setSelectionMode(QAbstractItemView::SingleSelection);
+    // A double-click leads to the row's course, so cells are edited by typing, F2 or a second click.
+    grdDataGrid->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed
+                                 | QAbstractItemView::AnyKeyPressed);
+    // Rows of one height: the grid never measures the rows of a long result.
+    grdDataGrid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grdDataGrid->horizontalHeader()->setStretchLastSection(true);
+}
+
+void PerformanceWindow::buildButtons(const ButtonPlaces& places)
+{
+    auto bar = [this](const char* name, const QString& accessibleName) {
+        auto* frame = new QFrame(this);
+        frame->setObjectName(QString::fromUtf8(name));
+        frame->setAccessibleName(accessibleName);
+        frame->setFrameShape(QFrame::NoFrame);
+        return frame;
+    };
+    picButtons = bar("picButtons", QStringLiteral("Commands"));
+    picStatBox = bar("picStatBox", QStringLiteral("Navigation"));
+
+    auto button = [](QWidget* parent, const char* name, const QString& caption, int left, int width) {
+        auto* b = new QPushButton(caption, parent);
+        b->setObjectName(QString::fromUtf8(name));
+        b->setGeometry(twipsRect(left, 0, width, barHeight));
+        b->setAccessibleName(QString(caption).remove(QLatin1Char('&')));
+        b->setAutoDefault(false);
+        return b;
+    };
+    struct Command
+    {
+        QPushButton* PerformanceWindow::*member;
+        const char* name;
+        const char* caption;
+        int left;
+    };
+    const Command commands[] = {
+        {&PerformanceWindow::cmdAdd, "cmdAdd", "&Add", places.addAndUpdate},
+        {&PerformanceWindow::cmdUpdate, "cmdUpdate", "&Update", places.addAndUpdate},
+        {&PerformanceWindow::cmdEdit, "cmdEdit", "&Edit", places.editAndCancel},
+        {&PerformanceWindow::cmdCancel, "cmdCancel", "&Cancel", places.editAndCancel},
+        {&PerformanceWindow::cmdDelete, "cmdDelete", "&Delete", places.remove},
+        {&PerformanceWindow::cmdRefresh, "cmdRefresh", "&Refresh", places.refresh},
+        {&PerformanceWindow::cmdClose, "cmdClose", "&Close", places.close},
+    };
+    for (const Command& command : commands)
+        this->*command.member =
+            button(picButtons, command.name, QString::fromUtf8(command.caption), command.left, buttonWidth);
+    cmdUpdate->hide();
+    cmdCancel->hide();
+
+    auto arrow = [&](const char* name, const QString& action, QStyle::StandardPixmap icon, int left) {
+        QPushButton* b = button(picStatBox, name, QString(), left, arrowWidth);
+        b->setIcon(style()->standardIcon(icon));
+        b->setAccessibleName(action);
+        return b;
+    };
+    cmdFirst = arrow("cmdFirst", QStringLiteral("First"), QStyle::SP_MediaSkipBackward, 0);
+    cmdPrevious = arrow("cmdPrevious", QStringLiteral("Previous"), QStyle::SP_MediaSeekBackward, arrowWidth);
+    cmdNext = arrow("cmdNext", QStringLiteral("Next"), QStyle::SP_MediaSeekForward, nextLeftAtDesign);
+    cmdLast = arrow("cmdLast", QStringLiteral("Last"), QStyle::SP_MediaSkipForward, lastLeftAtDesign);
+
+    lblStatus = new QLabel(picStatBox);
+    lblStatus->setObjectName(QStringLiteral("lblStatus"));
+    lblStatus->setAccessibleName(QStringLiteral("Status"));
+    lblStatus->setFrameShape(QFrame::Box);
+    lblStatus->setAutoFillBackground(true);
+    QPalette white = lblStatus->palette();
+    white.setColor(QPalette::Window, Qt::white);
+    white.setColor(QPalette::WindowText, Qt::black);
+    lblStatus->setPalette(white);
+    lblStatus->setGeometry(twipsRect(statusLeft, 0, statusSize.width(), statusSize.height()));
+}
+
+void PerformanceWindow::connectCommands()
+{
+    connect(cmdFirst, &QPushButton::clicked, this, &PerformanceWindow::onFirst);
+    connect(cmdPrevious, &QPushButton::clicked, this, &PerformanceWindow::onPrevious);
+    connect(cmdNext, &QPushButton::clicked, this, &PerformanceWindow::onNext);
+    connect(cmdLast, &QPushButton::clicked, this, &PerformanceWindow::onLast);
+    connect(cmdAdd, &QPushButton::clicked, this, &PerformanceWindow::onAdd);
+    connect(cmdEdit, &QPushButton::clicked, this, &PerformanceWindow::onEdit);
+    connect(cmdUpdate, &QPushButton::clicked, this, &PerformanceWindow::onUpdate);
+    connect(cmdCancel, &QPushButton::clicked, this, &PerformanceWindow::onCancel);
+    connect(cmdDelete, &QPushButton::clicked, this, &PerformanceWindow::onDelete);
+    connect(cmdRefresh, &QPushButton::clicked, this, &PerformanceWindow::onRefresh);
+    connect(cmdClose, &QPushButton::clicked, this, &FormWindow::unload);
+
+    connect(&adoDogRS, &Recordset::moveComplete, this, &PerformanceWindow::showPosition);
+    connect(&m_model, &RecordsetTableModel::recordsetRowChanged, this, &PerformanceWindow::showRowInGrid);
+    connect(&m_model, &RecordsetTableModel::failed, this,
+            [this](const QString& description) { Prompts::message(this, description); });
+    connect(grdDataGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (current.isValid())
+                    m_model.moveToRow(current.row());
+            });
+    connect(grdDataGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
+        // A move the set refused was reported already; the course shown is always the current row's.
+        if (m_model.moveToRow(index.row()))
+            showCourseOfCurrentRow();
+    });
+}
+
+void PerformanceWindow::onLoad()
+{
+    try {
+        m_database.open();
+        adoDogRS.open(shared.CurrentSQL, m_database.database());
+    } catch (const AppError& error) {
+        // The window stays open and empty; its commands say what they cannot do.
+        Prompts::message(this, QStringLiteral("These results could not be read: %1").arg(error.description()));
+    }
+    m_model.bind();
+    showPosition();
+}
+
+void PerformanceWindow::onUnload()
+{
+    closeCellEditor(TypedText::Keep);
+    keepPendingEdit();
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+}
+
+void PerformanceWindow::keepPendingEdit()
+{
+    if (!adoDogRS.isOpen() || !adoDogRS.hasPendingChanges())
+        return;
+    // A row opened for typing and left blank is no result: closing does not store it.
+    if (isUntouchedStartedRow()) {
+        skipOnError([this] { adoDogRS.cancelUpdate(); });
+        return;
+    }
+    try {
+        adoDogRS.updateBatch();
+    } catch (const AppError& error) {
+        Prompts::message(this, QStringLiteral("This result could not be saved: %1").arg(error.description()));
+    }
+}
+
+void PerformanceWindow::startNewRow(const QVariantMap& presets)
+{
+    adoDogRS.addNew();
+    for (auto preset = presets.cbegin(); preset != presets.cend(); ++preset)
+        adoDogRS.setField(preset.key(), preset.value());
+    m_model.refreshCurrentRow();
+    m_startedRowBookmark = adoDogRS.bookmark();
+    m_startedRowValues = currentValues();
+    grdDataGrid->setFocus();
+}
+
+QVector<QVariant> PerformanceWindow::currentValues() const
+{
+    QVector<QVariant> values;
+    for (const QString& name : adoDogRS.fieldNames())
+        values << adoDogRS.field(name);
+    return values;
+}
+
+bool PerformanceWindow::isUntouchedStartedRow() const
+{
+    bool untouched = false;
+    skipOnError([&] {
+        untouched = adoDogRS.bookmark() == m_startedRowBookmark && currentValues() == m_startedRowValues;
+    });
+    return untouched;
+}
+
+void PerformanceWindow::resizeEvent(QResizeEvent* event)
+{
+    FormWindow::resizeEvent(event);
+    const int bar = twips(barHeight);
+    picStatBox->setGeometry(0, height() - bar, width(), bar);
+    picButtons->setGeometry(0, picStatBox->y() - bar, width(), bar);
+    grdDataGrid->setGeometry(0, 0, width(),
+                             qMax(0, height() - twips(gridClearance) - picButtons->height() - picStatBox->height()));
+
+    // In twips, as the distances are given; a window narrower than the label leaves it at nothing.
+    const int statusWidth = qMax(0, frameGeometry().width() * twipsPerPixel - statusShorterThanWindow);
+    lblStatus->resize(twips(statusWidth), lblStatus->height());
+    const int nextLeft = statusWidth + nextAfterStatus;
+    cmdNext->move(twips(nextLeft), cmdNext->y());
+    cmdLast->move(twips(nextLeft + lastAfterNext), cmdLast->y());
+}
+
+bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    // Cell editors come and go: the window sees their keys first too.
+    if (event->type() == QEvent::ChildAdded && watched == grdDataGrid->viewport())
+        static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
+
+    if (event->type() == QEvent::KeyPress) {
+        // A key the focused control passes up reaches the window again: take it once only.
+        QWidget* focused = QApplication::focusWidget();
+        if (watched == focused || (watched == this && !focused)) {
+            auto* key = static_cast<QKeyEvent*>(event);
+            if (handleKey(key->key(), key->modifiers()))
+                return true; // the grid must not move a second time
+        }
+    }
+    return FormWindow::eventFilter(watched, event);
+}
+
+bool PerformanceWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
+{
+    if (m_editing)
+        return false;
+    const bool ctrlAlone = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
+        == Qt::ControlModifier;
+    switch (key) {
+    case Qt::Key_Escape:
+        unload();
+        return true;
+    case Qt::Key_PageUp:
+    case Qt::Key_Up:
+        ctrlAlone ? onFirst() : onPrevious();
+        return true;
+    case Qt::Key_Home:
+        onFirst();
+        return true;
+    case Qt::Key_PageDown:
+    case Qt::Key_Down:
+        ctrlAlone ? onLast() : onNext();
+        return true;
+    case Qt::Key_End:
+        onLast();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PerformanceWindow::closeCellEditor(TypedText typed)
+{
+    // The grid's cell editors are the visible widgets on its viewport.
+    QAbstractItemDelegate* delegate = grdDataGrid->itemDelegate();
+    const auto editors = grdDataGrid->viewport()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget* editor : editors) {
+        if (editor->isHidden())
+            continue;
+        if (typed == TypedText::Keep)
+            Q_EMIT delegate->commitData(editor);
+        Q_EMIT delegate->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    }
+}
+
+template <typename Steps>
+void PerformanceWindow::attempt(Steps&& steps)
+{
+    closeCellEditor(TypedText::Keep);
+    try {
+        steps();
+    } catch (const AppError& error) {
+        showFailure(error);
+    }
+}
+
+void PerformanceWindow::showFailure(const AppError& error)
+{
+    Prompts::message(this, error.description());
+}
+
+void PerformanceWindow::ShowBrowseButtons(bool browsing)
+{
+    for (QWidget* w : {cmdAdd, cmdEdit, cmdDelete, cmdClose, cmdRefresh})
+        w->setVisible(browsing);
+    cmdUpdate->setVisible(!browsing);
+    cmdCancel->setVisible(!browsing);
+    for (QWidget* w : {cmdFirst, cmdPrevious, cmdNext, cmdLast})
+        w->setEnabled(browsing);
+}
+
+void PerformanceWindow::showPosition()
+{
+    skipOnError([this] {
+        lblStatus->setText(QStringLiteral("Record: ") + QString::number(adoDogRS.absolutePosition()));
+    });
+}
+
+void PerformanceWindow::showRowInGrid(int row)
+{
+    // Without a current row (after a delete) the grid keeps its place until the next move.
+    if (row < 0 || row >= m_model.rowCount())
+        return;
+    const int column = qMax(0, grdDataGrid->currentIndex().column());
+    grdDataGrid->setCurrentIndex(m_model.index(row, column));
+}
+
+void PerformanceWindow::onFirst()
+{
+    attempt([this] { adoDogRS.moveFirst(); });
+}
+
+void PerformanceWindow::onPrevious()
+{
+    attempt([this] {
+        if (!adoDogRS.bof())
+            adoDogRS.movePrevious();
+        if (adoDogRS.recordCount() > 0 && adoDogRS.bof()) {
+            Prompts::beep();
+            adoDogRS.moveFirst();
+        }
+    });
+}
+
+void PerformanceWindow::onNext()
+{
+    attempt([this] {
+        if (!adoDogRS.eof())
+            adoDogRS.moveNext();
+        if (adoDogRS.recordCount() > 0 && adoDogRS.eof()) {
+            Prompts::beep();
+            adoDogRS.moveLast();
+        }
+    });
+}
+
+void PerformanceWindow::onLast()
+{
+    attempt([this] { adoDogRS.moveLast(); });
+}
+
+void PerformanceWindow::onAdd()
+{
+    attempt([this] {
+        adoDogRS.moveLast();
+        startNewRow();
+    });
+}
+
+void PerformanceWindow::onEdit()
+{
+    lblStatus->setText(QStringLiteral("Edit record"));
+    m_editing = true;
+    ShowBrowseButtons(false);
+}
+
+void PerformanceWindow::onUpdate()
+{
+    closeCellEditor(TypedText::Keep);
+    try {
+        adoDogRS.updateBatch();
+    } catch (const AppError& error) {
+        // Still editing, with the changes pending, so that they can be corrected.
+        showFailure(error);
+        return;
+    }
+    m_editing = false;
+    ShowBrowseButtons(true);
+    showPosition();
+}
+
+void PerformanceWindow::onCancel()
+{
+    ShowBrowseButtons(true);
+    m_editing = false;
+    closeCellEditor(TypedText::Discard);
+    skipOnError([this] { adoDogRS.cancelUpdate(); });
+    skipOnError([this] { adoDogRS.moveFirst(); });
+    showPosition();
+}
+
+void PerformanceWindow::onDelete()
+{
+    closeCellEditor(TypedText::Keep);
+    // A result is removed only when the user says so; without a current row the delete says why it cannot.
+    if (adoDogRS.isOpen() && adoDogRS.absolutePosition() >= 1) {
+        QString dog;
+        skipOnError([&] {
+            if (adoDogRS.hasField(dogNameColumn))
+                dog = adoDogRS.field(dogNameColumn).toString();
+        });
+        const QString question = dog.isEmpty() ? QStringLiteral("Delete this result?")
+                                               : QStringLiteral("Delete the result of %1?").arg(dog);
+        if (Prompts::message(this, question, QStringLiteral("Delete Result"), Prompts::Buttons::YesNo)
+            != Prompts::Answer::Yes)
+            return;
+    }
+    attempt([this] {
+        adoDogRS.deleteCurrent();
+        adoDogRS.moveNext();
+        if (adoDogRS.eof() && adoDogRS.recordCount() > 0)
+            adoDogRS.moveLast();
+    });
+}
+
+void PerformanceWindow::onRefresh()
+{
+    closeCellEditor(TypedText::Keep);
+    m_model.unbind();
+    try {
+        adoDogRS.requery();
+    } catch (const AppError& error) {
+        showFailure(error);
+    }
+    m_model.bind();
+}
+
+void PerformanceWindow::showCourseOfCurrentRow()
+{
+    QString filename;
+    try {
+        filename = adoDogRS.field(filenameColumn).toString();
+    } catch (const AppError& error) {
+        Prompts::message(this, QStringLiteral("The course of this result cannot be found: %1").arg(error.description()));
+        return;
+    }
+    if (filename.isEmpty()) {
+        Prompts::message(this, QStringLiteral("This result has no course file name, so there is no course to show."));
+        return;
+    }
+    shared.SelectedFilename = filename;
+    shared.CurrentSQL = CourseSql::courseOfResult(filename);
+    CoursesWindow::reloadWithCurrentSql(this);
+}

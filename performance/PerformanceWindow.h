@@ -1,0 +1,109 @@
+#pragma once
+
+#include "app/FormWindow.h"
+#include "courses/CourseDatabase.h"
+#include "courses/Recordset.h"
+#include "performance/RecordsetTableModel.h"
+
+#include <QVariantMap>
+#include <QVector>
+
+class AppError;
+class QFrame;
+class QLabel;
+class QPushButton;
+class QTableView;
+
+// The dogs' results of the query left in CurrentSQL, in an editable grid, with the commands that
+// move through them, add, edit, delete and reload them, and lead from a row back to its course.
+// The add/modify and display windows are this one design with their own button places.
+class PerformanceWindow : public FormWindow
+{
+    Q_OBJECT
+
+    // First, so that the connection outlives the record set that reads through it.
+    CourseDatabase m_database;
+
+public:
+    // Left edges, in twips, of the buttons in the lower button bar.
+    struct ButtonPlaces
+    {
+        int addAndUpdate;
+        int editAndCancel;
+        int remove;
+        int refresh;
+        int close;
+    };
+
+    PerformanceWindow(const QString& formName, const ButtonPlaces& places);
+    ~PerformanceWindow() override;
+
+    bool isEditing() const { return m_editing; }
+
+    Recordset adoDogRS;
+
+    QTableView* grdDataGrid = nullptr;
+    QFrame* picButtons = nullptr;
+    QFrame* picStatBox = nullptr;
+    QPushButton* cmdAdd = nullptr;
+    QPushButton* cmdUpdate = nullptr;
+    QPushButton* cmdEdit = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    QPushButton* cmdDelete = nullptr;
+    QPushButton* cmdRefresh = nullptr;
+    QPushButton* cmdClose = nullptr;
+    QPushButton* cmdFirst = nullptr;
+    QPushButton* cmdPrevious = nullptr;
+    QPushButton* cmdNext = nullptr;
+    QPushButton* cmdLast = nullptr;
+    QLabel* lblStatus = nullptr;
+
+protected:
+    void onLoad() override;
+    void onUnload() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+    // Appends a row holding only the presets, makes it current and shows it ready for typing.
+    void startNewRow(const QVariantMap& presets = {});
+    void showFailure(const AppError& error);
+
+private:
+    void buildGrid();
+    void buildButtons(const ButtonPlaces& places);
+    void connectCommands();
+
+    void ShowBrowseButtons(bool browsing);
+    void showPosition();
+    void showRowInGrid(int row);
+    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
+    // Runs the steps of a command; the first that fails stops it and is reported.
+    template <typename Steps>
+    void attempt(Steps&& steps);
+
+    // A cell being typed in belongs to the row it was opened on: settle it before the set moves.
+    enum class TypedText { Keep, Discard };
+    void closeCellEditor(TypedText typed);
+
+    void onFirst();
+    void onPrevious();
+    void onNext();
+    void onLast();
+    void onAdd();
+    void onEdit();
+    void onUpdate();
+    void onCancel();
+    void onDelete();
+    void onRefresh();
+    void showCourseOfCurrentRow();
+
+    // A row the window started that still holds only what the window put in it.
+    bool isUntouchedStartedRow() const;
+    QVector<QVariant> currentValues() const;
+    void keepPendingEdit();
+
+    RecordsetTableModel m_model{adoDogRS};
+    bool m_editing = false;
+    qint64 m_startedRowBookmark = 0;
+    QVector<QVariant> m_startedRowValues;
+};
