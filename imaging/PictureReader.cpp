@@ -1,5 +1,6 @@
 #include "imaging/PictureReader.h"
 
+#include <QFile>
 #include <QImageReader>
 
 namespace PictureReader {
@@ -21,6 +22,13 @@ bool acceptableSize(const QSize& size)
     return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= maxPixels;
 }
 
+QString tooLarge(const QSize& size)
+{
+    return QStringLiteral("The picture claims to be %1 x %2 pixels, more than Kestrova can show.")
+        .arg(size.width())
+        .arg(size.height());
+}
+
 }
 
 QSize naturalSize(const QString& path)
@@ -33,15 +41,34 @@ QSize naturalSize(const QString& path)
 
 QImage read(const QString& path, const QSize& needed, QString* error)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = file.errorString();
+        return QImage();
+    }
+    return read(&file, 0, needed, error);
+}
+
+QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
+{
     raiseAllocationLimit();
-    QImageReader reader(path);
+    QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
+    if (frame > 0 && !reader.jumpToImage(frame)) {
+        for (int skipped = 0; skipped < frame; ++skipped) {
+            if (reader.read().isNull()) {
+                if (error)
+                    *error = QStringLiteral("Frame %1 cannot be read: %2").arg(frame + 1).arg(reader.errorString());
+                return QImage();
+            }
+        }
+    }
     const QSize size = reader.size();
     if (size.isValid() && !acceptableSize(size)) {
         if (error)
-            *error = QStringLiteral("The picture claims to be %1 x %2 pixels, more than Kestrova can show.")
-                         .arg(size.width())
-                         .arg(size.height());
+            *error = tooLarge(size);
         return QImage();
     }
     if (size.isValid() && needed.isValid() && !needed.isEmpty()
@@ -51,6 +78,38 @@ QImage read(const QString& path, const QSize& needed, QString* error)
     if (image.isNull() && error)
         *error = reader.errorString();
     return image;
+}
+
+Frames frames(QIODevice* device, QString* error)
+{
+    QImageReader reader(device);
+    reader.setDecideFormatFromContent(true);
+    Frames result;
+    result.format = reader.format();
+    if (result.format.isEmpty()) {
+        if (error)
+            *error = reader.errorString();
+        return result;
+    }
+    // imageCount() and jumpToImage(), never read-while-canRead(): that never ends on some TIFFs.
+    // Counted before size() is asked: the TIFF reader miscounts after it.
+    const int count = qMax(1, reader.imageCount());
+    const QSize first = reader.size();
+    for (int frame = 0; frame < count; ++frame) {
+        // Formats that cannot jump (GIF) give every frame the size of the whole picture.
+        const QSize size = frame > 0 && reader.jumpToImage(frame) ? reader.size() : first;
+        if (!acceptableSize(size)) {
+            result.tooLarge = size.isValid();
+            if (error)
+                *error = result.tooLarge ? tooLarge(size)
+                                         : QStringLiteral("its %1 header cannot be read")
+                                               .arg(QString::fromLatin1(result.format.toUpper()));
+            result.sizes.clear();
+            return result;
+        }
+        result.sizes.append(size);
+    }
+    return result;
 }
 
 }

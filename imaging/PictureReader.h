@@ -1,8 +1,12 @@
 #pragma once
 
+#include <QByteArray>
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QVector>
+
+class QIODevice;
 
 // Reads picture files by their content (not their name), safely: a header that claims more
 // pixels than any real scan has is refused before anything is allocated, and a JPEG needed
@@ -19,5 +23,20 @@ QSize naturalSize(const QString& path);
 // Decodes the picture at no more than the given size (its proportions kept; an invalid size
 // means full size). A null image, with a reason in *error, when it cannot be read.
 QImage read(const QString& path, const QSize& needed = QSize(), QString* error = nullptr);
+
+// The same for one frame of a picture held in a device (open, at the picture's start); frame 0
+// is the first, a multi-page TIFF or an animated GIF has more.
+QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr);
+
+// What a picture held in a device is: its format by content ("jpeg", "png", ...; empty when it
+// is no picture Qt knows) and the size of each of its frames. No frames, with a reason in *error,
+// when it cannot be read or a frame claims more than maxPixels.
+struct Frames
+{
+    QByteArray format;
+    QVector<QSize> sizes;
+    bool tooLarge = false; // no frames because one claims more than maxPixels
+};
+Frames frames(QIODevice* device, QString* error = nullptr);
 
 }

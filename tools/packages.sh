@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6sql6-sqlite
-    libsqlite3-dev
+    libsqlite3-dev libgif-dev libimagequant-dev
     xvfb xauth fonts-dejavu-core
 )
 

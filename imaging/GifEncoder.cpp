@@ -1,0 +1,176 @@
+#include "imaging/GifEncoder.h"
+
+#include "app/AppError.h"
+#include "imaging/ImageErrors.h"
+
+#include <gif_lib.h>
+#include <libimagequant.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr int largestGifSide = 65535;
+
+AppError cannotEncode(const QString& why)
+{
+    return AppError(ImageError::InvalidPicture, QStringLiteral("The picture cannot be written as GIF: %1.").arg(why));
+}
+
+AppError giflibFailure(int errorCode)
+{
+    const char* text = GifErrorString(errorCode);
+    return cannotEncode(text ? QString::fromLatin1(text) : QStringLiteral("GIF error %1").arg(errorCode));
+}
+
+// GIF transparency is all or nothing.
+QImage withBinaryTransparency(const QImage& picture)
+{
+    QImage rgba = picture.convertToFormat(QImage::Format_RGBA8888);
+    if (!picture.hasAlphaChannel())
+        return rgba;
+    for (int y = 0; y < rgba.height(); ++y) {
+        uchar* pixel = rgba.scanLine(y);
+        for (int x = 0; x < rgba.width(); ++x, pixel += 4) {
+            const int alpha = pixel[3];
+            if (alpha < 128) {
+                pixel[0] = pixel[1] = pixel[2] = pixel[3] = 0;
+            } else if (alpha < 255) {
+                for (int channel = 0; channel < 3; ++channel)
+                    pixel[channel] = uchar((pixel[channel] * alpha + 255 * (255 - alpha) + 127) / 255);
+                pixel[3] = 255;
+            }
+        }
+    }
+    return rgba;
+}
+
+struct LiqDeleter
+{
+    void operator()(liq_attr* attr) const { liq_attr_destroy(attr); }
+    void operator()(liq_image* image) const { liq_image_destroy(image); }
+    void operator()(liq_result* result) const { liq_result_destroy(result); }
+};
+
+struct ColourMapDeleter
+{
+    void operator()(ColorMapObject* map) const { GifFreeMapObject(map); }
+};
+
+struct Quantized
+{
+    std::vector<GifColorType> colours; // a power of two entries, as GIF wants, at least 2
+    int transparentIndex = NO_TRANSPARENT_COLOR;
+    std::vector<GifByteType> indexes;  // one per pixel, row by row
+};
+
+Quantized quantize(QImage& rgba)
+{
+    const int width = rgba.width();
+    const int height = rgba.height();
+    std::unique_ptr<liq_attr, LiqDeleter> attr(liq_attr_create());
+    if (!attr)
+        throw cannotEncode(QStringLiteral("the colour quantizer could not start"));
+    liq_set_quality(attr.get(), 0, 100); // best possible, never refused for falling short
+    liq_set_max_colors(attr.get(), 256);
+
+    std::vector<void*> rows(static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y)
+        rows[size_t(y)] = rgba.scanLine(y);
+    std::unique_ptr<liq_image, LiqDeleter> image(liq_image_create_rgba_rows(attr.get(), rows.data(), width, height, 0));
+    if (!image)
+        throw cannotEncode(QStringLiteral("the colour quantizer refused the picture"));
+    liq_result* rawResult = nullptr;
+    if (liq_image_quantize(image.get(), attr.get(), &rawResult) != LIQ_OK)
+        throw cannotEncode(QStringLiteral("the colours could not be reduced"));
+    std::unique_ptr<liq_result, LiqDeleter> result(rawResult);
+    liq_set_dithering_level(result.get(), 1.0f);
+
+    Quantized quantized;
+    quantized.indexes.resize(size_t(width) * size_t(height));
+    if (liq_write_remapped_image(result.get(), image.get(), quantized.indexes.data(), quantized.indexes.size()) != LIQ_OK)
+        throw cannotEncode(QStringLiteral("the colours could not be mapped"));
+    // Read after remapping, which refines the palette.
+    const liq_palette* palette = liq_get_palette(result.get());
+    int tableSize = 2;
+    while (tableSize < int(palette->count))
+        tableSize *= 2;
+    quantized.colours.assign(size_t(tableSize), GifColorType{0, 0, 0});
+    for (unsigned i = 0; i < palette->count; ++i) {
+        const liq_color& colour = palette->entries[i];
+        quantized.colours[i] = GifColorType{colour.r, colour.g, colour.b};
+        if (colour.a < 128 && quantized.transparentIndex == NO_TRANSPARENT_COLOR)
+            quantized.transparentIndex = int(i);
+    }
+    return quantized;
+}
+
+int appendToBytes(GifFileType* gif, const GifByteType* data, int length)
+{
+    static_cast<QByteArray*>(gif->UserData)->append(reinterpret_cast<const char*>(data), length);
+    return length;
+}
+
+// Closes a GIF whose writing failed half-way; a finished one is closed by hand to see its result.
+struct GifCloser
+{
+    void operator()(GifFileType* gif) const
+    {
+        int ignored = 0;
+        EGifCloseFile(gif, &ignored);
+    }
+};
+
+}
+
+QByteArray encodeGif(const QImage& picture)
+{
+    if (picture.isNull())
+        throw cannotEncode(QStringLiteral("there is no picture"));
+    if (picture.width() > largestGifSide || picture.height() > largestGifSide)
+        throw cannotEncode(QStringLiteral("a GIF is at most %1 pixels wide and high").arg(largestGifSide));
+    QImage rgba = withBinaryTransparency(picture);
+    if (rgba.isNull())
+        throw AppError(ImageError::OutOfMemory, QStringLiteral("Not enough memory to write the picture as GIF."));
+    const Quantized quantized = quantize(rgba);
+    rgba = QImage();
+
+    QByteArray bytes;
+    int error = 0;
+    std::unique_ptr<GifFileType, GifCloser> gif(EGifOpen(&bytes, appendToBytes, &error));
+    if (!gif)
+        throw giflibFailure(error);
+    const bool transparent = quantized.transparentIndex != NO_TRANSPARENT_COLOR;
+    EGifSetGifVersion(gif.get(), transparent); // the transparency block needs GIF89a
+
+    std::unique_ptr<ColorMapObject, ColourMapDeleter> colourMap(
+        GifMakeMapObject(int(quantized.colours.size()), quantized.colours.data()));
+    if (!colourMap)
+        throw cannotEncode(QStringLiteral("the colour table could not be made"));
+    const int width = picture.width();
+    const int height = picture.height();
+    if (EGifPutScreenDesc(gif.get(), width, height, 8, 0, colourMap.get()) == GIF_ERROR)
+        throw giflibFailure(gif->Error);
+    if (transparent) {
+        GraphicsControlBlock control{};
+        control.DisposalMode = DISPOSAL_UNSPECIFIED;
+        control.TransparentColor = quantized.transparentIndex;
+        GifByteType extension[4];
+        const size_t length = EGifGCBToExtension(&control, extension);
+        if (EGifPutExtension(gif.get(), GRAPHICS_EXT_FUNC_CODE, int(length), extension) == GIF_ERROR)
+            throw giflibFailure(gif->Error);
+    }
+    if (EGifPutImageDesc(gif.get(), 0, 0, width, height, false, nullptr) == GIF_ERROR)
+        throw giflibFailure(gif->Error);
+    std::vector<GifPixelType> line(static_cast<size_t>(width));
+    for (int y = 0; y < height; ++y) {
+        const GifByteType* row = quantized.indexes.data() + size_t(y) * size_t(width);
+        line.assign(row, row + width); // EGifPutLine takes a writable line
+        if (EGifPutLine(gif.get(), line.data(), width) == GIF_ERROR)
+            throw giflibFailure(gif->Error);
+    }
+    if (EGifCloseFile(gif.release(), &error) == GIF_ERROR)
+        throw giflibFailure(error);
+    return bytes;
+}

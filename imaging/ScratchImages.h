@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QString>
+
+// The two working files in the image folder through which a picture reaches the Load Image
+// window. They keep their ".jpg" names whatever format they hold; pictures are read by content.
+enum class ScratchImage {
+    Unedited, // "SaveImage.jpg": the picture as it arrived
+    Scaled,   // "SaveImage2.jpg": that picture after the load's scaling
+};
+
+// ImagePath followed by the file's name.
+QString scratchImagePath(ScratchImage which);
+
+// Deletes a picture file about to be written again, since saving never replaces a file. A file
+// that is not there is fine; AppError when it is there and cannot be deleted.
+void deleteBeforeSaving(const QString& path);

@@ -1,0 +1,706 @@
+#include "app/AppError.h"
+#include "app/SharedState.h"
+#include "imaging/ImageFile.h"
+#include "imaging/ImageFormat.h"
+#include "imaging/ImageProcess.h"
+#include "imaging/ScratchImages.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QPainter>
+#include <QRandomGenerator>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <iterator>
+#include <sys/resource.h>
+
+namespace {
+
+// A course map as handlers scan or draw them: white page, black lines, coloured numbers, smooth
+// edges (so more than 256 colours).
+QImage courseMap(int width, int height)
+{
+    QImage map(width, height, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    QPainter painter(&map);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient titleBar(0, 0, width, 0);
+    titleBar.setColorAt(0, QColor(200, 220, 255));
+    titleBar.setColorAt(1, QColor(255, 240, 200));
+    painter.fillRect(0, 0, width, height / 12, titleBar);
+    QRandomGenerator random(7);
+    painter.setPen(QPen(Qt::black, 2));
+    for (int i = 0; i < 30; ++i)
+        painter.drawLine(random.bounded(width), random.bounded(height), random.bounded(width), random.bounded(height));
+    painter.setPen(QPen(QColor(0, 90, 200), 3));
+    for (int i = 0; i < 6; ++i)
+        painter.drawArc(random.bounded(width), random.bounded(height), width / 6, height / 8, 0, 180 * 16);
+    QFont font;
+    font.setPixelSize(qMax(8, height / 20));
+    font.setBold(true);
+    painter.setFont(font);
+    const QColor numberColours[] = {Qt::red, QColor(0, 140, 0), Qt::blue, QColor(230, 120, 0), QColor(130, 0, 160)};
+    for (int number = 1; number <= 20; ++number) {
+        painter.setPen(numberColours[number % 5]);
+        painter.drawText(random.bounded(width - width / 10), height / 10 + random.bounded(height - height / 8),
+                         QString::number(number));
+    }
+    return map;
+}
+
+// 3 x 2 with a colour of its own in every pixel, to follow pixels through turns and cuts.
+constexpr QRgb red = 0xFFFF0000, green = 0xFF00FF00, blue = 0xFF0000FF, yellow = 0xFFFFFF00;
+constexpr QRgb teal = 0xFF008080, purple = 0xFF800080;
+QImage cornerPicture()
+{
+    QImage picture(3, 2, QImage::Format_RGB32);
+    picture.setPixel(0, 0, red);
+    picture.setPixel(1, 0, teal);
+    picture.setPixel(2, 0, green);
+    picture.setPixel(0, 1, blue);
+    picture.setPixel(1, 1, purple);
+    picture.setPixel(2, 1, yellow);
+    return picture;
+}
+
+// Mean difference per colour channel (0 to 255); alpha is not compared.
+double meanError(const QImage& first, const QImage& second)
+{
+    const QImage a = first.convertToFormat(QImage::Format_RGB32);
+    const QImage b = second.convertToFormat(QImage::Format_RGB32);
+    if (a.size() != b.size())
+        return 255;
+    qint64 total = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        const auto* rowA = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* rowB = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = 0; x < a.width(); ++x)
+            total += qAbs(qRed(rowA[x]) - qRed(rowB[x])) + qAbs(qGreen(rowA[x]) - qGreen(rowB[x]))
+                + qAbs(qBlue(rowA[x]) - qBlue(rowB[x]));
+    }
+    return double(total) / (3.0 * a.width() * a.height());
+}
+
+QByteArray encoded(const QImage& image, const char* format, int quality = -1)
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format, quality);
+    return bytes;
+}
+
+// An uncompressed RGB TIFF with one page per image, as multi-page scanners write them.
+QByteArray multiPageTiff(const QVector<QImage>& pages)
+{
+    QByteArray tiff("II*\0\0\0\0\0", 8);
+    int nextIfdPointer = 4;
+    auto put16 = [&](quint16 value) { tiff.append(char(value & 0xFF)).append(char(value >> 8)); };
+    auto put32 = [&](quint32 value) { put16(quint16(value & 0xFFFF)); put16(quint16(value >> 16)); };
+    for (const QImage& page : pages) {
+        const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
+        const quint32 pixelsAt = quint32(tiff.size());
+        for (int y = 0; y < rgb.height(); ++y)
+            tiff.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
+        const quint32 bitsAt = quint32(tiff.size());
+        put16(8), put16(8), put16(8);
+        if (tiff.size() % 2)
+            tiff.append('\0');
+        qToLittleEndian<quint32>(quint32(tiff.size()), tiff.data() + nextIfdPointer);
+        const quint32 w = quint32(rgb.width()), h = quint32(rgb.height());
+        const struct { quint16 tag, type; quint32 count, value; } entries[] = {
+            {256, 4, 1, w},         {257, 4, 1, h},      {258, 3, 3, bitsAt},     {259, 3, 1, 1}, {262, 3, 1, 2},
+            {273, 4, 1, pixelsAt},  {277, 3, 1, 3},      {278, 4, 1, h},          {279, 4, 1, w * h * 3},
+            {284, 3, 1, 1},
+        };
+        put16(quint16(std::size(entries)));
+        for (const auto& entry : entries) {
+            put16(entry.tag), put16(entry.type), put32(entry.count), put32(entry.value);
+        }
+        nextIfdPointer = tiff.size();
+        put32(0);
+    }
+    return tiff;
+}
+
+// The same JPEG with a start-of-frame header claiming another size.
+QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
+{
+    const int frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
+    jpeg[frame + 5] = char(height >> 8);
+    jpeg[frame + 6] = char(height & 0xFF);
+    jpeg[frame + 7] = char(width >> 8);
+    jpeg[frame + 8] = char(width & 0xFF);
+    return jpeg;
+}
+
+QByteArray withBytesFlipped(QByteArray bytes, int from, int count)
+{
+    for (int i = from; i < from + count; ++i)
+        bytes[i] = char(bytes[i] ^ 0x5A);
+    return bytes;
+}
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly), qPrintable(path));
+    QCOMPARE(file.write(bytes), bytes.size());
+}
+
+QByteArray readFile(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList everyEntry(const QString& folder)
+{
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+// Runs what must fail and gives its AppError; a test failure when nothing is thrown.
+AppError failureOf(const std::function<void()>& action)
+{
+    try {
+        action();
+    } catch (const AppError& error) {
+        return error;
+    }
+    return AppError(0, QString());
+}
+
+// One edit the way the windows make it: filter 1 removed until none is left, the filter added,
+// its properties set (by name or by position), the process applied.
+std::optional<ImageFile> edit(ImageProcess& process, const ImageFile& image, const QString& filter,
+                              const QVariantList& settings)
+{
+    while (process.filterCount() > 0)
+        process.removeFilter(1);
+    process.addFilter(filter);
+    for (int i = 0; i + 1 < settings.size(); i += 2) {
+        if (settings[i].typeId() == QMetaType::QString)
+            process.filter(1).setProperty(settings[i].toString(), settings[i + 1]);
+        else
+            process.filter(1).setProperty(settings[i].toInt(), settings[i + 1]);
+    }
+    return process.apply(image);
+}
+
+std::optional<ImageFile> convert(const ImageFile& image, int fileTypeIndex)
+{
+    ImageProcess process;
+    return edit(process, image, QStringLiteral("Convert"), {1, ImageFormat::formatIdForFileType(fileTypeIndex)});
+}
+
+}
+
+class TestImageComponent : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void filterSizes_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariantList>("settings");
+        QTest::addColumn<QSize>("source");
+        QTest::addColumn<QSize>("result"); // invalid: the process gives no result
+        QTest::addColumn<QString>("why");  // for no result: what the reason names
+
+        const QString scale = QStringLiteral("Scale"), crop = QStringLiteral("Crop"), turn = QStringLiteral("RotateFlip");
+        const QString maxWidth = QStringLiteral("MaximumWidth"), maxHeight = QStringLiteral("MaximumHeight");
+        const QVariantList loadLimits{maxWidth, 702.0, maxHeight, 574.5};
+        const QString fits;
+        QTest::newRow("Scale: landscape into 702 x 574.5")
+            << scale << loadLimits << QSize(3000, 2000) << QSize(702, 468) << fits;
+        QTest::newRow("Scale: portrait page into 702 x 574.5")
+            << scale << loadLimits << QSize(2480, 3508) << QSize(405, 574) << fits;
+        QTest::newRow("Scale: limits of divisor 8")
+            << scale << QVariantList{maxWidth, 1755.0, maxHeight, 1436.25} << QSize(2480, 3508) << QSize(1015, 1436) << fits;
+        QTest::newRow("Scale: a small picture is enlarged")
+            << scale << loadLimits << QSize(100, 50) << QSize(702, 351) << fits;
+        QTest::newRow("Scale: proportions not kept")
+            << scale << (loadLimits + QVariantList{QStringLiteral("PreserveAspectRatio"), false}) << QSize(100, 50)
+            << QSize(702, 574) << fits;
+        QTest::newRow("Scale: to no width")
+            << scale << QVariantList{maxWidth, 0, maxHeight, 574.5} << QSize(100, 50) << QSize() << maxWidth;
+        QTest::newRow("Scale: limits never set") << scale << QVariantList{} << QSize(100, 50) << QSize() << maxWidth;
+        QTest::newRow("Scale: a word for a limit")
+            << scale << QVariantList{maxWidth, QStringLiteral("wide"), maxHeight, 50} << QSize(100, 50) << QSize()
+            << QStringLiteral("\"wide\"");
+        QTest::newRow("Crop: margins by position")
+            << crop << QVariantList{1, 10, 2, 20, 3, 30, 4, 40} << QSize(300, 200) << QSize(260, 140) << fits;
+        QTest::newRow("Crop: margins by name")
+            << crop << QVariantList{QStringLiteral("Left"), 10, QStringLiteral("Bottom"), 40} << QSize(300, 200)
+            << QSize(290, 160) << fits;
+        QTest::newRow("Crop: one pixel left")
+            << crop << QVariantList{1, 150, 2, 0, 3, 149, 4, 199} << QSize(300, 200) << QSize(1, 1) << fits;
+        QTest::newRow("Crop: margins leaving nothing")
+            << crop << QVariantList{1, 150, 3, 150} << QSize(300, 200) << QSize() << QStringLiteral("leave nothing");
+        QTest::newRow("Crop: a negative margin")
+            << crop << QVariantList{1, -5} << QSize(300, 200) << QSize() << QStringLiteral("negative");
+        QTest::newRow("RotateFlip: 90") << turn << QVariantList{1, 90} << QSize(300, 200) << QSize(200, 300) << fits;
+        QTest::newRow("RotateFlip: 180") << turn << QVariantList{1, 180} << QSize(300, 200) << QSize(300, 200) << fits;
+        QTest::newRow("RotateFlip: 270 flipped")
+            << turn << QVariantList{1, 270, 2, true} << QSize(300, 200) << QSize(200, 300) << fits;
+        QTest::newRow("RotateFlip: 0, both flips")
+            << turn << QVariantList{1, 0, 2, true, 3, true} << QSize(300, 200) << QSize(300, 200) << fits;
+        QTest::newRow("RotateFlip: 45")
+            << turn << QVariantList{1, 45} << QSize(300, 200) << QSize() << QStringLiteral("RotationAngle");
+    }
+    void filterSizes()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QVariantList, settings);
+        QFETCH(QSize, source);
+        QFETCH(QSize, result);
+        QFETCH(QString, why);
+
+        const ImageFile image = ImageFile::fromFrames({courseMap(source.width(), source.height())}, ImageFormat::Png);
+        ImageProcess process;
+        const std::optional<ImageFile> edited = edit(process, image, filter, settings);
+        QCOMPARE(edited.has_value(), result.isValid());
+        if (edited) {
+            QCOMPARE(QSize(edited->width(), edited->height()), result);
+            QCOMPARE(edited->picture().size(), result);
+            QVERIFY(process.lastError().isEmpty());
+        } else {
+            QVERIFY2(process.lastError().contains(why), qPrintable(process.lastError()));
+        }
+        QCOMPARE(QSize(image.width(), image.height()), source); // the picture edited stays as it was
+    }
+
+    void filtersMovePixels_data()
+    {
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QVariantList>("settings");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QVector<QRgb>>("corners"); // top-left, top-right, bottom-left, bottom-right
+
+        const QString turn = QStringLiteral("RotateFlip"), crop = QStringLiteral("Crop");
+        using Corners = QVector<QRgb>;
+        QTest::newRow("0") << turn << QVariantList{1, 0} << QSize(3, 2) << Corners{red, green, blue, yellow};
+        QTest::newRow("90 turns clockwise") << turn << QVariantList{1, 90} << QSize(2, 3) << Corners{blue, red, yellow, green};
+        QTest::newRow("180") << turn << QVariantList{1, 180} << QSize(3, 2) << Corners{yellow, blue, green, red};
+        QTest::newRow("270") << turn << QVariantList{1, 270} << QSize(2, 3) << Corners{green, yellow, red, blue};
+        QTest::newRow("flip horizontally") << turn << QVariantList{1, 0, 2, true} << QSize(3, 2)
+                                           << Corners{green, red, yellow, blue};
+        QTest::newRow("flip vertically") << turn << QVariantList{1, 0, 3, true} << QSize(3, 2)
+                                         << Corners{blue, yellow, red, green};
+        QTest::newRow("90 then flip horizontally") << turn << QVariantList{1, 90, 2, true} << QSize(2, 3)
+                                                   << Corners{red, blue, green, yellow};
+        QTest::newRow("90 then both flips") << turn << QVariantList{1, 90, 2, true, 3, true} << QSize(2, 3)
+                                            << Corners{green, yellow, red, blue};
+        QTest::newRow("crop to the middle column") << crop << QVariantList{1, 1, 2, 0, 3, 1, 4, 0} << QSize(1, 2)
+                                                   << Corners{teal, teal, purple, purple};
+        QTest::newRow("crop to the bottom-right pixel") << crop << QVariantList{1, 2, 2, 1} << QSize(1, 1)
+                                                        << Corners{yellow, yellow, yellow, yellow};
+    }
+    void filtersMovePixels()
+    {
+        QFETCH(QString, filter);
+        QFETCH(QVariantList, settings);
+        QFETCH(QSize, size);
+        QFETCH(QVector<QRgb>, corners);
+
+        ImageProcess process;
+        const std::optional<ImageFile> edited =
+            edit(process, ImageFile::fromFrames({cornerPicture()}, ImageFormat::Png), filter, settings);
+        QVERIFY2(edited, qPrintable(process.lastError()));
+        const QImage picture = edited->picture();
+        QCOMPARE(picture.size(), size);
+        const int right = size.width() - 1, bottom = size.height() - 1;
+        QCOMPARE(picture.pixel(0, 0), corners[0]);
+        QCOMPARE(picture.pixel(right, 0), corners[1]);
+        QCOMPARE(picture.pixel(0, bottom), corners[2]);
+        QCOMPARE(picture.pixel(right, bottom), corners[3]);
+    }
+
+    void processList()
+    {
+        ImageProcess process;
+        const AppError unknown = failureOf([&] { process.addFilter(QStringLiteral("Sharpen")); });
+        QVERIFY2(unknown.description().contains(QStringLiteral("Sharpen")), qPrintable(unknown.description()));
+        QCOMPARE(process.filterCount(), 0);
+
+        ImageFilter& crop = process.addFilter(QStringLiteral("Crop"));
+        QCOMPARE(crop.propertyName(3), QStringLiteral("Right"));
+        crop.setProperty(3, 2);
+        QCOMPARE(crop.property(QStringLiteral("Right")).toInt(), 2);
+        QCOMPARE(failureOf([&] { crop.setProperty(5, 1); }).number(), 5L);
+        QCOMPARE(failureOf([&] { crop.setProperty(QStringLiteral("Width"), 1); }).number(), 5L);
+        QCOMPARE(failureOf([&] { process.removeFilter(2); }).number(), 5L);
+
+        // Filters run in the order they were added: the left column, then turned.
+        process.addFilter(QStringLiteral("RotateFlip")).setProperty(QStringLiteral("RotationAngle"), 90);
+        const std::optional<ImageFile> both = process.apply(ImageFile::fromFrames({cornerPicture()}, ImageFormat::Png));
+        QVERIFY2(both, qPrintable(process.lastError()));
+        QCOMPARE(both->picture().size(), QSize(2, 1));
+        QCOMPARE(both->picture().pixel(0, 0), blue);
+        QCOMPARE(both->picture().pixel(1, 0), red);
+    }
+
+    void formatsAreWrittenAndRecognisedByContent_data()
+    {
+        QTest::addColumn<int>("fileTypeIndex");
+        QTest::addColumn<QString>("formatId");
+        QTest::addColumn<QByteArrayList>("signatures");
+        QTest::addColumn<double>("largestError");
+
+        const QByteArrayList tiff{QByteArray("II*\0", 4), QByteArray("MM\0*", 4)};
+        QTest::newRow("1 JPEG") << 1 << ImageFormat::Jpeg << QByteArrayList{QByteArray("\xFF\xD8\xFF")} << 4.0;
+        QTest::newRow("2 BMP") << 2 << ImageFormat::Bmp << QByteArrayList{QByteArray("BM")} << 0.0;
+        QTest::newRow("3 GIF") << 3 << ImageFormat::Gif << QByteArrayList{QByteArray("GIF8")} << 1.0;
+        QTest::newRow("4 PNG") << 4 << ImageFormat::Png << QByteArrayList{QByteArray("\x89PNG")} << 0.0;
+        QTest::newRow("5 TIFF") << 5 << ImageFormat::Tiff << tiff << 0.0;
+        QTest::newRow("0 is TIFF too") << 0 << ImageFormat::Tiff << tiff << 0.0;
+        QTest::newRow("6 is TIFF too") << 6 << ImageFormat::Tiff << tiff << 0.0;
+    }
+    void formatsAreWrittenAndRecognisedByContent()
+    {
+        QFETCH(int, fileTypeIndex);
+        QFETCH(QString, formatId);
+        QFETCH(QByteArrayList, signatures);
+        QFETCH(double, largestError);
+
+        QCOMPARE(ImageFormat::formatIdForFileType(fileTypeIndex), formatId);
+        const QImage source = courseMap(240, 160);
+        const std::optional<ImageFile> converted = convert(ImageFile::fromFrames({source}, ImageFormat::Png), fileTypeIndex);
+        QVERIFY(converted);
+        QCOMPARE(converted->formatId(), formatId);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.jpg")); // the name says nothing
+        converted->saveFile(path);
+        const QByteArray bytes = readFile(path);
+        QVERIFY2(std::any_of(signatures.begin(), signatures.end(), [&](const QByteArray& s) { return bytes.startsWith(s); }),
+                 bytes.left(8).toHex().constData());
+
+        ImageFile loaded;
+        loaded.loadFile(path);
+        QCOMPARE(loaded.formatId(), formatId);
+        QCOMPARE(QSize(loaded.width(), loaded.height()), source.size());
+        QCOMPARE(loaded.frameCount(), 1);
+        const double error = meanError(loaded.picture(), source);
+        QVERIFY2(error <= largestError, qPrintable(QString::number(error)));
+    }
+
+    void saveRefusesAnExistingFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.png"));
+        writeFile(path, "precious course notes");
+        const ImageFile image = ImageFile::fromFrames({courseMap(60, 40)}, ImageFormat::Png);
+
+        const AppError error = failureOf([&] { image.saveFile(path); });
+        QCOMPARE(error.number(), 58L);
+        QVERIFY2(error.description().contains(QStringLiteral("course.png")), qPrintable(error.description()));
+        QCOMPARE(readFile(path), QByteArray("precious course notes"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.png")});
+
+        // The way a file is replaced: deleted first, then saved.
+        deleteBeforeSaving(path);
+        image.saveFile(path);
+        QVERIFY(readFile(path).startsWith("\x89PNG"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.png")});
+    }
+
+    void failedSaveLeavesNoFile_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<bool>("diskFillsUp");
+        QTest::addColumn<long>("number");
+        QTest::newRow("missing folder") << QStringLiteral("missing/course.bmp") << false << 76L;
+        QTest::newRow("folder is a file") << QStringLiteral("notes.txt/course.bmp") << false << 76L;
+        QTest::newRow("disk full half-way") << QStringLiteral("course.bmp") << true << 61L;
+    }
+    void failedSaveLeavesNoFile()
+    {
+        QFETCH(QString, target);
+        QFETCH(bool, diskFillsUp);
+        QFETCH(long, number);
+
+        QTemporaryDir dir;
+        writeFile(dir.filePath(QStringLiteral("notes.txt")), "not a folder");
+        const QStringList before = everyEntry(dir.path());
+        const std::optional<ImageFile> bmp = convert(ImageFile::fromFrames({courseMap(400, 300)}, ImageFormat::Png), 2);
+        QVERIFY(bmp);
+        const QString path = dir.filePath(target);
+
+        // A file size limit stands for a full disk: writing stops after 64 KB of the 360 KB.
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        const auto oldSignal = diskFillsUp ? std::signal(SIGXFSZ, SIG_IGN) : SIG_DFL;
+        if (diskFillsUp) {
+            const rlimit small{64 * 1024, oldLimit.rlim_max};
+            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        }
+        const AppError error = failureOf([&] { bmp->saveFile(path); });
+        if (diskFillsUp) {
+            setrlimit(RLIMIT_FSIZE, &oldLimit);
+            std::signal(SIGXFSZ, oldSignal);
+        }
+
+        QCOMPARE(error.number(), number);
+        QVERIFY2(error.description().contains(QStringLiteral("course.bmp")), qPrintable(error.description()));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(everyEntry(dir.path()), before); // no temporary file left behind either
+    }
+
+    void multiPageTiffIsReadFrameByFrame()
+    {
+        QImage page1(40, 30, QImage::Format_RGB32), page2(50, 20, QImage::Format_RGB32), page3(10, 60, QImage::Format_RGB32);
+        page1.fill(red), page2.fill(green), page3.fill(blue);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
+        writeFile(path, multiPageTiff({page1, page2, page3}));
+
+        ImageFile scan;
+        scan.loadFile(path);
+        QCOMPARE(scan.formatId(), ImageFormat::Tiff);
+        QCOMPARE(scan.frameCount(), 3);
+        QCOMPARE(scan.activeFrame(), 1);
+        QCOMPARE(QSize(scan.width(), scan.height()), QSize(40, 30));
+        scan.setActiveFrame(2);
+        QCOMPARE(QSize(scan.width(), scan.height()), QSize(50, 20));
+        QCOMPARE(scan.picture().size(), QSize(50, 20));
+        QCOMPARE(scan.picture().pixel(25, 10), green);
+        scan.setActiveFrame(3);
+        QCOMPARE(scan.picture().pixel(5, 30), blue);
+        QCOMPARE(failureOf([&] { scan.setActiveFrame(4); }).number(), 5L);
+        QCOMPARE(failureOf([&] { scan.setActiveFrame(0); }).number(), 5L);
+        QCOMPARE(scan.activeFrame(), 3);
+
+        // Every frame is edited; the caller hands the active frame on when the counts match.
+        ImageProcess process;
+        std::optional<ImageFile> scaled = edit(process, scan, QStringLiteral("Scale"),
+                                               {QStringLiteral("MaximumWidth"), 20, QStringLiteral("MaximumHeight"), 20});
+        QVERIFY2(scaled, qPrintable(process.lastError()));
+        QCOMPARE(scaled->frameCount(), 3);
+        QCOMPARE(scaled->frameSize(1), QSize(20, 15));
+        QCOMPARE(scaled->frameSize(2), QSize(20, 8));
+        QCOMPARE(scaled->frameSize(3), QSize(3, 20));
+        scaled->setActiveFrame(scan.activeFrame());
+        QCOMPARE(scaled->picture().pixel(1, 10), blue);
+        QCOMPARE(scaled->framePicture(2).pixel(10, 4), green);
+
+        // Converting keeps the active frame only; saving what was loaded copies every page.
+        const std::optional<ImageFile> png = convert(scan, 4);
+        QVERIFY(png);
+        QCOMPARE(png->frameCount(), 1);
+        QCOMPARE(png->picture().size(), QSize(10, 60));
+        scan.saveFile(dir.filePath(QStringLiteral("copy.tif")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.tif"))), readFile(path));
+    }
+
+    void transparency_data()
+    {
+        QTest::addColumn<int>("fileTypeIndex");
+        QTest::addColumn<bool>("keepsTransparency");
+        QTest::newRow("JPEG lays it onto white") << 1 << false;
+        QTest::newRow("BMP lays it onto white") << 2 << false;
+        QTest::newRow("GIF keeps it") << 3 << true;
+        QTest::newRow("PNG keeps it") << 4 << true;
+        QTest::newRow("TIFF keeps it") << 5 << true;
+    }
+    void transparency()
+    {
+        QFETCH(int, fileTypeIndex);
+        QFETCH(bool, keepsTransparency);
+
+        // A red square on a transparent ground whose hidden colour is black, as usual.
+        QImage picture(40, 40, QImage::Format_ARGB32);
+        picture.fill(Qt::transparent);
+        for (int y = 10; y < 30; ++y)
+            for (int x = 10; x < 30; ++x)
+                picture.setPixel(x, y, red);
+        const std::optional<ImageFile> converted = convert(ImageFile::fromFrames({picture}, ImageFormat::Png), fileTypeIndex);
+        QVERIFY(converted);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture.jpg"));
+        converted->saveFile(path);
+        ImageFile loaded;
+        loaded.loadFile(path);
+        const QImage back = loaded.picture().convertToFormat(QImage::Format_ARGB32);
+
+        const QRgb ground = back.pixel(2, 2);
+        if (keepsTransparency) {
+            QCOMPARE(qAlpha(ground), 0);
+        } else {
+            QCOMPARE(qAlpha(ground), 255);
+            QVERIFY2(qRed(ground) >= 245 && qGreen(ground) >= 245 && qBlue(ground) >= 245,
+                     qPrintable(QString::number(ground, 16)));
+        }
+        const QRgb square = back.pixel(20, 20);
+        QVERIFY2(qAlpha(square) == 255 && qRed(square) >= 230 && qGreen(square) <= 30 && qBlue(square) <= 30,
+                 qPrintable(QString::number(square, 16)));
+    }
+
+    void gifColoursStayCloseToTheSource()
+    {
+        const QImage source = courseMap(700, 1000);
+        QSet<QRgb> colours;
+        for (int y = 0; y < source.height(); ++y)
+            for (int x = 0; x < source.width(); ++x)
+                colours.insert(source.pixel(x, y));
+        QVERIFY2(colours.size() > 256, "the map must need quantizing");
+
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({source}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        const QImage back = gif->picture();
+        QCOMPARE(back.size(), source.size());
+        const double error = meanError(back, source);
+        // Qt's own reduction to 256 colours is off by about 2 on this map.
+        QVERIFY2(error < 0.5, qPrintable(QString::number(error)));
+    }
+
+    void gifDithersSmoothShading()
+    {
+        // A shaded title bar has more colours than a GIF; undithered it shows bands, which
+        // survive averaging over small blocks (an error of about 1.3 here, against 0.3).
+        QImage shading(512, 128, QImage::Format_RGB32);
+        for (int y = 0; y < shading.height(); ++y)
+            for (int x = 0; x < shading.width(); ++x)
+                shading.setPixel(x, y, qRgb(x / 2, 40 + y, 255 - x / 3));
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({shading}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        auto blocks = [](const QImage& image) {
+            return image.convertToFormat(QImage::Format_RGB32)
+                .scaled(image.width() / 8, image.height() / 8, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        };
+        const double error = meanError(blocks(gif->picture()), blocks(shading));
+        QVERIFY2(error < 0.6, qPrintable(QString::number(error)));
+    }
+
+    void badInputIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("says");
+
+        const QImage map = courseMap(300, 200);
+        const QByteArray jpeg = encoded(map, "jpeg");
+        const QByteArray png = encoded(map, "png");
+        const QByteArray bmp = encoded(map, "bmp");
+        const QByteArray tiff = encoded(map, "tiff");
+        const std::optional<ImageFile> gifImage = convert(ImageFile::fromFrames({map}, ImageFormat::Png), 3);
+        QVERIFY(gifImage);
+        QTemporaryDir dir;
+        gifImage->saveFile(dir.filePath(QStringLiteral("map.gif")));
+        const QByteArray gif = readFile(dir.filePath(QStringLiteral("map.gif")));
+        const int huffmanCounts = jpeg.indexOf(QByteArray("\xFF\xC4", 2)) + 5;
+
+        const QString damaged = QStringLiteral("is damaged or incomplete");
+        QTest::newRow("empty file") << QByteArray() << QStringLiteral("is empty");
+        QTest::newRow("text named .jpg") << QByteArray("Course notes: start at the tunnel.\n") << QStringLiteral("not a picture");
+        QTest::newRow("forged 60000 x 60000 header") << withClaimedSize(jpeg, 60000, 60000) << QStringLiteral("60000 x 60000");
+        QTest::newRow("damaged JPEG tables") << withBytesFlipped(jpeg, huffmanCounts, 16) << damaged;
+        QTest::newRow("damaged PNG") << withBytesFlipped(png, png.size() / 2, 20) << damaged;
+        QTest::newRow("truncated JPEG") << jpeg.left(jpeg.size() / 2) << damaged;
+        QTest::newRow("truncated PNG") << png.left(png.size() / 2) << damaged;
+        QTest::newRow("truncated GIF") << gif.left(gif.size() / 2) << damaged;
+        QTest::newRow("truncated BMP") << bmp.left(bmp.size() / 2) << damaged;
+        QTest::newRow("truncated TIFF") << tiff.left(tiff.size() / 2) << damaged;
+    }
+    void badInputIsRefused()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, says);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
+        writeFile(path, bytes);
+        ImageFile image = ImageFile::fromFrames({courseMap(30, 20)}, ImageFormat::Png);
+        const AppError error = failureOf([&] { image.loadFile(path); });
+        QCOMPARE(error.number(), 481L);
+        QVERIFY2(error.description().contains(says) && error.description().contains(QStringLiteral("SaveImage.jpg")),
+                 qPrintable(error.description()));
+        QCOMPARE(QSize(image.width(), image.height()), QSize(30, 20)); // the picture in hand stays
+        QCOMPARE(readFile(path), bytes);
+    }
+
+    void missingOrFolderIsRefused()
+    {
+        QTemporaryDir dir;
+        ImageFile image;
+        QCOMPARE(failureOf([&] { image.loadFile(dir.filePath(QStringLiteral("gone.jpg"))); }).number(), 53L);
+        QCOMPARE(failureOf([&] { image.loadFile(dir.path()); }).number(), 75L);
+        QVERIFY(image.isNull());
+        ImageProcess process;
+        QVERIFY(!process.apply(image)); // no picture, no result
+    }
+
+    void scratchFilesCarryALoad()
+    {
+        QTemporaryDir dir;
+        shared = SharedState{};
+        shared.ImagePath = dir.path();
+        const QString unedited = scratchImagePath(ScratchImage::Unedited);
+        const QString scaledPath = scratchImagePath(ScratchImage::Scaled);
+        QCOMPARE(unedited, dir.path() + QStringLiteral("/SaveImage.jpg"));
+        QCOMPARE(scaledPath, dir.path() + QStringLiteral("/SaveImage2.jpg"));
+
+        // A PNG handed over under the scratch name, scaled and written to the second one twice.
+        writeFile(unedited, encoded(courseMap(1400, 1000), "png"));
+        for (int load = 0; load < 2; ++load) {
+            ImageFile image;
+            image.loadFile(unedited);
+            ImageProcess process;
+            const std::optional<ImageFile> scaled = edit(process, image, QStringLiteral("Scale"),
+                                                         {QStringLiteral("MaximumWidth"), 702.0,
+                                                          QStringLiteral("MaximumHeight"), 574.5});
+            QVERIFY(scaled);
+            deleteBeforeSaving(scaledPath);
+            scaled->saveFile(scaledPath);
+            ImageFile work;
+            work.loadFile(scaledPath);
+            QCOMPARE(QSize(work.width(), work.height()), QSize(702, 501));
+            QCOMPARE(work.formatId(), ImageFormat::Png);
+        }
+
+        // Something that is not a file in the way is reported and left alone.
+        deleteBeforeSaving(scaledPath);
+        QVERIFY(QDir().mkpath(scaledPath + QStringLiteral("/inside")));
+        const AppError error = failureOf([&] { deleteBeforeSaving(scaledPath); });
+        QCOMPARE(error.number(), 75L);
+        QVERIFY2(error.description().contains(QStringLiteral("SaveImage2.jpg")), qPrintable(error.description()));
+        QVERIFY(QFileInfo(scaledPath + QStringLiteral("/inside")).isDir());
+        deleteBeforeSaving(dir.filePath(QStringLiteral("never-there.jpg"))); // nothing to delete is fine
+    }
+
+    void largeScanLoadsAndScales()
+    {
+        // An A4 page at 600 dpi: 35 megapixels, a black band across its top.
+        QImage page(4960, 7016, QImage::Format_RGB32);
+        page.fill(Qt::white);
+        QPainter(&page).fillRect(0, 0, 4960, 700, Qt::black);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
+        writeFile(path, encoded(page, "jpeg", 75));
+        page = QImage();
+
+        ImageFile scan;
+        scan.loadFile(path);
+        QCOMPARE(QSize(scan.width(), scan.height()), QSize(4960, 7016));
+        ImageProcess process;
+        const std::optional<ImageFile> scaled = edit(process, scan, QStringLiteral("Scale"),
+                                                     {QStringLiteral("MaximumWidth"), 702.0,
+                                                      QStringLiteral("MaximumHeight"), 574.5});
+        QVERIFY2(scaled, qPrintable(process.lastError()));
+        const QImage picture = scaled->picture();
+        QCOMPARE(picture.size(), QSize(405, 574));
+        QVERIFY(qGray(picture.pixel(200, 20)) < 40);
+        QVERIFY(qGray(picture.pixel(200, 400)) > 215);
+        scan.saveFile(dir.filePath(QStringLiteral("copy.jpg")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.jpg"))), readFile(path));
+    }
+};
+
+QTEST_MAIN(TestImageComponent)
+#include "TestImageComponent.moc"
