@@ -370,12 +370,8 @@ void CoursesWindow::validateImage()
 
         const CoursePicture picture = pictureFor(imagePath);
         const QImage image = picture.isReadable() ? m_lookAhead.take(picture.path, picture.decodeSize) : QImage();
-        if (!image.isNull()) {
-            imgCourse->setPixmap(QPixmap::fromImage(image));
-            imgCourse->setGeometry(QRect(imgCourse->pos(), picture.shownSize));
-        } else {
-            imgCourse->clear();
-        }
+        setPicture(image, picture.naturalSize);
+        FitCourseImage();
         imgCourse->setVisible(!image.isNull());
         lookAheadAround(picture.path);
     } else {
@@ -390,6 +386,49 @@ void CoursesWindow::validateImage()
         cmdCrun->show();
 }
 
+void CoursesWindow::setPicture(const QImage& picture, const QSize& naturalSize)
+{
+    if (picture.isNull()) {
+        imgCourse->clear();
+        m_pictureSize = QSize();
+        return;
+    }
+    imgCourse->setPixmap(QPixmap::fromImage(picture));
+    m_pictureSize = naturalSize;
+    imgCourse->resize(naturalSize);
+}
+
+void CoursesWindow::showUnfittedPicture(const QImage& picture)
+{
+    const QSize decodeSize = shownSize(picture.size()) * devicePixelRatioF();
+    const bool larger = picture.width() > decodeSize.width() || picture.height() > decodeSize.height();
+    setPicture(larger ? picture.scaled(decodeSize, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture,
+               picture.size());
+}
+
+void CoursesWindow::showUnfittedPictureFile(const QString& path)
+{
+    const QSize naturalSize = PictureReader::naturalSize(path);
+    setPicture(naturalSize.isValid() ? PictureReader::read(path, shownSize(naturalSize) * devicePixelRatioF())
+                                     : QImage(),
+               naturalSize);
+}
+
+void CoursesWindow::FitCourseImage()
+{
+    if (m_pictureSize.isEmpty())
+        return;
+    imgCourse->setGeometry(QRect(imgCourse->pos(), shownSize(m_pictureSize)));
+    imgCourse->show();
+    resize(twips(windowWidth), twips(windowHeight));
+}
+
+QSize CoursesWindow::shownSize(const QSize& naturalSize)
+{
+    const QSizeF fitted = fitCourseImage(QSizeF(naturalSize));
+    return QSize(twips(fitted.width()), twips(fitted.height()));
+}
+
 CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath) const
 {
     const QString path = imagePath.trimmed();
@@ -402,8 +441,8 @@ CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath)
         picture.path = fallback;
         natural = PictureReader::naturalSize(fallback);
     }
-    const QSizeF fitted = fitCourseImage(QSizeF(natural));
-    picture.shownSize = QSize(twips(fitted.width()), twips(fitted.height()));
+    picture.naturalSize = natural;
+    picture.shownSize = shownSize(natural);
     picture.decodeSize = picture.shownSize * devicePixelRatioF();
     return picture;
 }

@@ -40,6 +40,15 @@ public:
 
     // Shows the current course's picture, fitted, and offers cmdCrun for design files.
     void validateImage();
+    // Puts a picture into imgCourse at its own size, not yet fitted (FitCourseImage fits it).
+    // A large picture is kept no larger than the course box needs.
+    void showUnfittedPicture(const QImage& picture);
+    // The same for a picture file; an unreadable file leaves imgCourse without a picture.
+    void showUnfittedPictureFile(const QString& path);
+    // Fits imgCourse's picture into the course box, keeping its proportions, shows it and
+    // restores the window's size. Without a picture nothing changes.
+    void FitCourseImage();
+
     // Switches the buttons between browsing (true) and adding or editing (false).
     void ShowBrowseButtons(bool browsing);
 
@@ -95,11 +104,15 @@ private:
     struct CoursePicture
     {
         QString path;
+        QSize naturalSize;
         QSize shownSize;
         QSize decodeSize;
         bool isReadable() const { return !shownSize.isEmpty(); }
     };
     CoursePicture pictureFor(const QString& imagePath) const;
+    static QSize shownSize(const QSize& naturalSize);
+    // imgCourse's picture as read, and the size the picture has of its own.
+    void setPicture(const QImage& picture, const QSize& naturalSize);
     void preloadPicture(const QString& imagePath);
     // Starts decoding the neighbouring courses' pictures; drops all others.
     void lookAheadAround(const QString& shownPath);
@@ -125,6 +138,7 @@ private:
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
+    QSize m_pictureSize; // imgCourse's picture at its own size
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;

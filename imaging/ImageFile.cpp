@@ -107,6 +107,13 @@ void ImageFile::saveFile(const QString& path) const
     writeNewFile(path, m_fileData.isEmpty() ? encodePicture(picture(), m_formatId) : m_fileData);
 }
 
+void ImageFile::replaceFile(const QString& path) const
+{
+    if (isNull())
+        throw AppError(ImageError::BadArgument, QStringLiteral("There is no picture to save as %1.").arg(shown(path)));
+    ::replaceFile(path, m_fileData.isEmpty() ? encodePicture(picture(), m_formatId) : m_fileData);
+}
+
 int ImageFile::width() const
 {
     return isNull() ? 0 : m_frameSizes.at(m_activeFrame - 1).width();

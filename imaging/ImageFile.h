@@ -28,6 +28,8 @@ public:
     // Fails when the file exists: delete it first. Writes the file's own bytes for a picture that
     // was loaded or converted, the active frame in the picture's format for an edited one.
     void saveFile(const QString& path) const;
+    // Saves over a file of that name, which stays whole until the new one is complete.
+    void replaceFile(const QString& path) const;
 
     bool isNull() const { return m_frameSizes.isEmpty(); }
     int width() const;   // of the active frame

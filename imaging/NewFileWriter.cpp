@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QSaveFile>
 #include <QTemporaryFile>
 
 #include <cerrno>
@@ -44,4 +45,23 @@ void writeNewFile(const QString& path, const QByteArray& bytes)
     }
     // A renamed temporary file would still remove itself, now under its new name.
     temporary.setAutoRemove(false);
+}
+
+void replaceFile(const QString& path, const QByteArray& bytes)
+{
+    const QFileInfo target(path);
+    const QString cannotSave =
+        QStringLiteral("Cannot save %1: ").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
+    if (!QFileInfo(target.absolutePath()).isDir())
+        throw AppError(ImageError::PathNotFound, cannotSave + QStringLiteral("the folder %1 does not exist.")
+                                                     .arg(QDir::toNativeSeparators(target.absolutePath())));
+    if (target.isDir())
+        throw AppError(ImageError::FileAccess, cannotSave + QStringLiteral("a folder of that name is in the way."));
+    // The new bytes go to a file beside the old one, which they replace in one rename.
+    QSaveFile file(target.absoluteFilePath());
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(ImageError::FileAccess, cannotSave + file.errorString() + QLatin1Char('.'));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw AppError(ImageError::DiskFull,
+                       cannotSave + file.errorString() + QStringLiteral(". The file was left as it was."));
 }

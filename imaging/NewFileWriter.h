@@ -9,3 +9,7 @@
 // temporary file has no name at all until then, so nothing is left behind either.
 // AppError when the file exists, its folder does not, or writing fails.
 void writeNewFile(const QString& path, const QByteArray& bytes);
+
+// Writes a file that may exist already, replacing it only once the new bytes are complete: until
+// then the old file stays as it was. AppError when its folder does not exist or writing fails.
+void replaceFile(const QString& path, const QByteArray& bytes);

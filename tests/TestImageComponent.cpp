@@ -412,6 +412,32 @@ private Q_SLOTS:
         QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.png")});
     }
 
+    void replacingKeepsTheOldFileUntilTheNewIsWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.bmp"));
+        writeFile(path, "the course picture saved last week");
+        const std::optional<ImageFile> bmp = convert(ImageFile::fromFrames({courseMap(400, 300)}, ImageFormat::Png), 2);
+        QVERIFY(bmp);
+
+        // The disk fills up half-way: the old file stays as it was, and nothing is left beside it.
+        rlimit oldLimit{};
+        getrlimit(RLIMIT_FSIZE, &oldLimit);
+        const auto oldSignal = std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit small{64 * 1024, oldLimit.rlim_max};
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
+        const AppError error = failureOf([&] { bmp->replaceFile(path); });
+        setrlimit(RLIMIT_FSIZE, &oldLimit);
+        std::signal(SIGXFSZ, oldSignal);
+        QCOMPARE(error.number(), 61L);
+        QCOMPARE(readFile(path), QByteArray("the course picture saved last week"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.bmp")});
+
+        bmp->replaceFile(path);
+        QVERIFY(readFile(path).startsWith("BM"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.bmp")});
+    }
+
     void failedSaveLeavesNoFile_data()
     {
         QTest::addColumn<QString>("target");
