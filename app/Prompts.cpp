@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QQueue>
 
@@ -61,6 +62,14 @@ QString qtFilter(const QString& filter)
     return entries.join(QStringLiteral(";;"));
 }
 
+// A name typed without an extension gets the dialog's default one, as the real dialog does.
+QString withDefaultSuffix(const QString& path, const QString& defaultSuffix)
+{
+    if (path.isEmpty() || defaultSuffix.isEmpty() || QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        return path;
+    return path + QLatin1Char('.') + defaultSuffix;
+}
+
 QString answeredFileName(FileDialog& dialog)
 {
     answering().fileDialogs << dialog;
@@ -68,7 +77,7 @@ QString answeredFileName(FileDialog& dialog)
         throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
     const auto [path, index] = answering().fileNames.dequeue();
     dialog.filterIndex = index;
-    return path;
+    return withDefaultSuffix(path, dialog.defaultSuffix);
 }
 
 QString runFileDialog(QWidget* parent, FileDialog& dialog, QFileDialog::AcceptMode mode)

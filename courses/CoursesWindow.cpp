@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/Toolbar.h"
+#include "imaging/ClipboardPaste.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
 #include "performance/PerformanceAddWindow.h"
@@ -301,6 +302,7 @@ void CoursesWindow::connectCommands()
     connect(cmdPerformance, &QPushButton::clicked, this, &CoursesWindow::onPerformance);
     connect(cmdDisplayPrf, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
+    connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
 }
 

@@ -1,0 +1,153 @@
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
+#include "support/TempProgramFolder.h"
+
+#include <QClipboard>
+#include <QImageReader>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+class TestClipboardPaste : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<TempProgramFolder> m_folder;
+    CoursesWindow* m_window = nullptr;
+
+    static QImage wideMap()
+    {
+        QImage map(1000, 500, QImage::Format_RGB32);
+        map.fill(Qt::white);
+        map.setPixelColor(10, 10, Qt::black);
+        return map;
+    }
+
+    int coursesInFile() const
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery count(database.database());
+        count.exec(QStringLiteral("select count(*) from Courses"));
+        count.next();
+        return count.value(0).toInt();
+    }
+
+    static QString pasteMessage()
+    {
+        return QStringLiteral("No Image in Clipboard - Copy Image to Clipboard before pressing Paste button");
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        shared.CurrentSQL = CourseSql::defaultCourseQuery();
+        shared.DefaultCourseSQL = shared.CurrentSQL;
+        shared.ImagePath = m_folder->path();
+        QFile::copy(QStringLiteral(":/blank.jpg"), m_folder->filePath(QStringLiteral("blank.jpg")));
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery(database.database()).exec(QStringLiteral("insert into Courses (Filename) values ('a.jpg')"));
+        }
+        Prompts::startAnswering();
+        Prompts::clearRecord();
+        QGuiApplication::clipboard()->clear();
+        m_window = WindowRegistry::instance().show<CoursesWindow>();
+    }
+
+    void cleanup()
+    {
+        WindowRegistry::instance().unloadAll();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_folder.reset();
+    }
+
+    void emptyClipboardCancelsTheNewCourse()
+    {
+        m_window->cmdPasteImage->click();
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, pasteMessage());
+        QVERIFY(!m_window->AddFlag);
+        QCOMPARE(m_window->adoPrimaryRS.recordCount(), 1);
+        QCOMPARE(m_window->fieldText(5), QStringLiteral("a.jpg"));
+        QVERIFY(m_window->imgCourse->isVisible()); // the current course's picture again
+        QCOMPARE(shared.ImageSource, ImageSourceCode::Clipboard);
+    }
+
+    void pasteStoresThePictureAsANewCourse()
+    {
+        QGuiApplication::clipboard()->setImage(wideMap());
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("pasted map")));
+        m_window->cmdPasteImage->click();
+
+        const Prompts::FileDialog dialog = Prompts::shownFileDialogs().constFirst();
+        QCOMPARE(dialog.title, QStringLiteral("Save Image File"));
+        QCOMPARE(dialog.folder, m_folder->path());
+        QCOMPARE(dialog.proposedName, m_folder->path() + QStringLiteral("/*.jpg"));
+
+        const QString saved = m_folder->filePath(QStringLiteral("pasted map.jpg")); // the default extension
+        QCOMPARE(QImageReader(saved).format(), QByteArray("jpeg"));
+        QCOMPARE(QImageReader(saved).size(), QSize(1000, 500));
+        QCOMPARE(m_window->fieldText(7), saved);
+        QCOMPARE(m_window->fieldText(6), saved);
+        QCOMPARE(m_window->fieldText(5), QStringLiteral("pasted map.jpg"));
+        QVERIFY(m_window->AddFlag); // waiting for the particulars and Update
+        QVERIFY(m_window->imgCourse->isVisible());
+        QCOMPARE(m_window->imgCourse->size(), QSize(twips(10000), twips(5000)));
+        QVERIFY(QGuiApplication::clipboard()->image().isNull());
+        QVERIFY(Prompts::shownMessages().isEmpty());
+
+        QTest::keyClicks(m_window->fieldBox(3), QStringLiteral("Jumpers"));
+        m_window->cmdUpdate->click();
+        QCOMPARE(coursesInFile(), 2);
+        QCOMPARE(m_window->fieldText(5), QStringLiteral("pasted map.jpg"));
+        QCOMPARE(m_window->fieldText(3), QStringLiteral("Jumpers"));
+    }
+
+    void cancelledSaveKeepsTheCourseWaiting()
+    {
+        QGuiApplication::clipboard()->setImage(wideMap());
+        m_window->cmdPasteImage->click(); // no name queued: the dialog is cancelled
+        QVERIFY(m_window->AddFlag);
+        QVERIFY(!m_window->imgCourse->isVisible());
+        QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+        QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.jpg")}), QStringList{"blank.jpg"});
+        m_window->cmdCancel->click();
+        QCOMPARE(coursesInFile(), 1);
+    }
+
+    void pasteReplacesAnExistingFile()
+    {
+        const QString existing = m_folder->filePath(QStringLiteral("old.jpg"));
+        QImage(200, 200, QImage::Format_RGB32).save(existing);
+        QGuiApplication::clipboard()->setImage(wideMap());
+        Prompts::setNextFileName(existing);
+        m_window->cmdPasteImage->click();
+        QCOMPARE(QImageReader(existing).size(), QSize(1000, 500));
+        QCOMPARE(m_window->fieldText(7), existing);
+    }
+
+    void pictureThatCannotBeWrittenAddsNoCourse()
+    {
+        QGuiApplication::clipboard()->setImage(wideMap());
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("no such folder/map.jpg")));
+        m_window->cmdPasteImage->click();
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("no course was added")));
+        QVERIFY(!m_window->AddFlag);
+        QCOMPARE(m_window->adoPrimaryRS.recordCount(), 1);
+        QVERIFY(!QGuiApplication::clipboard()->image().isNull()); // still there for another try
+        QCOMPARE(coursesInFile(), 1);
+    }
+};
+
+QTEST_MAIN(TestClipboardPaste)
+#include "TestClipboardPaste.moc"
