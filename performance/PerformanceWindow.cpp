@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "courses/RecordKeys.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -277,29 +278,26 @@ bool PerformanceWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
     if (m_editing)
         return false;
-    const bool ctrlAlone = (modifiers & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier))
-        == Qt::ControlModifier;
-    switch (key) {
-    case Qt::Key_Escape:
+    switch (recordKeyFor(key, modifiers)) {
+    case RecordKey::Close:
         unload();
         return true;
-    case Qt::Key_PageUp:
-    case Qt::Key_Up:
-        ctrlAlone ? onFirst() : onPrevious();
-        return true;
-    case Qt::Key_Home:
+    case RecordKey::First:
         onFirst();
         return true;
-    case Qt::Key_PageDown:
-    case Qt::Key_Down:
-        ctrlAlone ? onLast() : onNext();
+    case RecordKey::Previous:
+        onPrevious();
         return true;
-    case Qt::Key_End:
+    case RecordKey::Next:
+        onNext();
+        return true;
+    case RecordKey::Last:
         onLast();
         return true;
-    default:
-        return false;
+    case RecordKey::None:
+        break;
     }
+    return false;
 }
 
 void PerformanceWindow::closeCellEditor(TypedText typed)
