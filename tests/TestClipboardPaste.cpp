@@ -5,7 +5,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
-#include "support/TempProgramFolder.h"
+#include "support/WindowTestFolder.h"
 
 #include <QClipboard>
 #include <QImageReader>
@@ -18,7 +18,7 @@ class TestClipboardPaste : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowTestFolder> m_folder;
     CoursesWindow* m_window = nullptr;
 
     static QImage wideMap()
@@ -47,28 +47,17 @@ class TestClipboardPaste : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<TempProgramFolder>();
-        shared.CurrentSQL = CourseSql::defaultCourseQuery();
-        shared.DefaultCourseSQL = shared.CurrentSQL;
-        shared.ImagePath = m_folder->path();
-        QFile::copy(QStringLiteral(":/blank.jpg"), m_folder->filePath(QStringLiteral("blank.jpg")));
+        m_folder = std::make_unique<WindowTestFolder>();
         {
             CourseDatabase database;
             database.open();
             QSqlQuery(database.database()).exec(QStringLiteral("insert into Courses (Filename) values ('a.jpg')"));
         }
-        Prompts::startAnswering();
-        Prompts::clearRecord();
         QGuiApplication::clipboard()->clear();
         m_window = WindowRegistry::instance().show<CoursesWindow>();
     }
 
-    void cleanup()
-    {
-        WindowRegistry::instance().unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_folder.reset();
-    }
+    void cleanup() { m_folder.reset(); }
 
     void emptyClipboardCancelsTheNewCourse()
     {

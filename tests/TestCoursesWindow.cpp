@@ -5,7 +5,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
-#include "support/TempProgramFolder.h"
+#include "support/DatabaseFile.h"
+#include "support/WindowTestFolder.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -23,29 +24,6 @@ struct Course
     QString club;
 };
 
-// Rows of a query on the database file, read through a connection of the test's own.
-QList<QStringList> rowsInFile(const QString& sql)
-{
-    QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(CourseDatabase::filePath());
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql)) {
-                while (query.next()) {
-                    QStringList row;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        row << query.value(i).toString();
-                    rows << row;
-                }
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return rows;
-}
-
 void writePicture(const QString& path, int width, int height)
 {
     QImage image(width, height, QImage::Format_RGB32);
@@ -59,7 +37,7 @@ class TestCoursesWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowTestFolder> m_folder;
 
     void makeLibrary(const QList<Course>& courses)
     {
@@ -104,23 +82,8 @@ class TestCoursesWindow : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TempProgramFolder>();
-        shared.CurrentSQL = CourseSql::defaultCourseQuery();
-        shared.DefaultCourseSQL = shared.CurrentSQL;
-        shared.ImagePath = m_folder->path();
-        QFile::copy(QStringLiteral(":/blank.jpg"), m_folder->filePath(QStringLiteral("blank.jpg")));
-        Prompts::startAnswering();
-        Prompts::clearRecord();
-    }
-
-    void cleanup()
-    {
-        WindowRegistry::instance().unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_folder.reset();
-    }
+    void init() { m_folder = std::make_unique<WindowTestFolder>(); }
+    void cleanup() { m_folder.reset(); }
 
     void loadShowsTheFirstCourse()
     {

@@ -7,7 +7,8 @@
 #include "courses/CoursesWindow.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
-#include "support/TempProgramFolder.h"
+#include "support/DatabaseFile.h"
+#include "support/WindowTestFolder.h"
 
 #include <QHeaderView>
 #include <QLabel>
@@ -29,41 +30,6 @@ struct Result
 };
 
 const QString beta = QStringLiteral("beta.jpg");
-
-// Rows of a query on the database file, read through a connection of the test's own.
-QList<QStringList> rowsInFile(const QString& sql)
-{
-    QList<QStringList> rows;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
-        db.setDatabaseName(CourseDatabase::filePath());
-        if (db.open()) {
-            QSqlQuery query(db);
-            if (query.exec(sql)) {
-                while (query.next()) {
-                    QStringList row;
-                    for (int i = 0; i < query.record().count(); ++i)
-                        row << query.value(i).toString();
-                    rows << row;
-                }
-            }
-        }
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("check"));
-    return rows;
-}
-
-bool runInFile(const QString& sql)
-{
-    bool done = false;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("change"));
-        db.setDatabaseName(CourseDatabase::filePath());
-        done = db.open() && QSqlQuery(db).exec(sql);
-    }
-    QSqlDatabase::removeDatabase(QStringLiteral("change"));
-    return done;
-}
 
 int columnOf(const QTableView* grid, const QString& name)
 {
@@ -172,7 +138,7 @@ class TestPerformanceWindows : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowTestFolder> m_folder;
 
     void makeLibrary(const QStringList& courses, const QList<Result>& results)
     {
@@ -220,22 +186,8 @@ class TestPerformanceWindows : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TempProgramFolder>();
-        shared.DefaultCourseSQL = CourseSql::defaultCourseQuery();
-        shared.CurrentSQL = shared.DefaultCourseSQL;
-        shared.ImagePath = m_folder->path();
-        Prompts::startAnswering();
-        Prompts::clearRecord();
-    }
-
-    void cleanup()
-    {
-        WindowRegistry::instance().unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_folder.reset();
-    }
+    void init() { m_folder = std::make_unique<WindowTestFolder>(); }
+    void cleanup() { m_folder.reset(); }
 
     void openedFromTheCoursesWindow_data()
     {

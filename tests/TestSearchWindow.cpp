@@ -7,7 +7,7 @@
 #include "courses/CoursesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
-#include "support/TempProgramFolder.h"
+#include "support/WindowTestFolder.h"
 
 #include <QGroupBox>
 #include <QLabel>
@@ -91,7 +91,7 @@ class TestSearchWindow : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowTestFolder> m_folder;
 
     static WindowRegistry& registry() { return WindowRegistry::instance(); }
 
@@ -175,23 +175,11 @@ class TestSearchWindow : public QObject
 private Q_SLOTS:
     void init()
     {
-        m_folder = std::make_unique<TempProgramFolder>();
-        shared.CurrentSQL = CourseSql::defaultCourseQuery();
-        shared.DefaultCourseSQL = shared.CurrentSQL;
-        shared.ImagePath = m_folder->path();
+        m_folder = std::make_unique<WindowTestFolder>();
         makeLibrary();
-        Prompts::startAnswering();
-        Prompts::clearRecord();
     }
 
-    void cleanup()
-    {
-        // Closing the search window brings the Courses window back: unload until nothing is left.
-        while (!registry().loadedNames().isEmpty())
-            registry().unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_folder.reset();
-    }
+    void cleanup() { m_folder.reset(); }
 
     void startsReadyForAFieldSearch()
     {

@@ -5,7 +5,7 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
-#include "support/TempProgramFolder.h"
+#include "support/WindowTestFolder.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -17,7 +17,7 @@ class TestToolbar : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<TempProgramFolder> m_folder;
+    std::unique_ptr<WindowTestFolder> m_folder;
 
     CoursesWindow* openWindow(const QString& videoPath = QString())
     {
@@ -40,22 +40,8 @@ class TestToolbar : public QObject
     }
 
 private Q_SLOTS:
-    void init()
-    {
-        m_folder = std::make_unique<TempProgramFolder>();
-        shared.CurrentSQL = CourseSql::defaultCourseQuery();
-        shared.DefaultCourseSQL = shared.CurrentSQL;
-        shared.ImagePath = m_folder->path();
-        Prompts::startAnswering();
-        Prompts::clearRecord();
-    }
-
-    void cleanup()
-    {
-        WindowRegistry::instance().unloadAll();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        m_folder.reset();
-    }
+    void init() { m_folder = std::make_unique<WindowTestFolder>(); }
+    void cleanup() { m_folder.reset(); }
 
     void buttonsInOrder()
     {
