@@ -110,25 +110,14 @@ double fittingPointSize(const QPushButton* button, const QString& text)
     }
 }
 
-// Sets a caption that may be too long for its button: like a classic command button, the caption
-// then wraps onto a second line, and the type shrinks only as far as it must.
+// Sets a caption that may be too long for its button: the type shrinks only as far as it must,
+// so the caption stays one line and reads exactly as written.
 void setFittedCaption(QPushButton* button, const QString& caption)
 {
-    QString shown = caption;
-    double points = fittingPointSize(button, caption);
-    const int space = caption.indexOf(QLatin1Char(' '));
-    if (space > 0 && points < button->parentWidget()->font().pointSizeF()) {
-        const QString wrapped = caption.left(space) + QLatin1Char('\n') + caption.mid(space + 1);
-        const double wrappedPoints = fittingPointSize(button, wrapped);
-        if (wrappedPoints > points) {
-            shown = wrapped;
-            points = wrappedPoints;
-        }
-    }
     QFont font = button->parentWidget()->font();
-    font.setPointSizeF(points);
+    font.setPointSizeF(fittingPointSize(button, caption));
     button->setFont(font);
-    button->setText(shown);
+    button->setText(caption);
     button->setAccessibleName(caption);
 }
 
