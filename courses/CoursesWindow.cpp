@@ -8,6 +8,7 @@
 #include "courses/RecordKeys.h"
 #include "courses/Toolbar.h"
 #include "imaging/ClipboardPaste.h"
+#include "imaging/ImageEntryWindow.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
 #include "performance/PerformanceAddWindow.h"
@@ -304,6 +305,7 @@ void CoursesWindow::connectCommands()
     connect(cmdDisplayPrf, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
+    connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
 }
 

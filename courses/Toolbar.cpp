@@ -7,6 +7,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 
@@ -133,6 +134,7 @@ void Toolbar::loadImageFile()
     shared.PendingFilename = QFileInfo(path).fileName();
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
+    skipOnError([] { ImageEntryWindow::open(); });
 }
 
 void Toolbar::reportFailure(const QString& description)

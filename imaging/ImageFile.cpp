@@ -160,7 +160,10 @@ QImage ImageFile::framePicture(int frame, const QSize& size) const
         const QSize natural = m_frameSizes.at(frame - 1);
         const bool smaller = size.isValid() && (size.width() < natural.width() || size.height() < natural.height());
         if (smaller) {
-            const QImage small = decode(frame, size);
+            // Asked for this size, the decoder would decode at an eighth as well and scale that down.
+            const bool fromLoad = frame == 1 && !m_loadDecoded.isNull() && size.width() <= m_loadDecoded.width()
+                && size.height() <= m_loadDecoded.height();
+            const QImage small = fromLoad ? m_loadDecoded : decode(frame, size);
             return small.size() == size ? small : small.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         }
         whole = decode(frame, QSize());
@@ -200,7 +203,7 @@ void ImageFile::proveReadable()
 {
     const QSize natural = m_frameSizes.first();
     if (m_formatId == ImageFormat::Jpeg) {
-        decode(1, QSize(qMax(1, natural.width() / 8), qMax(1, natural.height() / 8)));
+        m_loadDecoded = decode(1, QSize(qMax(1, natural.width() / 8), qMax(1, natural.height() / 8)));
         return;
     }
     m_decoded = decode(1, QSize());

@@ -60,4 +60,7 @@ private:
     // The last frame of a loaded picture decoded in full, kept for the next look at it.
     mutable QImage m_decoded;
     mutable int m_decodedFrame = 0;
+    // A loaded JPEG's first frame as its load decoded it, at an eighth of its size: a picture
+    // needed no larger (a scan scaled to fit a window) is made from it without decoding again.
+    QImage m_loadDecoded;
 };

@@ -5,6 +5,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/LoadImageWindow.h"
+#include "imaging/ScratchImages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QClipboard>
@@ -135,6 +137,32 @@ private Q_SLOTS:
         QCOMPARE(m_window->adoPrimaryRS.recordCount(), 1);
         QVERIFY(!QGuiApplication::clipboard()->image().isNull()); // still there for another try
         QCOMPARE(coursesInFile(), 1);
+    }
+
+    void acceptPasteSendsTheDrawingToTheLoadImageWindow_data()
+    {
+        QTest::addColumn<bool>("copied");
+        QTest::newRow("drawing copied") << true;
+        QTest::newRow("clipboard empty") << false;
+    }
+    void acceptPasteSendsTheDrawingToTheLoadImageWindow()
+    {
+        QFETCH(bool, copied);
+        // A scratch file left from an earlier capture never reaches the window.
+        m_folder->writeFile(QStringLiteral("SaveImage.jpg"), "left over");
+        if (copied)
+            QGuiApplication::clipboard()->setImage(wideMap());
+        shared.ImageSource = ImageSourceCode::CourseDesign;
+        m_window->cmdAccept->show();
+        m_window->cmdAccept->click();
+
+        auto* load = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY(load && load->isVisible());
+        QCOMPARE(load->WorkImage.isNull(), !copied);
+        if (copied)
+            QCOMPARE(load->WorkImage.width() * 500, load->WorkImage.height() * 1000); // the drawing, scaled
+        QCOMPARE(QFile::exists(scratchImagePath(ScratchImage::Unedited)), copied);
+        QVERIFY(!m_window->cmdAccept->isVisible() && !m_window->cmdAccept->isEnabled());
     }
 };
 

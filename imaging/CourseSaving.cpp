@@ -1,0 +1,152 @@
+#include "imaging/CourseSaving.h"
+
+#include "app/AppError.h"
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/WindowRegistry.h"
+#include "courses/CoursesWindow.h"
+#include "imaging/ImageEntryWindow.h"
+#include "imaging/ImageFormat.h"
+#include "imaging/LoadImageWindow.h"
+
+#include <QFileInfo>
+#include <QPushButton>
+
+#include <optional>
+
+namespace CourseSaving {
+
+namespace {
+
+// The Courses window's boxes bound to ImagePath, Filename and FilePath.
+constexpr int imagePathBox = 7;
+constexpr int filenameBox = 5;
+constexpr int filePathBox = 6;
+
+// In the order of the format numbers ImageFormat::formatIdForFileType takes.
+const QString fileTypes = QStringLiteral("JPEG File (*.jpg)|*.jpg|BMP File (*.bmp)|*.bmp|GIF File (*.gif)|*.gif|"
+                                         "PNG File (*.png)|*.png|TIFF File (*.tif)|*.tif");
+
+struct Choice
+{
+    QString path;
+    int fileType = 1;
+    QString title() const { return QFileInfo(path).fileName(); }
+};
+
+// The save dialog. No default extension: the name is used as typed. Nothing when the user
+// cancels or the answer cannot be read.
+std::optional<Choice> askFileName(LoadImageWindow& window, const QString& proposedName)
+{
+    Prompts::FileDialog dialog;
+    dialog.title = QStringLiteral("Save Image File");
+    dialog.folder = shared.ImagePath;
+    dialog.filter = fileTypes;
+    dialog.proposedName = proposedName;
+    try {
+        const QString path = Prompts::saveFileName(&window, dialog);
+        return Choice{path, dialog.filterIndex};
+    } catch (const AppError&) {
+        return std::nullopt;
+    }
+}
+
+enum class Afterwards { BackToCourses, NextCourseOfPage };
+
+void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
+{
+    window.startEdit(QStringLiteral("Convert")).setProperty(1, ImageFormat::formatIdForFileType(choice.fileType));
+    const std::optional<ImageFile> converted = window.applyEdit();
+    if (!converted) {
+        Prompts::message(&window, QStringLiteral("Failed to Convert"));
+        return;
+    }
+
+    WindowRegistry& registry = WindowRegistry::instance();
+    CoursesWindow* courses = registry.load<CoursesWindow>();
+    courses->cmdAdd->click();
+    // Without a new record the boxes below would overwrite the course on show; Add said why.
+    if (!courses->AddFlag)
+        return;
+
+    // A failing step is reported with " Replace File" and the picture is written over the file in
+    // its way (the old file stays whole until the new one is complete); then the next step runs.
+    // Only when that write fails too is the new course dropped, so that no course names a
+    // picture that is not there.
+    bool dropped = false;
+    auto step = [&](auto&& action) {
+        if (dropped)
+            return;
+        try {
+            action();
+            return;
+        } catch (const AppError& failure) {
+            Prompts::message(&window, failure.description() + QStringLiteral(" Replace File"));
+        }
+        try {
+            converted->replaceFile(choice.path);
+        } catch (const AppError& failure) {
+            Prompts::message(&window, failure.description() + QStringLiteral("\n\nThe course was not added."));
+            if (courses->AddFlag)
+                courses->cmdCancel->click();
+            dropped = true;
+        }
+    };
+
+    step([&] { converted->saveFile(choice.path); });
+    step([&] {
+        shared.PendingImagePath = choice.path;
+        // A course design keeps its design file as the course's file.
+        if (shared.ImageSource == ImageSourceCode::ImageFile || shared.ImageSource == ImageSourceCode::Scanner) {
+            shared.PendingFilename = choice.title();
+            shared.PendingFilePath = shared.PendingImagePath;
+        }
+    });
+    step([&] {
+        courses->setFieldText(imagePathBox, shared.PendingImagePath);
+        courses->setFieldText(filenameBox, shared.PendingFilename);
+        courses->setFieldText(filePathBox, shared.PendingFilePath);
+    });
+    step([&] {
+        courses->showUnfittedPictureFile(choice.path);
+        if (afterwards == Afterwards::BackToCourses)
+            courses->FitCourseImage();
+    });
+    step([&] { courses->cmdUpdate->click(); });
+    if (dropped)
+        return;
+
+    registry.unload(&window);
+    if (auto* entry = registry.find<ImageEntryWindow>())
+        registry.unload(entry);
+    if (afterwards == Afterwards::BackToCourses) {
+        courses->cmdAccept->hide();
+        registry.show<CoursesWindow>();
+    } else {
+        // A new load prepares the whole page again from "SaveImage.jpg".
+        registry.show<LoadImageWindow>();
+    }
+}
+
+}
+
+void save(LoadImageWindow& window)
+{
+    if (shared.PendingFilename.isEmpty())
+        shared.PendingFilename = QStringLiteral("*.*");
+    const QString proposed = shared.ImagePath + QLatin1Char('/') + shared.PendingFilename;
+    const std::optional<Choice> choice = askFileName(window, proposed);
+    if (!choice || choice->title().isEmpty() || choice->title() == QLatin1String("*.*"))
+        return;
+    store(window, *choice, Afterwards::BackToCourses);
+}
+
+void saveMultiple(LoadImageWindow& window)
+{
+    const std::optional<Choice> choice = askFileName(window, shared.PendingImagePath);
+    if (!choice || choice->path.isEmpty())
+        return;
+    store(window, *choice, Afterwards::NextCourseOfPage);
+}
+
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+class LoadImageWindow;
+
+// The Load Image window's save buttons: the user names the picture file and its type, the
+// picture is converted and written, and a new course is made through the Courses window's own
+// Add and Update, with the picture's path and the course's file name and file path filled in.
+namespace CourseSaving {
+
+// "Save": stores one course, closes the editing windows and returns to the Courses window.
+void save(LoadImageWindow& window);
+
+// "Save Multiple": stores one course of a scanned page and opens the Load Image window again on
+// the whole page, for the next course on it.
+void saveMultiple(LoadImageWindow& window);
+
+}

@@ -1,0 +1,64 @@
+#include "imaging/ImageEntryWindow.h"
+
+#include "app/AppError.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "imaging/ImageFormat.h"
+#include "imaging/LoadImageWindow.h"
+#include "imaging/ScratchImages.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+
+ImageEntryWindow::ImageEntryWindow()
+    : FormWindow(QStringLiteral("frmLoadPaste"))
+{
+    setWindowTitle(QStringLiteral("Form1"));
+    // Borderless and kept out of the task bar.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowState(Qt::WindowMinimized);
+    setGeometry(twipsRect(8520, 4335, 1695, 585));
+}
+
+void ImageEntryWindow::open()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    if (auto* entry = registry.find<ImageEntryWindow>())
+        registry.unload(entry);
+    registry.show<ImageEntryWindow>();
+}
+
+void ImageEntryWindow::setVisible(bool /*visible*/)
+{
+    FormWindow::setVisible(false);
+}
+
+// Each step goes on whatever became of the one before: without a picture the scratch file is
+// simply absent and the Load Image window opens empty.
+void ImageEntryWindow::onLoad()
+{
+    skipOnError([this] { takePicture(); });
+    const QString scratch = scratchImagePath(ScratchImage::Unedited);
+    skipOnError([&] { deleteBeforeSaving(scratch); });
+    skipOnError([&] { Picture1.saveFile(scratch); });
+
+    // A Load Image window left from an earlier capture would keep its old picture.
+    WindowRegistry& registry = WindowRegistry::instance();
+    if (auto* stale = registry.find<LoadImageWindow>())
+        registry.unload(stale);
+    registry.show<LoadImageWindow>();
+}
+
+void ImageEntryWindow::takePicture()
+{
+    if (shared.ImageSource == ImageSourceCode::CourseDesign) {
+        const QImage pasted = QGuiApplication::clipboard()->image();
+        // PNG loses nothing of what was drawn; the scratch file is read by its content.
+        if (!pasted.isNull())
+            Picture1 = ImageFile::fromFrames({pasted}, ImageFormat::Png);
+    } else if (shared.ImageSource == ImageSourceCode::ImageFile) {
+        // The file's own bytes, so the scratch file is an exact copy.
+        Picture1.loadFile(shared.PendingImagePath);
+    }
+}

@@ -1,0 +1,93 @@
+#pragma once
+
+#include "app/FormWindow.h"
+#include "imaging/ImageFile.h"
+#include "imaging/ImageProcess.h"
+#include "imaging/SelectionRectangle.h"
+
+#include <optional>
+
+class QCheckBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+
+// Where a course picture is prepared before it becomes a course: the picture that arrived in
+// "SaveImage.jpg" is scaled to fit, then the user drags a selection over it, crops, turns and
+// flips it, pans over a page of several courses, and saves it as a course ("Save",
+// "Save Multiple"). The set-up depends on how the picture was captured (ImageSource).
+class LoadImageWindow : public FormWindow
+{
+    Q_OBJECT
+
+public:
+    LoadImageWindow();
+
+    // Shows WorkImage pixel for pixel from Picture1's top-left corner; nothing without a picture.
+    void ShowWorkImage();
+
+    // The edit image process with one new filter in it, for the caller to set its properties;
+    // the filter before it is removed.
+    ImageFilter& startEdit(const QString& filterName);
+    // WorkImage after the edit's filter; none, with the reason in editFailure(), when it fails.
+    std::optional<ImageFile> applyEdit();
+    QString editFailure() const { return m_edit.lastError(); }
+
+    const SelectionRectangle& selection() const { return m_selection; }
+
+    // The picture being edited; null when there is none.
+    ImageFile WorkImage;
+
+    QLabel* Picture1 = nullptr;
+    QFrame* Selection = nullptr;
+    QPushButton* btnScan = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QRadioButton* Option1_0 = nullptr;
+    QRadioButton* Option1_2 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QCheckBox* chkHorizontal = nullptr;
+    QCheckBox* chkVertical = nullptr;
+    QPushButton* btnFlipRotate = nullptr;
+    QPushButton* btnCrop = nullptr;
+    QPushButton* btnSaveCont = nullptr;
+    QPushButton* btnSaveStore = nullptr;
+    QPushButton* cmdTopLeft = nullptr;
+    QPushButton* cmdTop = nullptr;
+    QPushButton* cmdTopRight = nullptr;
+    QPushButton* cmdBottom = nullptr;
+    QPushButton* cmdBotLeft = nullptr;
+    QPushButton* cmdBotRight = nullptr;
+
+protected:
+    void onLoad() override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildControls();
+    void buildPanningButtons();
+    void setUp();
+    void preparePicture();
+
+    // Picture1 follows the window's size, from where it stands now.
+    void fitPictureBoxToWindow();
+    // Resizes the window (twips) and fits Picture1 to it at once, before Picture1 moves on.
+    void resizeWindow(int widthTwips, int heightTwips);
+    struct Panning;
+    void pan(const Panning& panning);
+
+    void onMouse(QEvent* event);
+    void showSelection();
+    // Puts an edit's result in place of WorkImage, or says the edit failed.
+    void takeEdit(const std::optional<ImageFile>& result, const QString& failure);
+    void onCrop();
+    void onFlipRotate();
+
+    ImageProcess m_edit;
+    SelectionRectangle m_selection;
+    QPoint m_pictureHome;   // Picture1's designed place, in pixels
+    QSize m_fittedFor;      // the window size Picture1 was last fitted to
+};
