@@ -147,32 +147,45 @@ int main(int argc, char* argv[])
     shared.CurrentSQL = CourseSql::defaultCourseQuery();
     shared.DefaultCourseSQL = shared.CurrentSQL;
 
-    // (a) Load to first picture, next to a bare query over the same rows.
+    // (a) Load to first picture, next to a bare query over the same rows; median of 5 each. The
+    // first load, with the program's cold start-up costs in it, is printed too.
     QElapsedTimer timer;
-    double bareQuery = 0;
-    {
+    std::vector<double> bareQueries;
+    int rows = 0;
+    for (int i = 0; i < 5; ++i) {
         CourseDatabase database;
         database.open();
         timer.start();
         QSqlQuery query(database.database());
         query.setForwardOnly(true);
         query.exec(shared.CurrentSQL);
-        int rows = 0;
         const int columns = query.record().count();
+        rows = 0;
         while (query.next()) {
             for (int c = 0; c < columns; ++c)
                 query.value(c);
             ++rows;
         }
-        bareQuery = timer.nsecsElapsed() / 1e6;
-        std::printf("bare query: %d rows\n", rows);
+        bareQueries.push_back(timer.nsecsElapsed() / 1e6);
     }
-    timer.start();
-    auto* window = WindowRegistry::instance().show<CoursesWindow>();
-    waitUntilPainted();
-    const double load = timer.nsecsElapsed() / 1e6;
-    if (window->imgCourse->pixmap().isNull())
-        std::printf("warning: no picture shown\n");
+    std::printf("bare query: %d rows\n", rows);
+    std::vector<double> loads;
+    CoursesWindow* window = nullptr;
+    for (int i = 0; i < 5; ++i) {
+        if (window) {
+            WindowRegistry::instance().unload(window);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+        timer.start();
+        window = WindowRegistry::instance().show<CoursesWindow>();
+        waitUntilPainted();
+        loads.push_back(timer.nsecsElapsed() / 1e6);
+        if (window->imgCourse->pixmap().isNull())
+            std::printf("warning: no picture shown\n");
+    }
+    const double firstLoad = loads.front();
+    const double load = median(loads);
+    const double bareQuery = median(bareQueries);
 
     // (b) Next with its picture, next to a full decode of the same files: after a short look at
     // each course, as a handler browses, and back to back for comparison.
@@ -187,8 +200,9 @@ int main(int argc, char* argv[])
     }
 
     const double decode = median(fullDecodes);
-    std::printf("(a) Load to first picture: %.1f ms; bare query: %.1f ms; ratio %.2f (target <= 2)\n", load,
-                bareQuery, load / bareQuery);
+    std::printf("(a) Load to first picture, median of 5: %.1f ms (first, cold: %.1f ms); bare query: %.1f ms; "
+                "ratio %.2f (target <= 2)\n",
+                load, firstLoad, bareQuery, load / bareQuery);
     std::printf("(b) Next with picture after a 0.3 s look, median of 50: %.1f ms; full decode: %.1f ms; ratio %.3f (target <= 0.3)\n",
                 next, decode, next / decode);
     std::printf("    Next back to back, median of 50: %.1f ms; ratio %.3f\n", nextBackToBack, nextBackToBack / decode);
