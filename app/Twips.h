@@ -15,3 +15,9 @@ inline QRect twipsRect(int left, int top, int width, int height)
 {
     return QRect(twips(left), twips(top), twips(width), twips(height));
 }
+
+// A place given as a rectangle in twips.
+inline QRect twipsRect(const QRect& place)
+{
+    return twipsRect(place.left(), place.top(), place.width(), place.height());
+}

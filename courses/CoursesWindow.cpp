@@ -142,7 +142,7 @@ void CoursesWindow::buildFieldBoxes()
         QWidget* box = i == notesIndex ? static_cast<QWidget*>(new QPlainTextEdit(this))
                                        : static_cast<QWidget*>(new QLineEdit(this));
         box->setObjectName(QStringLiteral("txtFields_%1").arg(i));
-        box->setGeometry(twipsRect(spec.place.left(), spec.place.top(), spec.place.width(), spec.place.height()));
+        box->setGeometry(twipsRect(spec.place));
         box->setAccessibleName(spec.caption ? accessibleCaption(spec.caption) : QString::fromUtf8(spec.column));
         box->setVisible(spec.shown != Shown::Never);
         txtFields.append(box);
@@ -172,7 +172,7 @@ void CoursesWindow::buildCommands()
     auto button = [this](const char* name, const QString& caption, const QRect& place, const QString& toolTip) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromUtf8(name));
-        b->setGeometry(twipsRect(place.left(), place.top(), place.width(), place.height()));
+        b->setGeometry(twipsRect(place));
         b->setToolTip(toolTip);
         b->setAutoDefault(false);
         return b;
@@ -185,7 +185,7 @@ void CoursesWindow::buildCommands()
     imgCourse->setAccessibleName(QStringLiteral("Course map"));
     imgCourse->setFrameShape(QFrame::Box);
     imgCourse->setScaledContents(true);
-    imgCourse->setGeometry(twipsRect(pictureBox.left(), pictureBox.top(), pictureBox.width(), pictureBox.height()));
+    imgCourse->setGeometry(twipsRect(pictureBox));
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));

@@ -146,7 +146,7 @@ void LoadImageWindow::buildControls()
     auto button = [this](const char* name, const QString& caption, const QRect& place) {
         auto* b = new QPushButton(caption, this);
         b->setObjectName(QString::fromLatin1(name));
-        b->setGeometry(twipsRect(place.left(), place.top(), place.width(), place.height()));
+        b->setGeometry(twipsRect(place));
         b->setAccessibleName(caption.trimmed());
         b->setAutoDefault(false);
         return b;
@@ -214,7 +214,7 @@ void LoadImageWindow::buildPanningButtons()
     for (const PanningButton& spec : panningButtons) {
         auto* b = new QPushButton(this);
         b->setObjectName(QString::fromLatin1(spec.name));
-        b->setGeometry(twipsRect(spec.place.left(), spec.place.top(), spec.place.width(), spec.place.height()));
+        b->setGeometry(twipsRect(spec.place));
         b->setIcon(arrowIcon(spec.arrowDegrees));
         b->setIconSize(QSize(32, 32));
         b->setAccessibleName(QString::fromLatin1(spec.accessibleName));

@@ -67,7 +67,7 @@ QLineEdit* textBox(QWidget* parent, const char* name, const QString& text, const
 {
     auto* box = new QLineEdit(text, parent);
     box->setObjectName(QString::fromUtf8(name));
-    box->setGeometry(twipsRect(place.left(), place.top(), place.width(), place.height()));
+    box->setGeometry(twipsRect(place));
     box->setAccessibleName(accessibleName);
     return box;
 }
@@ -77,7 +77,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
 {
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromUtf8(name));
-    b->setGeometry(twipsRect(place.left(), place.top(), place.width(), place.height()));
+    b->setGeometry(twipsRect(place));
     // Drawn flat in its own colour: the default style would lighten it into a gradient.
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; }"
                                     "QPushButton:focus { border: 2px dotted black; }"

@@ -207,7 +207,7 @@ private Q_SLOTS:
         for (const auto& [name, place] : places) {
             auto* control = window->findChild<QWidget*>(name);
             QVERIFY2(control, qPrintable(name));
-            QCOMPARE(control->geometry(), twipsRect(place.left(), place.top(), place.width(), place.height()));
+            QCOMPARE(control->geometry(), twipsRect(place));
         }
         QCOMPARE(window->chkHorizontal->pos(), QPoint(twips(120), twips(2400)));
         QCOMPARE(window->chkVertical->pos(), QPoint(twips(120), twips(2880)));
