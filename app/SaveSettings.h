@@ -1,0 +1,7 @@
+#pragma once
+
+class QWidget;
+
+// Writes the settings file, showing each failing step over parent in a message box whose text
+// is the failure's description and whose title is "Error  " and its number.
+void saveSettings(QWidget* parent);
