@@ -5,7 +5,6 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
-#include "courses/RecordKeys.h"
 #include "courses/Toolbar.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/ImageEntryWindow.h"
@@ -111,7 +110,7 @@ QString accessibleCaption(const char* caption)
 }
 
 CoursesWindow::CoursesWindow()
-    : FormWindow(QStringLiteral("frmCourses")), m_binder(adoPrimaryRS)
+    : RecordsWindow(QStringLiteral("frmCourses")), m_binder(adoPrimaryRS)
 {
     setWindowTitle(QStringLiteral("Courses"));
     move(twips(255), twips(450));
@@ -713,7 +712,7 @@ void CoursesWindow::printOnBackground(const QString& text)
 
 void CoursesWindow::paintEvent(QPaintEvent* event)
 {
-    FormWindow::paintEvent(event);
+    RecordsWindow::paintEvent(event);
     if (m_printedLines.isEmpty())
         return;
     QPainter painter(this);
@@ -735,31 +734,6 @@ bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
             handleKey(key->key(), key->modifiers());
         }
     }
-    return FormWindow::eventFilter(watched, event);
+    return RecordsWindow::eventFilter(watched, event);
 }
 
-bool CoursesWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    if (EditFlag || AddFlag)
-        return false;
-    switch (recordKeyFor(key, modifiers)) {
-    case RecordKey::Close:
-        unload();
-        return true;
-    case RecordKey::First:
-        onFirst();
-        return true;
-    case RecordKey::Previous:
-        onPrevious();
-        return true;
-    case RecordKey::Next:
-        onNext();
-        return true;
-    case RecordKey::Last:
-        onLast();
-        return true;
-    case RecordKey::None:
-        break;
-    }
-    return false;
-}

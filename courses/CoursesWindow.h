@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/FormWindow.h"
 #include "courses/CourseDatabase.h"
 #include "courses/FieldBinder.h"
+#include "courses/RecordsWindow.h"
 #include "courses/Recordset.h"
 #include "imaging/PictureLookAhead.h"
 
@@ -15,7 +15,7 @@ class QPushButton;
 
 // The main window: one course at a time, its picture, and the commands that move through the
 // courses, add, edit, delete and reload them.
-class CoursesWindow : public FormWindow
+class CoursesWindow : public RecordsWindow
 {
     Q_OBJECT
 
@@ -117,15 +117,15 @@ private:
     // Starts decoding the neighbouring courses' pictures; drops all others.
     void lookAheadAround(const QString& shownPath);
     void showStatus();
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     void showFailure(const AppError& error);
     // Moves and shows the picture; a move that could not write the row's edit says why.
     void moveAndShow(void (Recordset::*move)());
 
-    void onFirst();
-    void onPrevious();
-    void onNext();
-    void onLast();
+    void onFirst() override;
+    void onPrevious() override;
+    void onNext() override;
+    void onLast() override;
+    bool isAddingOrEditing() const override { return EditFlag || AddFlag; }
     void onAdd();
     void onEdit();
     void onUpdate();

@@ -5,7 +5,6 @@
 #include "app/Twips.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
-#include "courses/RecordKeys.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -41,7 +40,7 @@ const QString filenameColumn = QStringLiteral("Filename");
 }
 
 PerformanceWindow::PerformanceWindow(const QString& formName, const ButtonPlaces& places)
-    : FormWindow(formName)
+    : RecordsWindow(formName)
 {
     setWindowTitle(QStringLiteral("DogData"));
     move(twips(windowPlace.left()), twips(windowPlace.top()));
@@ -241,7 +240,7 @@ bool PerformanceWindow::isUntouchedStartedRow() const
 
 void PerformanceWindow::resizeEvent(QResizeEvent* event)
 {
-    FormWindow::resizeEvent(event);
+    RecordsWindow::resizeEvent(event);
     const int bar = twips(barHeight);
     picStatBox->setGeometry(0, height() - bar, width(), bar);
     picButtons->setGeometry(0, picStatBox->y() - bar, width(), bar);
@@ -271,33 +270,7 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
                 return true; // the grid must not move a second time
         }
     }
-    return FormWindow::eventFilter(watched, event);
-}
-
-bool PerformanceWindow::handleKey(int key, Qt::KeyboardModifiers modifiers)
-{
-    if (m_editing)
-        return false;
-    switch (recordKeyFor(key, modifiers)) {
-    case RecordKey::Close:
-        unload();
-        return true;
-    case RecordKey::First:
-        onFirst();
-        return true;
-    case RecordKey::Previous:
-        onPrevious();
-        return true;
-    case RecordKey::Next:
-        onNext();
-        return true;
-    case RecordKey::Last:
-        onLast();
-        return true;
-    case RecordKey::None:
-        break;
-    }
-    return false;
+    return RecordsWindow::eventFilter(watched, event);
 }
 
 void PerformanceWindow::closeCellEditor(TypedText typed)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FormWindow.h"
 #include "courses/CourseDatabase.h"
+#include "courses/RecordsWindow.h"
 #include "courses/Recordset.h"
 #include "performance/RecordsetTableModel.h"
 
@@ -17,7 +17,7 @@ class QTableView;
 // The dogs' results of the query left in CurrentSQL, in an editable grid, with the commands that
 // move through them, add, edit, delete and reload them, and lead from a row back to its course.
 // The add/modify and display windows are this one design with their own button places.
-class PerformanceWindow : public FormWindow
+class PerformanceWindow : public RecordsWindow
 {
     Q_OBJECT
 
@@ -76,7 +76,6 @@ private:
     void ShowBrowseButtons(bool browsing);
     void showPosition();
     void showRowInGrid(int row);
-    bool handleKey(int key, Qt::KeyboardModifiers modifiers);
     // Runs the steps of a command; the first that fails stops it and is reported.
     template <typename Steps>
     void attempt(Steps&& steps);
@@ -85,10 +84,11 @@ private:
     enum class TypedText { Keep, Discard };
     void closeCellEditor(TypedText typed);
 
-    void onFirst();
-    void onPrevious();
-    void onNext();
-    void onLast();
+    void onFirst() override;
+    void onPrevious() override;
+    void onNext() override;
+    void onLast() override;
+    bool isAddingOrEditing() const override { return m_editing; }
     void onAdd();
     void onEdit();
     void onUpdate();
