@@ -8,6 +8,7 @@
 #include "imaging/ImageFormat.h"
 #include "imaging/ImageProcess.h"
 #include "imaging/ScratchImages.h"
+#include "BenchSupport.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -88,25 +89,6 @@ double meanError(const QImage& first, const QImage& second)
     return double(total) / (3.0 * a.width() * a.height());
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The process's own peak resident memory. Not getrusage(): its peak outlives exec, so a child
-// started by a large parent would report the parent's.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // Loading a picture file and saving it as GIF, as the Load Image window's Save does.
 void saveAsGif(const QString& source, const QString& target)
 {
@@ -138,7 +120,7 @@ void writeLargeScan(const QString& path)
 // Run in a process of its own, so that its peak memory is that of loading and scaling alone.
 int scaleLargeScan(const QString& path)
 {
-    const double atStart = peakMegabytes();
+    const double atStart = peakResidentMegabytes();
     QElapsedTimer timer;
     timer.start();
     ImageFile scan;
@@ -155,7 +137,7 @@ int scaleLargeScan(const QString& path)
     }
     std::printf("35-megapixel scan (4960 x 7016 JPEG, %lld KB): load + Scale to %d x %d in %lld ms; "
                 "peak memory %.0f MB (%.0f MB at start)\n",
-                QFile(path).size() / 1024, scaled->width(), scaled->height(), elapsed, peakMegabytes(), atStart);
+                QFile(path).size() / 1024, scaled->width(), scaled->height(), elapsed, peakResidentMegabytes(), atStart);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "BenchSupport.h"
 
 #include <QApplication>
 #include <QDir>
@@ -109,24 +110,6 @@ void writeScannedPage(const QString& path)
         qFatal("cannot write the scanned page");
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-// The process's own peak resident memory, in MB.
-double peakMegabytes()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : status.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 // The page already in "SaveImage.jpg", as the scan window leaves it; the window's load, up to
 // its picture painted.
 double prepareOnce(qint16 coursesOnPage, QSize* shown)
@@ -179,7 +162,7 @@ int measurePreparation(const QString& folder, int runs)
     }
     std::printf("prepare %.1f %d %d %.1f %d %d %.1f %d %d %.0f\n", median(one), oneCourse.width(), oneCourse.height(),
                 median(several), severalCourses.width(), severalCourses.height(), median(file), fromFile.width(),
-                fromFile.height(), peakMegabytes());
+                fromFile.height(), peakResidentMegabytes());
     return 0;
 }
 
@@ -198,7 +181,7 @@ int measureFullDecode(const QString& page, int runs)
             return 1;
         }
     }
-    std::printf("decode %.1f %.0f\n", median(times), peakMegabytes());
+    std::printf("decode %.1f %.0f\n", median(times), peakResidentMegabytes());
     return 0;
 }
 

@@ -14,6 +14,7 @@
 #include "courses/Toolbar.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
+#include "BenchSupport.h"
 
 #include <QAction>
 #include <QApplication>
@@ -110,12 +111,6 @@ double bareQuery(const QString& sql, int* rows)
         ++*rows;
     }
     return timer.nsecsElapsed() / 1e6;
-}
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }
