@@ -8,6 +8,8 @@
 #include <QMessageBox>
 #include <QQueue>
 
+#include <utility>
+
 namespace Prompts {
 
 namespace {
@@ -17,6 +19,7 @@ struct Answering
     bool active = false;
     QQueue<Answer> answers;
     QQueue<QPair<QString, int>> fileNames;
+    long nextFileDialogFailure = 0;
     QList<Shown> messages;
     QList<FileDialog> fileDialogs;
     int beeps = 0;
@@ -73,6 +76,8 @@ QString withDefaultSuffix(const QString& path, const QString& defaultSuffix)
 QString answeredFileName(FileDialog& dialog)
 {
     answering().fileDialogs << dialog;
+    if (const long failure = std::exchange(answering().nextFileDialogFailure, 0))
+        throw AppError(failure, QStringLiteral("The file dialog failed."));
     if (answering().fileNames.isEmpty())
         throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
     const auto [path, index] = answering().fileNames.dequeue();
@@ -146,6 +151,11 @@ void setNextAnswer(Answer answer)
     answering().answers.enqueue(answer);
 }
 
+void setNextFileDialogFailure(long number)
+{
+    answering().nextFileDialogFailure = number;
+}
+
 void setNextFileName(const QString& path, int filterIndex)
 {
     answering().fileNames.enqueue({path, filterIndex});
@@ -173,6 +183,7 @@ void clearRecord()
     state.fileNames.clear();
     state.messages.clear();
     state.fileDialogs.clear();
+    state.nextFileDialogFailure = 0;
     state.beeps = 0;
 }
 

@@ -44,6 +44,8 @@ struct Shown
 void startAnswering();
 void setNextAnswer(Answer answer);
 void setNextFileName(const QString& path, int filterIndex = 1);
+// The next file dialog fails with this number instead of returning a name.
+void setNextFileDialogFailure(long number);
 QList<Shown> shownMessages();
 QList<FileDialog> shownFileDialogs();
 int beepCount();

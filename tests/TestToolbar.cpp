@@ -149,6 +149,19 @@ private Q_SLOTS:
         QCOMPARE(shared.ImageSource, ImageSourceCode::ImageFile);
     }
 
+    void failedLoadSaysSoAndCancelsTheCoursesWindow()
+    {
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        Prompts::setNextFileDialogFailure(53);
+        click(window, QStringLiteral("Load"));
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, QStringLiteral("Unexpected Error 53"));
+        QVERIFY(!window->AddFlag);
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
+        QCOMPARE(shared.ImageSource, qint16(0));
+    }
+
     void cancelledLoadCancelsTheCoursesWindow()
     {
         CoursesWindow* window = openWindow();
