@@ -7,8 +7,12 @@
 #include "app/Version.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
+#include "courses/CoursesWindow.h"
 
+#include <QApplication>
 #include <QDir>
+
+#include <algorithm>
 
 void Main()
 {
@@ -21,4 +25,18 @@ void Main()
     shared.CurrentSQL = CourseSql::defaultCourseQuery();
     shared.DefaultCourseSQL = shared.CurrentSQL;
     WindowRegistry::instance().show<SplashWindow>();
+}
+
+void afterWindowUnloaded()
+{
+    const QWidgetList windows = QApplication::topLevelWidgets();
+    if (std::any_of(windows.begin(), windows.end(), [](const QWidget* window) { return window->isVisible(); }))
+        return;
+    WindowRegistry& registry = WindowRegistry::instance();
+    if (registry.find<CoursesWindow>()) {
+        registry.show<CoursesWindow>();
+        return;
+    }
+    registry.unloadAll();
+    QApplication::quit();
 }

@@ -91,6 +91,23 @@ private Q_SLOTS:
         QVERIFY(shared.PerfmDB.isEmpty());
     }
 
+    void hiddenCoursesWindowComesBackWhenNothingElseIsInSight()
+    {
+        TempProgramFolder folder;
+        WindowRegistry& registry = WindowRegistry::instance();
+        // Left loaded but hidden, as after a search from another window that found nothing.
+        auto* courses = registry.load<CoursesWindow>();
+        auto* splash = registry.show<SplashWindow>();
+
+        afterWindowUnloaded(); // something is in sight: nothing changes
+        QVERIFY(!courses->isVisible());
+
+        registry.unload(splash);
+        afterWindowUnloaded();
+        QVERIFY(courses->isVisible());
+        QCOMPARE(registry.loadedNames(), QStringList{QStringLiteral("frmCourses")});
+    }
+
     void registryLoadsOnceAndUnloads()
     {
         TempProgramFolder folder;
