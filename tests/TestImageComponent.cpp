@@ -4,6 +4,7 @@
 #include "imaging/ImageFormat.h"
 #include "imaging/ImageProcess.h"
 #include "imaging/ScratchImages.h"
+#include "support/ForgedPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -127,17 +128,6 @@ QByteArray multiPageTiff(const QVector<QImage>& pages)
         put32(0);
     }
     return tiff;
-}
-
-// The same JPEG with a start-of-frame header claiming another size.
-QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
-{
-    const int frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    jpeg[frame + 5] = char(height >> 8);
-    jpeg[frame + 6] = char(height & 0xFF);
-    jpeg[frame + 7] = char(width >> 8);
-    jpeg[frame + 8] = char(width & 0xFF);
-    return jpeg;
 }
 
 QByteArray withBytesFlipped(QByteArray bytes, int from, int count)

@@ -1,6 +1,7 @@
 #include "imaging/PictureFit.h"
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
+#include "support/ForgedPictures.h"
 
 #include <QBuffer>
 #include <QTemporaryDir>
@@ -17,17 +18,6 @@ QByteArray jpegBytes(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
-}
-
-// The same JPEG with a start-of-frame header claiming another size.
-QByteArray withClaimedSize(QByteArray jpeg, int width, int height)
-{
-    const int frame = jpeg.indexOf(QByteArray("\xFF\xC0", 2));
-    jpeg[frame + 5] = char(height >> 8);
-    jpeg[frame + 6] = char(height & 0xFF);
-    jpeg[frame + 7] = char(width >> 8);
-    jpeg[frame + 8] = char(width & 0xFF);
-    return jpeg;
 }
 
 }
