@@ -8,6 +8,11 @@ packages=(
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6sql6-sqlite
     libsqlite3-dev libgif-dev libimagequant-dev
     xvfb xauth fonts-dejavu-core
+    qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
+    gstreamer1.0-tools
+    qt6-webengine-dev
+    libsane-dev sane-utils
+    cups cups-client printer-driver-cups-pdf poppler-utils
 )
 
 missing=()
