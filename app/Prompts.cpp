@@ -3,10 +3,12 @@
 #include "app/AppError.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QQueue>
+#include <QTimer>
 
 #include <utility>
 
@@ -22,6 +24,8 @@ struct Answering
     long nextFileDialogFailure = 0;
     QList<Shown> messages;
     QList<FileDialog> fileDialogs;
+    QQueue<std::function<void(QDialog&)>> dialogAnswers;
+    QStringList dialogs;
     int beeps = 0;
 };
 
@@ -135,6 +139,19 @@ QString saveFileName(QWidget* parent, FileDialog& dialog)
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 
+int execDialog(QDialog& dialog)
+{
+    if (answering().active) {
+        answering().dialogs << dialog.objectName();
+        std::function<void(QDialog&)> answer = answering().dialogAnswers.isEmpty()
+            ? [](QDialog& unanswered) { unanswered.reject(); }
+            : answering().dialogAnswers.dequeue();
+        // Once the dialog runs, as a person would meet it.
+        QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
+    }
+    return dialog.exec();
+}
+
 void beep()
 {
     ++answering().beeps;
@@ -154,6 +171,16 @@ void setNextAnswer(Answer answer)
 void setNextFileDialogFailure(long number)
 {
     answering().nextFileDialogFailure = number;
+}
+
+void setNextDialogAnswer(std::function<void(QDialog&)> answer)
+{
+    answering().dialogAnswers.enqueue(std::move(answer));
+}
+
+QStringList shownDialogs()
+{
+    return answering().dialogs;
 }
 
 void setNextFileName(const QString& path, int filterIndex)
@@ -183,6 +210,8 @@ void clearRecord()
     state.fileNames.clear();
     state.messages.clear();
     state.fileDialogs.clear();
+    state.dialogAnswers.clear();
+    state.dialogs.clear();
     state.nextFileDialogFailure = 0;
     state.beeps = 0;
 }

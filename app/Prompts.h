@@ -4,6 +4,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
 class QWidget;
 
 // Every message box and file dialog goes through here, so tests can answer them.
@@ -30,6 +33,9 @@ struct FileDialog
 QString openFileName(QWidget* parent, FileDialog& dialog);
 QString saveFileName(QWidget* parent, FileDialog& dialog);
 
+// Runs a dialog of Kestrova's own modally and returns its result code (QDialog::Accepted, ...).
+int execDialog(QDialog& dialog);
+
 // The system beep.
 void beep();
 
@@ -46,6 +52,11 @@ void setNextAnswer(Answer answer);
 void setNextFileName(const QString& path, int filterIndex = 1);
 // The next file dialog fails with this number instead of returning a name.
 void setNextFileDialogFailure(long number);
+// The next dialog run by execDialog is shown off screen and this works it as a person would
+// (choosing, pressing its buttons); a dialog without an answer is cancelled.
+void setNextDialogAnswer(std::function<void(QDialog&)> answer);
+// Object names of the dialogs run by execDialog, in order.
+QStringList shownDialogs();
 QList<Shown> shownMessages();
 QList<FileDialog> shownFileDialogs();
 int beepCount();

@@ -4,6 +4,7 @@
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDesignProgram.h"
 #include "courses/CourseSql.h"
 #include "courses/Toolbar.h"
 #include "imaging/ClipboardPaste.h"
@@ -305,6 +306,7 @@ void CoursesWindow::connectCommands()
     connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
     connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
+    connect(cmdCrun, &QPushButton::clicked, this, [this] { CourseDesignProgram::editCurrentCourse(*this); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
 }
 

@@ -5,9 +5,11 @@
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDesignProgram.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ScanWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 
@@ -87,6 +89,7 @@ void Toolbar::ButtonClick(QAction* button)
     try {
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
+            WindowRegistry::instance().show<ScanWindow>();
         } else if (key == QLatin1String("Search")) {
             WindowRegistry::instance().show<SearchWindow>();
         } else if (key.isEmpty()) {
@@ -102,6 +105,7 @@ void Toolbar::ButtonClick(QAction* button)
             shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
+            CourseDesignProgram::openDesignFile(m_courses);
         }
     } catch (const AppError& error) {
         if (!error.description().isEmpty())

@@ -8,6 +8,8 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/CourseSaving.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ImageFormat.h"
+#include "imaging/ScannerAcquisition.h"
 #include "imaging/ScratchImages.h"
 
 #include <QCheckBox>
@@ -118,6 +120,7 @@ LoadImageWindow::LoadImageWindow()
     buildControls();
     buildPanningButtons();
 
+    connect(btnScan, &QPushButton::clicked, this, &LoadImageWindow::onScan);
     connect(btnCrop, &QPushButton::clicked, this, &LoadImageWindow::onCrop);
     connect(btnFlipRotate, &QPushButton::clicked, this, &LoadImageWindow::onFlipRotate);
     connect(btnSaveStore, &QPushButton::clicked, this, [this] { CourseSaving::save(*this); });
@@ -425,6 +428,18 @@ void LoadImageWindow::onFlipRotate()
     if (chkVertical->isChecked())
         rotateFlip.setProperty(3, true);
     takeEdit(applyEdit(), QStringLiteral("Failed to FlipRotate"));
+}
+
+// The scan replaces the picture as it is, unscaled; no scratch file and no other window.
+void LoadImageWindow::onScan()
+{
+    const Acquisition scan = acquirePage(this);
+    if (!scan.scanned()) {
+        reportAcquisition(this, scan);
+        return;
+    }
+    WorkImage = ImageFile::fromFrames({scan.page}, ImageFormat::Png);
+    ShowWorkImage();
 }
 
 void LoadImageWindow::closeEvent(QCloseEvent* event)

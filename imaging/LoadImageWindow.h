@@ -83,6 +83,7 @@ private:
     void showSelection();
     // Puts an edit's result in place of WorkImage, or says the edit failed.
     void takeEdit(const std::optional<ImageFile>& result, const QString& failure);
+    void onScan();
     void onCrop();
     void onFlipRotate();
 

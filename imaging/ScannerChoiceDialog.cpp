@@ -1,0 +1,55 @@
+#include "imaging/ScannerChoiceDialog.h"
+
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+ScannerChoiceDialog::ScannerChoiceDialog(const QList<ScannerDevice>& devices, QWidget* parent)
+    : QDialog(parent), m_devices(devices)
+{
+    setObjectName(QStringLiteral("dlgScannerChoice"));
+    setWindowTitle(QStringLiteral("Select Scanner"));
+
+    auto* label = new QLabel(QStringLiteral("&Scanners connected:"), this);
+    lstScanners = new QListWidget(this);
+    lstScanners->setObjectName(QStringLiteral("lstScanners"));
+    label->setBuddy(lstScanners);
+    for (const ScannerDevice& device : devices)
+        lstScanners->addItem(device.description());
+    lstScanners->setCurrentRow(0);
+
+    auto* buttons = new QDialogButtonBox(this);
+    btnSelect = buttons->addButton(QStringLiteral("Select"), QDialogButtonBox::AcceptRole);
+    btnSelect->setObjectName(QStringLiteral("btnSelect"));
+    btnSelect->setDefault(true);
+    btnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(lstScanners, &QListWidget::itemActivated, this, &QDialog::accept);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(label);
+    layout->addWidget(lstScanners);
+    layout->addWidget(buttons);
+    resize(420, 240);
+}
+
+bool ScannerChoiceDialog::choose(const QString& deviceName)
+{
+    for (int row = 0; row < m_devices.size(); ++row) {
+        if (m_devices.at(row).name == deviceName) {
+            lstScanners->setCurrentRow(row);
+            return true;
+        }
+    }
+    return false;
+}
+
+ScannerDevice ScannerChoiceDialog::chosenDevice() const
+{
+    const int row = lstScanners->currentRow();
+    return row >= 0 && row < m_devices.size() ? m_devices.at(row) : ScannerDevice();
+}
