@@ -7,13 +7,20 @@
 #include <sane/saneopts.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <vector>
+
+#include <poll.h>
 
 namespace {
 
 // Large enough that a page takes few calls, small enough that a cancel is seen soon.
 constexpr SANE_Int readSize = 256 * 1024;
+
+// How often a device that sends nothing is asked whether the scan was cancelled, in ms.
+constexpr int cancelCheckInterval = 100;
 
 // The resolutions offered from a device that takes any value in a range.
 constexpr int usualResolutions[] = {75, 100, 150, 200, 300, 400, 600, 1200, 2400, 4800};
@@ -109,6 +116,9 @@ QString ScannerDevice::description() const
 
 ScannerLibrary::ScannerLibrary()
 {
+    // Devices send their pages through pipes from threads of their own; one that writes on after
+    // a scan has ended would otherwise end Kestrova with SIGPIPE instead of failing that write.
+    std::signal(SIGPIPE, SIG_IGN);
     SANE_Int version = 0;
     const SANE_Status status = sane_init(&version, nullptr);
     if (status != SANE_STATUS_GOOD)
@@ -324,6 +334,17 @@ void Scanner::setArea(const QRectF& millimetres)
     setOptionNumber(SANE_NAME_SCAN_BR_Y, millimetres.bottom());
 }
 
+bool Scanner::waitForData(int readable) const
+{
+    pollfd waiting{readable, POLLIN, 0};
+    while (!m_cancelRequested) {
+        const int ready = ::poll(&waiting, 1, cancelCheckInterval);
+        if (ready > 0 || (ready < 0 && errno != EINTR))
+            return true; // data, the end of the page, or a failure sane_read will tell
+    }
+    return false;
+}
+
 QImage Scanner::scanPage(std::atomic<double>* progress)
 {
     m_cancelRequested = false;
@@ -373,7 +394,11 @@ QImage Scanner::scanPage(std::atomic<double>* progress)
             bytesExpected = qint64(parameters.bytes_per_line) * parameters.lines * (colourByColour ? 3 : 1);
         }
 
+        SANE_Int readable = -1;
+        const bool canWait = sane_get_select_fd(handle, &readable) == SANE_STATUS_GOOD && readable >= 0;
         for (;;) {
+            if (canWait && !waitForData(readable))
+                return QImage();
             SANE_Int length = 0;
             status = sane_read(handle, buffer.data(), readSize, &length);
             if (status == SANE_STATUS_EOF)

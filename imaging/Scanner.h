@@ -85,6 +85,9 @@ private:
     void setOptionText(const char* name, const QString& value);
     void setOptionNumber(const char* name, double value);
     double optionNumber(const char* name) const;
+    // Waits until the device has data for sane_read, so that a cancel is seen while a slow device
+    // sends nothing; false once the scan is cancelled.
+    bool waitForData(int readable) const;
 
     void* m_handle = nullptr;
     ScannerDevice m_device;

@@ -16,6 +16,8 @@ ScannerChoiceDialog::ScannerChoiceDialog(const QList<ScannerDevice>& devices, QW
     lstScanners = new QListWidget(this);
     lstScanners->setObjectName(QStringLiteral("lstScanners"));
     label->setBuddy(lstScanners);
+    // A list is not named by its label as a box is.
+    lstScanners->setAccessibleName(QStringLiteral("Scanners connected"));
     for (const ScannerDevice& device : devices)
         lstScanners->addItem(device.description());
     lstScanners->setCurrentRow(0);

@@ -34,18 +34,31 @@ int pixels(double millimetres, int dpi)
     return int(millimetres / 25.4 * dpi);
 }
 
+// scanimage's PNM output for the scan. The test backend can hang scanimage as it ends a page
+// (see support/SaneReaderThreads.cpp), so a scan that does not end is tried again.
+QByteArray scanimageOutput(const QStringList& arguments)
+{
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        QProcess scanimage;
+        scanimage.start(QStringLiteral("scanimage"), arguments);
+        if (scanimage.waitForFinished(20000))
+            return scanimage.exitCode() == 0 ? scanimage.readAllStandardOutput() : QByteArray();
+        scanimage.kill();
+        scanimage.waitForFinished();
+    }
+    return QByteArray();
+}
+
 // The same scan through scanimage, as RGB32. Its PNM output is read here by hand: 16-bit samples
 // come most significant byte first, and a set bit of a black-and-white page is black.
 QImage scannedByScanimage(int dpi, const QSizeF& area)
 {
-    QProcess scanimage;
-    scanimage.start(QStringLiteral("scanimage"),
-                    {QStringLiteral("--device-name=test:0"), QStringLiteral("--format=pnm"),
-                     QStringLiteral("--resolution=%1").arg(dpi), QStringLiteral("-x"), QString::number(area.width()),
-                     QStringLiteral("-y"), QString::number(area.height())});
-    if (!scanimage.waitForFinished(60000) || scanimage.exitCode() != 0)
+    QByteArray output = scanimageOutput({QStringLiteral("--device-name=test:0"), QStringLiteral("--format=pnm"),
+                                         QStringLiteral("--resolution=%1").arg(dpi), QStringLiteral("-x"),
+                                         QString::number(area.width()), QStringLiteral("-y"),
+                                         QString::number(area.height())});
+    if (output.isEmpty())
         return QImage();
-    QByteArray output = scanimage.readAllStandardOutput();
     QList<QByteArray> header;
     while (header.size() < (output.startsWith("P4") ? 3 : 4)) {
         const qsizetype end = output.indexOf('\n');
@@ -257,7 +270,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         const SaneTestBackend backend({QStringLiteral("read-status-code \"%1\"").arg(status)});
         try {
-            const QImage page = scanOnce();
+            const QImage page = scanOnce(100, QRectF(0, 0, 100, 100));
             QFAIL(qPrintable(QStringLiteral("a %1 x %2 page came back").arg(page.width()).arg(page.height())));
         } catch (const AppError& error) {
             QCOMPARE(error.number(), ScannerError::DeviceFailed);
@@ -269,10 +282,17 @@ private Q_SLOTS:
         QCOMPARE(scanOnce().size(), QSize(pixels(40, 50), pixels(30, 50)));
     }
 
+    void cancelledWhileReading_data()
+    {
+        QTest::addColumn<QStringList>("settings");
+        const QStringList slowly{"read-limit true", "read-limit-size 512", "read-delay true", "read-delay-duration 20000"};
+        QTest::newRow("asking for data") << slowly;
+        QTest::newRow("waiting for data") << slowly + QStringList{"select-fd true"};
+    }
     void cancelledWhileReading()
     {
-        const SaneTestBackend backend({"read-limit true", "read-limit-size 512", "read-delay true",
-                                       "read-delay-duration 20000"});
+        QFETCH(QStringList, settings);
+        const SaneTestBackend backend(settings);
         ScannerLibrary library;
         Scanner scanner(library.devices().value(0));
         scanner.setResolution(100);
