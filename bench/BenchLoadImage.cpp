@@ -185,16 +185,6 @@ int measureFullDecode(const QString& page, int runs)
     return 0;
 }
 
-QList<QByteArray> runChild(const QStringList& arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return child.readAllStandardOutput().trimmed().split(' ');
-}
-
 }
 
 int main(int argc, char** argv)
@@ -213,10 +203,11 @@ int main(int argc, char** argv)
     const QString page = folder.filePath(QStringLiteral("page.jpg"));
     writeScannedPage(page);
     // A decode first, so both measurements find the file in the page cache.
-    runChild({QStringLiteral("--decode"), page, QStringLiteral("1")});
+    runMeasurement({QStringLiteral("--decode"), page, QStringLiteral("1")});
 
-    const QList<QByteArray> prepared = runChild({QStringLiteral("--prepare"), folder.path(), QString::number(runs)});
-    const QList<QByteArray> decoded = runChild({QStringLiteral("--decode"), page, QString::number(runs)});
+    const QList<QByteArray> prepared =
+        runMeasurement({QStringLiteral("--prepare"), folder.path(), QString::number(runs)});
+    const QList<QByteArray> decoded = runMeasurement({QStringLiteral("--decode"), page, QString::number(runs)});
     const double decodeTime = decoded.value(1).toDouble();
     auto row = [&](const char* what, int first) {
         const double time = prepared.value(first).toDouble();

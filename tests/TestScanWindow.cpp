@@ -13,14 +13,15 @@
 #include "imaging/ScannerChoiceDialog.h"
 #include "imaging/ScratchImages.h"
 #include "support/DatabaseFile.h"
+#include "support/PictureFiles.h"
 #include "support/SaneTestBackend.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QImageReader>
 #include <QLabel>
 #include <QListWidget>
 #include <QProgressBar>
@@ -67,27 +68,6 @@ void scanThenCancel(QDialog& dialog)
             scan.btnCancel->click();
     });
     scan.btnScan->click();
-}
-
-QByteArray fileBytes(const QString& path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-QPair<QByteArray, QSize> pictureFileAt(const QString& path)
-{
-    QImageReader reader(path);
-    reader.setDecideFormatFromContent(true);
-    return {reader.format(), reader.size()};
-}
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
 }
 
 // The words a screen reader says for a control. A box's name is its current choice; the label tied
