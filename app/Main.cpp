@@ -1,10 +1,12 @@
 #include "app/Startup.h"
 #include "app/WindowRegistry.h"
+#include "help/WebEngineStart.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     // Checked once the unloading handler is done, since it may load the next window (a reload)
