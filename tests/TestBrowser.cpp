@@ -335,6 +335,7 @@ private Q_SLOTS:
         QTest::newRow("one word") << "backup" << "backup.html" << "";
         QTest::newRow("two words on one page") << "crop FlipRotate" << "add-from-file.html" << "print.html";
         QTest::newRow("case does not matter") << "JUDGE'S DATA" << "courses.html" << "";
+        QTest::newRow("a question") << "how do I back up my library" << "backup.html" << "index.html";
         QTest::newRow("nothing mentions it") << "zebra crossing" << "" << "";
     }
     void searchFindsTheManualsPages()
