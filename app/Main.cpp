@@ -15,5 +15,9 @@ int main(int argc, char* argv[])
     QObject::connect(&WindowRegistry::instance(), &WindowRegistry::windowUnloaded, &application,
                      &afterWindowUnloaded, Qt::QueuedConnection);
     Main();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Windows unloaded on the way out go now, while the web engine that the help browser holds
+    // is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }
