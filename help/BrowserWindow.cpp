@@ -95,6 +95,8 @@ void BrowserWindow::buildAddressRow()
     cboAddress->setInsertPolicy(QComboBox::NoInsert);
     cboAddress->setGeometry(twipsRect(45, 300, 6075, 315));
     lblAddress->setBuddy(cboAddress);
+    // The typing part has the focus, so it is what a screen reader announces: by the label's words.
+    cboAddress->lineEdit()->setAccessibleName(QStringLiteral("Address"));
     // A choice from the list: arrow keys and picks, never the list's own rearranging.
     connect(cboAddress, &QComboBox::activated, this, &BrowserWindow::addressChosen);
     // Enter is taken before the box sees it, so that it opens the address once.

@@ -498,6 +498,7 @@ private Q_SLOTS:
         const auto labels = box->relations(QAccessible::Label);
         QCOMPARE(labels.size(), 1);
         QCOMPARE(labels.constFirst().first->text(QAccessible::Name), QStringLiteral("Address:"));
+        QCOMPARE(nameOf(window->cboAddress->lineEdit()), QStringLiteral("Address"));
         QStringList buttons;
         for (QAction* action : window->tbToolBar->actions())
             buttons << nameOf(window->tbToolBar->widgetForAction(action));
