@@ -63,10 +63,20 @@ class TestBrowser : public QObject
     Q_OBJECT
 
     std::unique_ptr<WindowTestFolder> m_folder;
+    // Two pages of the manual, by their addresses in this test's program folder.
+    QString m_coursesPage;
+    QString m_resultsPage;
 
     void installManual() const
     {
         QVERIFY(QFile::link(builtManual(), m_folder->filePath(QStringLiteral("manual"))));
+    }
+
+    // The help browser over the installed manual, showing no page yet.
+    BrowserWindow* openBrowser() const
+    {
+        installManual();
+        return WindowRegistry::instance().show<BrowserWindow>();
     }
 
     CoursesWindow* openCourses() const { return WindowRegistry::instance().show<CoursesWindow>(); }
@@ -117,7 +127,12 @@ class TestBrowser : public QObject
     }
 
 private Q_SLOTS:
-    void init() { m_folder = std::make_unique<WindowTestFolder>(); }
+    void init()
+    {
+        m_folder = std::make_unique<WindowTestFolder>();
+        m_coursesPage = Manual::pageAddress(QStringLiteral("courses.html"));
+        m_resultsPage = Manual::pageAddress(QStringLiteral("results.html"));
+    }
     void cleanup() { m_folder.reset(); }
 
     void helpKeyOpensTheManual_data()
@@ -160,8 +175,7 @@ private Q_SLOTS:
         installManual();
         BrowserWindow* window = openHelp();
         QVERIFY(window);
-        const QString courses = Manual::pageAddress(QStringLiteral("courses.html"));
-        visit(window, courses);
+        visit(window, m_coursesPage);
         window->move(window->x(), 300);
         window->resize(window->width(), 200);
 
@@ -170,30 +184,25 @@ private Q_SLOTS:
         waitForPage(window, Manual::homeAddress());
         QCOMPARE(window->y(), twips(1080));
         QCOMPARE(window->height(), twips(7900));
-        QCOMPARE(window->visitedAddresses(), (QStringList{Manual::homeAddress(), courses}));
+        QCOMPARE(window->visitedAddresses(), (QStringList{Manual::homeAddress(), m_coursesPage}));
     }
 
     void addressListHoldsEachAddressOnceMostRecentFirst()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        const QString a = Manual::pageAddress(QStringLiteral("courses.html"));
-        const QString b = Manual::pageAddress(QStringLiteral("results.html"));
-        visit(window, a);
-        visit(window, b);
-        visit(window, a);
-        QCOMPARE(window->visitedAddresses(), (QStringList{a, b}));
-        QCOMPARE(window->cboAddress->currentText(), a);
+        BrowserWindow* window = openBrowser();
+        visit(window, m_coursesPage);
+        visit(window, m_resultsPage);
+        visit(window, m_coursesPage);
+        QCOMPARE(window->visitedAddresses(), (QStringList{m_coursesPage, m_resultsPage}));
+        QCOMPARE(window->cboAddress->currentText(), m_coursesPage);
     }
 
     void enterOpensTheAddressWorkingThenTitle()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
+        BrowserWindow* window = openBrowser();
         QSignalSpy captions(window, &QWidget::windowTitleChanged);
-        const QString address = Manual::pageAddress(QStringLiteral("results.html"));
-        typeAddress(window, address);
-        waitForPage(window, address);
+        typeAddress(window, m_resultsPage);
+        waitForPage(window, m_resultsPage);
 
         QStringList shown;
         for (const QList<QVariant>& caption : captions)
@@ -201,49 +210,42 @@ private Q_SLOTS:
         QVERIFY2(shown.contains(working), qPrintable(shown.join(QLatin1String(" | "))));
         QCOMPARE(shown.constLast(), QStringLiteral("Your dogs' results"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Your dogs' results"));
-        QCOMPARE(window->visitedAddresses(), QStringList{address});
+        QCOMPARE(window->visitedAddresses(), QStringList{m_resultsPage});
     }
 
     void choosingFromTheListOpensThatAddress()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        const QString a = Manual::pageAddress(QStringLiteral("courses.html"));
-        const QString b = Manual::pageAddress(QStringLiteral("results.html"));
-        visit(window, a);
-        visit(window, b);
+        BrowserWindow* window = openBrowser();
+        visit(window, m_coursesPage);
+        visit(window, m_resultsPage);
         // Down moves to the next entry of the closed list, as a choice from it.
         window->cboAddress->setFocus();
         QTest::keyClick(window->cboAddress, Qt::Key_Down);
-        waitForPage(window, a);
-        QCOMPARE(window->visitedAddresses(), (QStringList{a, b}));
+        waitForPage(window, m_coursesPage);
+        QCOMPARE(window->visitedAddresses(), (QStringList{m_coursesPage, m_resultsPage}));
     }
 
     void backAndForward()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        const QString a = Manual::pageAddress(QStringLiteral("courses.html"));
-        const QString b = Manual::pageAddress(QStringLiteral("results.html"));
-        visit(window, a);
-        visit(window, b);
+        BrowserWindow* window = openBrowser();
+        visit(window, m_coursesPage);
+        visit(window, m_resultsPage);
 
         press(window, QStringLiteral("Back"));
-        waitForPage(window, a);
+        waitForPage(window, m_coursesPage);
         QCOMPARE(window->windowTitle(), QStringLiteral("Browsing and editing courses"));
-        QCOMPARE(window->visitedAddresses(), (QStringList{a, b}));
+        QCOMPARE(window->visitedAddresses(), (QStringList{m_coursesPage, m_resultsPage}));
 
         press(window, QStringLiteral("Forward"));
-        waitForPage(window, b);
+        waitForPage(window, m_resultsPage);
         QCOMPARE(window->windowTitle(), QStringLiteral("Your dogs' results"));
-        QCOMPARE(window->visitedAddresses(), (QStringList{b, a}));
+        QCOMPARE(window->visitedAddresses(), (QStringList{m_resultsPage, m_coursesPage}));
     }
 
     void homeAndSearchOpenTheManual()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        visit(window, Manual::pageAddress(QStringLiteral("results.html")));
+        BrowserWindow* window = openBrowser();
+        visit(window, m_resultsPage);
         press(window, QStringLiteral("Home"));
         waitForPage(window, Manual::homeAddress());
         press(window, QStringLiteral("Search"));
@@ -253,22 +255,19 @@ private Q_SLOTS:
 
     void refreshLoadsThePageAgain()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        const QString address = Manual::pageAddress(QStringLiteral("courses.html"));
-        visit(window, address);
+        BrowserWindow* window = openBrowser();
+        visit(window, m_coursesPage);
         QSignalSpy loads(window->brwWebBrowser, &QWebEngineView::loadFinished);
         press(window, QStringLiteral("Refresh"));
         QTRY_COMPARE_WITH_TIMEOUT(loads.size(), 1, 20000);
-        QCOMPARE(window->brwWebBrowser->url().toString(), address);
+        QCOMPARE(window->brwWebBrowser->url().toString(), m_coursesPage);
         QCOMPARE(window->windowTitle(), QStringLiteral("Browsing and editing courses"));
     }
 
     void stopShowsTheTitleAtOnce()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
-        visit(window, Manual::pageAddress(QStringLiteral("courses.html")));
+        BrowserWindow* window = openBrowser();
+        visit(window, m_coursesPage);
         // Stop is pressed the moment the next page starts loading.
         QString captionAfterStop;
         const auto connection = connect(window, &QWidget::windowTitleChanged, this, [&](const QString& caption) {
@@ -278,7 +277,7 @@ private Q_SLOTS:
             }
         });
         QSignalSpy loads(window->brwWebBrowser, &QWebEngineView::loadFinished);
-        typeAddress(window, Manual::pageAddress(QStringLiteral("results.html")));
+        typeAddress(window, m_resultsPage);
         QTRY_VERIFY_WITH_TIMEOUT(!captionAfterStop.isEmpty(), 20000);
         disconnect(connection);
         QVERIFY(captionAfterStop != working);
@@ -343,8 +342,7 @@ private Q_SLOTS:
         QFETCH(QString, words);
         QFETCH(QString, firstPage);
         QFETCH(QString, alsoFound);
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
+        BrowserWindow* window = openBrowser();
         // Words typed into the Address box are no address: the manual is searched for them.
         typeAddress(window, words);
         waitForPage(window, Manual::searchAddress(words));
@@ -373,8 +371,7 @@ private Q_SLOTS:
     // manual that exists (and to the place named after "#"): the manual needs no network.
     void everyPageLoadsWithNoBrokenLinkOrPicture()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
+        BrowserWindow* window = openBrowser();
         const QDir manual(Manual::folder());
         const QStringList pages = manual.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
         QVERIFY(pages.size() >= 14);
@@ -433,8 +430,7 @@ private Q_SLOTS:
 
     void pageThatDoesNotExist()
     {
-        installManual();
-        BrowserWindow* window = WindowRegistry::instance().show<BrowserWindow>();
+        BrowserWindow* window = openBrowser();
         const QString address = Manual::pageAddress(QStringLiteral("no such page.html"));
         visit(window, address);
         QCOMPARE(window->windowTitle(), QStringLiteral("Page not found"));
