@@ -10,6 +10,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "courses/DatabaseBackup.h"
 #include "help/UtilitiesWindow.h"
 #include "BenchSupport.h"
 
@@ -87,9 +88,18 @@ double pressBackup()
     return seconds;
 }
 
+// The same backup without the window around it, to tell its own cost from the progress bar's.
+double copyAlone(const QString& folder)
+{
+    QElapsedTimer timer;
+    timer.start();
+    DatabaseBackup::copy(folder + QStringLiteral("/Courses1.mdb"), folder + QStringLiteral("/Courses1_bak.mdb"));
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Over the copy made before, as the backup replaces the earlier backup: both pay for freeing it.
 double copyAndSync(const QString& from, const QString& to)
 {
-    QFile::remove(to);
     QElapsedTimer timer;
     timer.start();
     if (QProcess::execute(QStringLiteral("cp"), {from, to}) != 0 || QProcess::execute(QStringLiteral("sync"), {to}) != 0)
@@ -122,9 +132,11 @@ int main(int argc, char* argv[])
     const QString plainCopy = folder + QStringLiteral("/plain-copy.mdb");
     copyAndSync(folder + "/Courses1.mdb", plainCopy);
     std::vector<double> backups;
+    std::vector<double> alone;
     std::vector<double> copies;
     for (int i = 0; i < 5; ++i) {
         backups.push_back(pressBackup());
+        alone.push_back(copyAlone(folder));
         copies.push_back(copyAndSync(folder + "/Courses1.mdb", plainCopy));
     }
     QFile::remove(plainCopy);
@@ -134,6 +146,7 @@ int main(int argc, char* argv[])
     const double backup = median(backups);
     const double copy = median(copies);
     std::printf("Backup Database pressed to done (copied, checked, flushed), median of 5: %.2f s\n", backup);
+    std::printf("the same backup without the window, median of 5: %.2f s\n", median(alone));
     std::printf("cp + sync of the copy, median of 5: %.2f s\n", copy);
     std::printf("ratio %.2f (target <= 1.5)\n", backup / copy);
     WindowRegistry::instance().unloadAll();
