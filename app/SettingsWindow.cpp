@@ -1,13 +1,13 @@
 #include "app/SettingsWindow.h"
 
 #include "app/AppError.h"
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SaveSettings.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,47 +21,50 @@
 
 namespace {
 
-// The setting each row shows, the words of its label, and what a screen reader adds where the
-// label alone would not tell two boxes apart.
+// The setting each row shows, its box, the words of its label, and what a screen reader adds
+// where the label alone would not tell two boxes apart.
 struct Field
 {
     QString SharedState::*value;
+    QLineEdit* SettingsWindow::*box;
     const char* caption;
     const char* description;
 };
 
 const Field fields[] = {
-    {&SharedState::AppPath, "Kestrova Program Path", nullptr},
-    {&SharedState::ImagePath, "Path to Course File Images", nullptr},
-    {&SharedState::FilePath, "Path to Course Files", nullptr},
-    {&SharedState::CrunPath, "Course Design Application Path", nullptr},
-    {&SharedState::CdPath, "Course Design File Path", nullptr},
-    {&SharedState::CdExt, "Ext", "Course design file extension"},
-    {&SharedState::VideoPath, "Video Clip Path", nullptr},
-    {&SharedState::ClipExt, "Ext", "Video clip extension"},
-    {&SharedState::CourseDB, "Default Course Table", nullptr},
-    {&SharedState::PerfmDB, "Default Performance Table", nullptr},
+    {&SharedState::AppPath, &SettingsWindow::txtAppPath, "Kestrova Program Path", nullptr},
+    {&SharedState::ImagePath, &SettingsWindow::txtImagePath, "Path to Course File Images", nullptr},
+    {&SharedState::FilePath, &SettingsWindow::txtFilePath, "Path to Course Files", nullptr},
+    {&SharedState::CrunPath, &SettingsWindow::txtCrunPath, "Course Design Application Path", nullptr},
+    {&SharedState::CdPath, &SettingsWindow::txtCdPath, "Course Design File Path", nullptr},
+    {&SharedState::CdExt, &SettingsWindow::txtCdExt, "Ext", "Course design file extension"},
+    {&SharedState::VideoPath, &SettingsWindow::txtVideoPath, "Video Clip Path", nullptr},
+    {&SharedState::ClipExt, &SettingsWindow::txtClipExt, "Ext", "Video clip extension"},
+    {&SharedState::CourseDB, &SettingsWindow::txtCourseDB, "Default Course Table", nullptr},
+    {&SharedState::PerfmDB, &SettingsWindow::txtPerfmDB, "Default Performance Table", nullptr},
 };
 constexpr int fieldCount = int(std::size(fields));
 static_assert(sizeof(SettingsWindowLayout::rows) / sizeof(SettingsWindowLayout::Row) == fieldCount);
 
-// The rows each Browse button follows, in the order a Tab key goes.
-constexpr int browseAfterRow[] = {3, 4, 6};
+// The Browse buttons, each after the row it fills, in the order the Tab key goes.
+struct BrowseButton
+{
+    QPushButton* SettingsWindow::*button;
+    const char* name;
+    int afterRow;
+};
+
+const BrowseButton browseButtons[] = {
+    {&SettingsWindow::cmdBrowse, "cmdBrowse", 3},
+    {&SettingsWindow::cmdBrowse2, "cmdBrowse2", 4},
+    {&SettingsWindow::cmdBrowse3, "cmdBrowse3", 6},
+};
 // Rows that name folders, which are made on request when they do not exist.
 constexpr int folderRows[] = {0, 1, 2, 4, 6};
 constexpr int imageFolderRow = 1;
 
 constexpr long cancelledDialog = 32755;
 const QColor darkRed(0x80, 0x00, 0x00);
-
-QFont fontOf(double points, bool bold, bool italic = false)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 // The folder part of a chosen file's name, with its closing "/"; empty when it has none.
 QString folderPart(const QString& name)
@@ -94,7 +97,6 @@ SettingsWindow::SettingsWindow(const SettingsWindowLayout& layout)
 
     const QFont labelFont = fontOf(8.25, true);
     const QFont browseFont = fontOf(8.25, true, true);
-    QList<QPushButton*> browseButtons;
     for (int row = 0; row < fieldCount; ++row) {
         const SettingsWindowLayout::Row& place = layout.rows[row];
         auto* label = new QLabel(QString::fromUtf8(fields[row].caption), this);
@@ -108,33 +110,19 @@ SettingsWindow::SettingsWindow(const SettingsWindowLayout& layout)
         label->setBuddy(box);
         if (fields[row].description)
             box->setAccessibleDescription(QString::fromUtf8(fields[row].description));
-        m_boxes << box;
+        this->*fields[row].box = box;
 
-        for (int i = 0; i < int(std::size(browseAfterRow)); ++i) {
-            if (browseAfterRow[i] != row)
+        for (int i = 0; i < int(std::size(browseButtons)); ++i) {
+            if (browseButtons[i].afterRow != row)
                 continue;
             auto* button = new QPushButton(QStringLiteral("Browse"), this);
-            button->setObjectName(i == 0 ? QStringLiteral("cmdBrowse") : QStringLiteral("cmdBrowse%1").arg(i + 1));
+            button->setObjectName(QString::fromLatin1(browseButtons[i].name));
             button->setGeometry(twipsRect(layout.browse[i]));
             button->setFont(browseFont);
             button->setAutoDefault(false);
-            browseButtons << button;
+            this->*browseButtons[i].button = button;
         }
     }
-
-    txtAppPath = m_boxes.at(0);
-    txtImagePath = m_boxes.at(1);
-    txtFilePath = m_boxes.at(2);
-    txtCrunPath = m_boxes.at(3);
-    txtCdPath = m_boxes.at(4);
-    txtCdExt = m_boxes.at(5);
-    txtVideoPath = m_boxes.at(6);
-    txtClipExt = m_boxes.at(7);
-    txtCourseDB = m_boxes.at(8);
-    txtPerfmDB = m_boxes.at(9);
-    cmdBrowse = browseButtons.at(0);
-    cmdBrowse2 = browseButtons.at(1);
-    cmdBrowse3 = browseButtons.at(2);
 
     connect(cmdBrowse, &QPushButton::clicked, this, [this] { browse(Browsing::Application); });
     connect(cmdBrowse2, &QPushButton::clicked, this, [this] { browse(Browsing::DesignFiles); });
@@ -163,14 +151,14 @@ void SettingsWindow::showVersion()
 
 void SettingsWindow::showSettings()
 {
-    for (int row = 0; row < fieldCount; ++row)
-        m_boxes.at(row)->setText(shared.*fields[row].value);
+    for (const Field& field : fields)
+        (this->*field.box)->setText(shared.*field.value);
 }
 
 bool SettingsWindow::saveBoxes()
 {
-    for (int row = 0; row < fieldCount; ++row)
-        shared.*fields[row].value = m_boxes.at(row)->text();
+    for (const Field& field : fields)
+        shared.*field.value = (this->*field.box)->text();
     if (!saveSettings(this))
         return false;
     offerMissingFolders();

@@ -2,7 +2,6 @@
 
 #include "app/FormWindow.h"
 
-#include <QList>
 #include <QRect>
 
 class QLabel;
@@ -75,6 +74,4 @@ private:
     enum class Browsing { Application, DesignFiles, VideoClips };
     void browse(Browsing what);
     void offerMissingFolders();
-
-    QList<QLineEdit*> m_boxes; // in the order of the settings they show
 };

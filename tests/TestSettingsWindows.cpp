@@ -9,6 +9,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
 #include "support/FileSystemLimits.h"
+#include "support/SettingValues.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
@@ -22,21 +23,6 @@
 namespace {
 
 const QString cfg = QStringLiteral("Kestrova.cfg");
-
-// The shared values the boxes show, in the settings file's line order (line 7 is none of them).
-QString SharedState::*const settingMembers[] = {
-    &SharedState::AppPath, &SharedState::ImagePath, &SharedState::FilePath, &SharedState::CrunPath,
-    &SharedState::CdPath,  &SharedState::CdExt,     &SharedState::VideoPath, &SharedState::ClipExt,
-    &SharedState::CourseDB, &SharedState::PerfmDB,
-};
-
-QStringList settingValues()
-{
-    QStringList values;
-    for (auto member : settingMembers)
-        values << shared.*member;
-    return values;
-}
 
 QList<QLineEdit*> boxesOf(SettingsWindow* window)
 {
