@@ -183,7 +183,7 @@ void SettingsWindow::browse(Browsing what)
     }
     if (what == Browsing::Application)
         txtCrunPath->setText(chosen);
-    // The design file folder follows the program chosen, so it is proposed along with it.
+    // Picking the course design program also proposes its folder as the design file folder.
     const QString folder = folderPart(chosen);
     if (!folder.isEmpty())
         folderBox->setText(folder);

@@ -1,6 +1,7 @@
 #include "help/UtilitiesWindow.h"
 
 #include "app/AppError.h"
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -17,14 +18,15 @@ namespace {
 
 struct ButtonSpec
 {
+    QPushButton* UtilitiesWindow::*button;
     const char* name;
     const char* caption;
     QRect place; // twips
 };
 
 const ButtonSpec buttons[] = {
-    {"cmdBackup", "Backup Database", {0, 0, 1335, 495}},
-    {"cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdBackup, "cmdBackup", "Backup Database", {0, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
 };
 
 const QColor buttonGrey(0x80, 0x80, 0x80);
@@ -59,10 +61,7 @@ UtilitiesWindow::UtilitiesWindow()
     background.setColor(QPalette::Window, background.color(QPalette::Base));
     setPalette(background);
 
-    QFont bold = QApplication::font();
-    bold.setPointSizeF(8.25);
-    bold.setBold(true);
-    QList<QPushButton*> made;
+    const QFont bold = fontOf(8.25, true);
     for (const ButtonSpec& spec : buttons) {
         auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
         button->setObjectName(QString::fromUtf8(spec.name));
@@ -71,10 +70,8 @@ UtilitiesWindow::UtilitiesWindow()
         QPalette grey = button->palette();
         grey.setColor(QPalette::Button, buttonGrey);
         button->setPalette(grey);
-        made << button;
+        this->*spec.button = button;
     }
-    cmdBackup = made.at(0);
-    cmdKestrova = made.at(1);
     connect(cmdBackup, &QPushButton::clicked, this, &UtilitiesWindow::backUpDatabase);
     connect(cmdKestrova, &QPushButton::clicked, this, &UtilitiesWindow::showVersion);
 }
