@@ -80,8 +80,8 @@ private Q_SLOTS:
                                << false << "frmDogData2";
         QTest::newRow("Help") << "Help" << 0 << courses << true << "frmBrowser";
         QTest::newRow("Print") << "Print" << 0 << courses << false << "";
-        QTest::newRow("Setup") << "Setup" << 0 << courses << false << "";
-        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << false << "";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << false << "frmSetup";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << false << "frmUtilities";
     }
     void dispatch()
     {

@@ -1,11 +1,14 @@
 #include "help/maker/WindowPictures.h"
 
+#include "app/FirstSetupWindow.h"
+#include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
 #include "help/BrowserWindow.h"
+#include "help/UtilitiesWindow.h"
 #include "help/maker/SampleLibrary.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
@@ -103,6 +106,24 @@ QWidget* results()
     return registry().find<PerformanceDisplayWindow>();
 }
 
+QWidget* setup()
+{
+    pressToolbar(QStringLiteral("Setup"));
+    return registry().find<SetupWindow>();
+}
+
+// As at a first start, proposing the sample program folder.
+QWidget* firstSetup()
+{
+    return registry().show<FirstSetupWindow>();
+}
+
+QWidget* utilities()
+{
+    pressToolbar(QStringLiteral("Kestrova"));
+    return registry().find<UtilitiesWindow>();
+}
+
 // The help browser on the manual's first page, as "Help" opens it.
 QWidget* help()
 {
@@ -128,6 +149,9 @@ const std::vector<WindowPicture>& windowPictures()
         {"load-image.png", loadImage},
         {"search.png", search},
         {"results.png", results},
+        {"setup.png", setup},
+        {"first-setup.png", firstSetup},
+        {"utilities.png", utilities},
         {"help.png", help},
     };
     return pictures;
