@@ -188,6 +188,7 @@ void CoursesWindow::buildCommands()
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("Pasted picture"));
     Picture1->move(twips(4560), twips(2880));
     Picture1->hide();
 
@@ -212,7 +213,6 @@ void CoursesWindow::buildCommands()
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
     lblStatus->setFrameShape(QFrame::Box);
     lblStatus->setAlignment(Qt::AlignCenter);
     lblStatus->setAutoFillBackground(true);

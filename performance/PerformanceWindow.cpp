@@ -133,7 +133,6 @@ void PerformanceWindow::buildButtons(const ButtonPlaces& places)
 
     lblStatus = new QLabel(picStatBox);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
     lblStatus->setFrameShape(QFrame::Box);
     lblStatus->setAutoFillBackground(true);
     QPalette white = lblStatus->palette();
