@@ -341,8 +341,9 @@ void CoursesWindow::openRecords()
         if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL)
             showFailure(error);
     }
-    if (adoPrimaryRS.isOpen() && adoPrimaryRS.recordCount() <= largestRecordCount)
-        shared.RecordCount = qint16(adoPrimaryRS.recordCount());
+    // A count too large for 16 bits is stored as full, never left at an earlier query's.
+    if (adoPrimaryRS.isOpen())
+        shared.RecordCount = qint16(qMin(adoPrimaryRS.recordCount(), largestRecordCount));
 
     QVector<QPair<QWidget*, QString>> boxes;
     for (int i = 0; i < fieldCount; ++i)
@@ -670,8 +671,8 @@ bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
     if (auto* loaded = registry.find<CoursesWindow>())
         registry.unload(loaded);
     auto* window = registry.load<CoursesWindow>();
-    // A statement that opened no record set found nothing, whatever count an earlier one left.
-    if (!window->adoPrimaryRS.isOpen() || shared.RecordCount <= 0) {
+    // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
+    if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {
         Prompts::message(asker, QStringLiteral("No Records Found"));
         return false;
     }

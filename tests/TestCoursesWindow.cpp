@@ -267,6 +267,20 @@ private Q_SLOTS:
         QVERIFY(!window->cmdCrun->isVisible());
     }
 
+    void largeLibraryCountsAsFull()
+    {
+        makeLibrary({});
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                                         "insert into Courses (Filename) select printf('course %05d.jpg', i) from n")));
+        shared.RecordCount = 5;
+        CoursesWindow* window = openWindow();
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 40000);
+        // The shared count holds no more than 16 bits: full, never the last library's.
+        QCOMPARE(shared.RecordCount, qint16(32767));
+        QTest::mouseClick(window->cmdLast, Qt::LeftButton);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 40000"));
+    }
+
     void queryThatCannotBeOpenedLeavesTheWindowUsable()
     {
         makeThreeCourses();

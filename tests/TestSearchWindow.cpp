@@ -7,6 +7,7 @@
 #include "courses/CoursesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
+#include "support/DatabaseFile.h"
 #include "support/WindowTestFolder.h"
 
 #include <QGroupBox>
@@ -391,6 +392,28 @@ private Q_SLOTS:
         QVERIFY(search->isVisible());
         QCOMPARE(search->txtSelect1->text(), firstKeyword);
         QCOMPARE(contentOfFile(), before);
+    }
+
+    void searchFindingMoreThanA16BitCountShowsThem()
+    {
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                                         "insert into Courses (Filename, Notes) "
+                                         "select printf('z%05d.jpg', i), 'bulk entry' from n")));
+        SearchWindow* search = openSearch();
+        // A search that finds nothing first leaves the count at 0.
+        search->txtKeywords->setText(QStringLiteral("nothing like this"));
+        click(search->cmdSearch2);
+        QCOMPARE(messages(), noRecordsFound);
+        QCOMPARE(shared.RecordCount, qint16(0));
+        Prompts::clearRecord();
+
+        search->txtKeywords->setText(QStringLiteral("bulk"));
+        click(search->cmdSearch2);
+        QVERIFY(messages().isEmpty());
+        auto* courses = registry().find<CoursesWindow>();
+        QVERIFY(courses->isVisible());
+        QCOMPARE(courses->adoPrimaryRS.recordCount(), 40000);
+        QCOMPARE(shared.RecordCount, qint16(32767));
     }
 
     void aFieldTakenBackSearchesSanction()
