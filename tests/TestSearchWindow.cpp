@@ -5,11 +5,13 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 #include "support/DatabaseFile.h"
 #include "support/WindowTestFolder.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -496,7 +498,22 @@ private Q_SLOTS:
         QCOMPARE(shownDogs(), dogs);
         QCOMPARE(messages(), dogs == QStringList{"hidden"} ? noRecordsFound : QStringList());
         QVERIFY(!registry().isLoaded(QStringLiteral("frmCourses")));
+        // Nothing found leaves no empty window behind.
+        QCOMPARE(registry().isLoaded(QStringLiteral("frmDogData2")), dogs != QStringList{"hidden"});
         QCOMPARE(contentOfFile(), before);
+    }
+
+    void afterADogSearchFindingNothingTrackShowsEveryDog()
+    {
+        SearchWindow* search = openSearch();
+        search->txtDogName->setText(QStringLiteral("Nobody"));
+        click(search->cmdSearch3);
+        QCOMPARE(messages(), noRecordsFound);
+
+        auto* courses = registry().show<CoursesWindow>();
+        QAction* track = courses->Toolbar1->button(QStringLiteral("Track"));
+        QTest::mouseClick(courses->Toolbar1->widgetForAction(track), Qt::LeftButton);
+        QCOMPARE(shownDogs(), QStringList({"Bella", "O'Neill's Fly", "Rex", "Rexy"}));
     }
 
     void aSecondDogSearchReloadsTheDisplayWindow()
