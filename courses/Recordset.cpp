@@ -357,6 +357,12 @@ bool Recordset::hasPendingChanges() const
     return row.isNew || !changedColumns(row).isEmpty();
 }
 
+bool Recordset::currentRowIsNew() const
+{
+    requireOpen();
+    return m_place == Place::OnRow && m_rows.at(m_index).isNew;
+}
+
 void Recordset::updateBatch()
 {
     requireOpen();

@@ -73,6 +73,8 @@ public:
     void setField(const QString& name, const QVariant& value);
 
     bool hasPendingChanges() const;
+    // Whether the current row was added and is not in the database yet.
+    bool currentRowIsNew() const;
     // Writes the pending changes.
     void updateBatch();
     // Discards the pending changes of the current row; a row being added is dropped.

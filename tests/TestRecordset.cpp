@@ -449,12 +449,14 @@ void TestRecordset::addThenUpdateStoresRow()
     Recordset records;
     records.open(QStringLiteral("select CourseId, Filename, Judge, Notes from Courses order by Filename"),
                  file.db.database());
+    QVERIFY(!records.currentRowIsNew());
     QSignalSpy moved(&records, &Recordset::moveComplete);
     records.addNew();
     QCOMPARE(moved.count(), 1);
     QCOMPARE(records.recordCount(), 2);
     QCOMPARE(records.absolutePosition(), 2);
     QVERIFY(records.hasPendingChanges());
+    QVERIFY(records.currentRowIsNew());
     QVERIFY(records.field(QStringLiteral("CourseId")).isNull());
     QVERIFY(records.field(QStringLiteral("Filename")).isNull());
     records.setField(QStringLiteral("Filename"), QStringLiteral("new.gif"));
@@ -464,6 +466,7 @@ void TestRecordset::addThenUpdateStoresRow()
     records.updateBatch();
     QCOMPARE(willChange.count(), 1);
     QVERIFY(!records.hasPendingChanges());
+    QVERIFY(!records.currentRowIsNew());
     QCOMPARE(records.absolutePosition(), 2); // a new row stays at the end
     QCOMPARE(file.rows(QStringLiteral("select CourseId, Judge, Notes from Courses where Filename = 'new.gif'")),
              QStringList{text(records, "CourseId") + "|Dee|<null>"});
