@@ -14,6 +14,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -354,7 +355,9 @@ void CoursesWindow::openRecords()
 
 void CoursesWindow::onUnload()
 {
-    // An edit typed while browsing is kept, as leaving the row would keep it.
+    // An edit typed while browsing is kept, as leaving the row would keep it. A course being added
+    // or edited was settled with the user before a reload or the close box; an unload for any
+    // other reason (the program ending) drops it, as Cancel would.
     if (!EditFlag && !AddFlag && adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges()) {
         try {
             adoPrimaryRS.updateBatch();
@@ -364,6 +367,34 @@ void CoursesWindow::onUnload()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+bool CoursesWindow::settleAddOrEdit(QWidget* asker)
+{
+    if (!(AddFlag || EditFlag) || !adoPrimaryRS.isOpen() || !adoPrimaryRS.hasPendingChanges())
+        return true;
+    const QString question = AddFlag
+        ? QStringLiteral("The new course has not been saved. Save it now?")
+        : QStringLiteral("The changes to this course have not been saved. Save them now?");
+    switch (Prompts::message(asker, question, QString(), Prompts::Buttons::YesNoCancel)) {
+    case Prompts::Answer::Yes:
+        onUpdate();
+        return !(AddFlag || EditFlag);
+    case Prompts::Answer::No:
+        onCancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CoursesWindow::closeEvent(QCloseEvent* event)
+{
+    if (!settleAddOrEdit(this)) {
+        event->ignore();
+        return;
+    }
+    RecordsWindow::closeEvent(event);
 }
 
 void CoursesWindow::validateImage()
@@ -660,6 +691,8 @@ void CoursesWindow::onRefresh()
 
 void CoursesWindow::onRefreshData()
 {
+    if (!settleAddOrEdit(this))
+        return;
     unload();
     shared.CurrentSQL = shared.DefaultCourseSQL;
     WindowRegistry::instance().show<CoursesWindow>();
@@ -668,8 +701,11 @@ void CoursesWindow::onRefreshData()
 bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
 {
     WindowRegistry& registry = WindowRegistry::instance();
-    if (auto* loaded = registry.find<CoursesWindow>())
+    if (auto* loaded = registry.find<CoursesWindow>()) {
+        if (!loaded->settleAddOrEdit(asker))
+            return false;
         registry.unload(loaded);
+    }
     auto* window = registry.load<CoursesWindow>();
     // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
     if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {
