@@ -337,6 +337,7 @@ void CoursesWindow::openRecords()
     try {
         adoPrimaryRS.open(shared.CurrentSQL, m_database.database());
     } catch (const AppError& error) {
+        m_statementRefused = error.number() == Recordset::StatementRefused;
         // Windows that hand over a query judge RecordCount themselves; the start-up query
         // has nobody else to explain why the window is empty.
         if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL)
@@ -707,6 +708,12 @@ bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
         registry.unload(loaded);
     }
     auto* window = registry.load<CoursesWindow>();
+    // A statement typed to change data is not "found nothing": nothing ran.
+    if (window->m_statementRefused) {
+        Prompts::message(asker, QStringLiteral("Only statements that read courses run here, so this one was not "
+                                               "run. Nothing was changed."));
+        return false;
+    }
     // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
     if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {
         Prompts::message(asker, QStringLiteral("No Records Found"));

@@ -148,4 +148,5 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
+    bool m_statementRefused = false; // the query would have changed data, so it did not run
 };

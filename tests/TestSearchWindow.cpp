@@ -584,22 +584,32 @@ private Q_SLOTS:
 
     void statementsThatShowNoRowsChangeNothing_data()
     {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed"); // %1: the program folder
+        QTest::addColumn<QStringList>("said");
 
-        QTest::newRow("delete") << "delete from Courses";
-        QTest::newRow("update") << "update Courses set Club = 'gone'";
-        QTest::newRow("insert") << "insert into DogData (Dog_name) values ('Ghost')";
-        QTest::newRow("drop") << "drop table DogData";
-        QTest::newRow("a select, then a delete") << "select * from Courses; delete from Courses";
-        QTest::newRow("half typed") << "select * from Courses where";
-        QTest::newRow("no such table") << "select * from Cour";
-        QTest::newRow("blanks and line breaks") << "  \n\t ";
-        QTest::newRow("a select that finds none") << "select * from Courses where Club = 'nobody'";
+        const QStringList refused{QStringLiteral("Only statements that read courses run here, so this one was not "
+                                                 "run. Nothing was changed.")};
+        QTest::newRow("delete") << "delete from Courses" << refused;
+        QTest::newRow("update") << "update Courses set Club = 'gone'" << refused;
+        QTest::newRow("insert") << "insert into DogData (Dog_name) values ('Ghost')" << refused;
+        QTest::newRow("drop") << "drop table DogData" << refused;
+        QTest::newRow("attach") << "attach '%1/elsewhere.db' as x" << refused;
+        QTest::newRow("detach") << "detach main" << refused;
+        QTest::newRow("vacuum into") << "vacuum into '%1/copy.db'" << refused;
+        QTest::newRow("pragma") << "pragma journal_mode = off" << refused;
+        QTest::newRow("a select, then a delete") << "select * from Courses; delete from Courses" << noRecordsFound;
+        QTest::newRow("half typed") << "select * from Courses where" << noRecordsFound;
+        QTest::newRow("no such table") << "select * from Cour" << noRecordsFound;
+        QTest::newRow("blanks and line breaks") << "  \n\t " << noRecordsFound;
+        QTest::newRow("a select that finds none") << "select * from Courses where Club = 'nobody'" << noRecordsFound;
     }
 
     void statementsThatShowNoRowsChangeNothing()
     {
         QFETCH(QString, typed);
+        QFETCH(QStringList, said);
+        if (typed.contains(QLatin1String("%1")))
+            typed = typed.arg(m_folder->path());
 
         // The Courses window was showing courses before: it is hidden, and empty, afterwards.
         SearchWindow* search = openSearch();
@@ -616,8 +626,9 @@ private Q_SLOTS:
 
         QCOMPARE(shared.CurrentSQL, typed);
         QCOMPARE(shownCourses(), QStringList{"hidden"});
-        QCOMPARE(messages(), noRecordsFound);
+        QCOMPARE(messages(), said);
         QCOMPARE(contentOfFile(), before);
+        QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.db")}), QStringList());
         QVERIFY(search->isVisible());
         QCOMPARE(search->txtQuery->toPlainText(), typed); // left for the user to correct
 
