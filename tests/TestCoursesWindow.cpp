@@ -344,6 +344,23 @@ private Q_SLOTS:
         QVERIFY(window->cmdPerformance->isVisible() && window->cmdPerformance->isEnabled());
     }
 
+    void aNulTypedIntoTheFileNameDoesNotBreakTheResults()
+    {
+        makeThreeCourses();
+        QVERIFY(runInFile(QStringLiteral("insert into DogData (Dog_name, Filename) values ('Rex', 'beta.jpg')")));
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        window->setFieldText(5, QStringLiteral("beta") + QChar(0) + QStringLiteral(".jpg"));
+        QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
+        QTest::mouseClick(window->cmdDisplayPrf, Qt::LeftButton);
+
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::shownMessages().value(0).text));
+        auto* results = WindowRegistry::instance().find<PerformanceDisplayWindow>();
+        QVERIFY(results && results->isVisible());
+        QCOMPARE(results->adoDogRS.recordCount(), 1);
+        QCOMPARE(results->adoDogRS.field(QStringLiteral("Dog_name")).toString(), QStringLiteral("Rex"));
+    }
+
     void largeRefreshReloadsTheDefaultQuery()
     {
         makeThreeCourses();

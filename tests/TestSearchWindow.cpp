@@ -356,6 +356,10 @@ private Q_SLOTS:
             << event << " Jumpers" << false << -1 << prompt
             << "select * from Courses where Event LIKE '% Jumpers%'  OR Sanction LIKE '%(keyword)%'  Order by Filename"
             << nothing;
+        QTest::newRow("NUL in a keyword is dropped")
+            << event << QStringLiteral("Jump") + QChar(0) + QStringLiteral("ers") << false << -1 << prompt
+            << "select * from Courses where Event LIKE '%Jumpers%'  OR Sanction LIKE '%(keyword)%'  Order by Filename"
+            << QStringList{"a_jumpers.jpg", "d_jumpers.jpg"};
         QTest::newRow("10,000 characters")
             << event << longKeyword() << false << -1 << prompt
             << "select * from Courses where Event LIKE '%" + longKeyword()
@@ -447,6 +451,8 @@ private Q_SLOTS:
         QTest::newRow("empty matches every note but null")
             << "" << QStringList{"a_jumpers.jpg", "b_standard.jpg", "c_gamblers.jpg", "d_jumpers.jpg"};
         QTest::newRow("no such phrase") << "entry weave" << QStringList{"hidden"};
+        QTest::newRow("NUL dropped") << QString(QChar(0)) + QStringLiteral("weave entry")
+                                     << QStringList{"a_jumpers.jpg"};
         QTest::newRow("10,000 characters") << longKeyword() << QStringList{"hidden"};
     }
 
@@ -479,6 +485,8 @@ private Q_SLOTS:
         QTest::newRow("underscore is a wildcard") << "Bel_a" << QStringList{"Bella"};
         QTest::newRow("left at its prompt") << "(Dog Name)" << QStringList{"hidden"};
         QTest::newRow("no such dog") << "Nobody" << QStringList{"hidden"};
+        QTest::newRow("NUL dropped") << QStringLiteral("Re") + QChar(0) + QStringLiteral("x")
+                                     << QStringList{"Rex", "Rexy"};
         QTest::newRow("quotes cannot widen the search") << "' OR 'a'='a" << QStringList{"hidden"};
     }
 
