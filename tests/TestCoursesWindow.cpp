@@ -294,8 +294,18 @@ private Q_SLOTS:
         QCOMPARE(shared.RecordCount, qint16(7));
         QCOMPARE(window->fieldText(5), QString());
         QCOMPARE(window->fieldText(23), QString());
+        // Loading and moving say nothing; Add and the small Refresh show the failure's own words.
+        QVERIFY(Prompts::shownMessages().isEmpty());
         for (QPushButton* command : {window->cmdNext, window->cmdAdd, window->cmdRefresh})
             QTest::mouseClick(command, Qt::LeftButton);
+        const QString closed = QStringLiteral("Operation is not allowed when the object is closed.");
+        QStringList shown;
+        for (const Prompts::Shown& message : Prompts::shownMessages())
+            shown << message.text;
+        QCOMPARE(shown, (QStringList{closed, closed}));
+        QCOMPARE(Prompts::beepCount(), 0);
+        QVERIFY(!window->AddFlag);
+        QVERIFY(window->cmdAdd->isVisible());
         QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmCourses")));
     }
 

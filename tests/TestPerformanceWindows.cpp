@@ -708,9 +708,11 @@ private Q_SLOTS:
         if (addWindow)
             QCOMPARE(shared.SelectedFilename, QString());
 
-        // Every command says it cannot work on a closed set; the window stays.
+        // Every command says in the failure's own words that it cannot work on a closed set; the window stays.
         click(window, QStringLiteral("cmdNext cmdAdd cmdDelete cmdRefresh"));
+        const QString closed = QStringLiteral("Operation is not allowed when the object is closed.");
         QCOMPARE(Prompts::shownMessages().size(), 5);
+        QCOMPARE(lastMessages(4), (QStringList{closed, closed, closed, closed}));
         QVERIFY(WindowRegistry::instance().isLoaded(window->objectName()));
         click(window, QStringLiteral("cmdClose"));
         QVERIFY(!WindowRegistry::instance().isLoaded(window->objectName()));
