@@ -1,10 +1,13 @@
+#include "app/FirstSetupWindow.h"
 #include "app/FormWindow.h"
+#include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
 #include "app/Version.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
+#include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "performance/PerformanceAddWindow.h"
@@ -45,6 +48,9 @@ const WindowToHear windowsToHear[] = {
     {"results, display", "DogData", &showThroughRegistry<PerformanceDisplayWindow>},
     {"load image", "Load Image", &showThroughRegistry<LoadImageWindow>},
     {"image entry", "Form1", &showThroughRegistry<ImageEntryWindow>},
+    {"configuration", "Kestrova Configuration", &showThroughRegistry<SetupWindow>},
+    {"first use", "Kestrova Initial Setup", &showThroughRegistry<FirstSetupWindow>},
+    {"utilities", "Version and Utilities Menu", &showThroughRegistry<UtilitiesWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.
