@@ -65,7 +65,7 @@ UtilitiesWindow::UtilitiesWindow()
         auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
         button->setObjectName(QString::fromUtf8(spec.name));
         button->setGeometry(twipsRect(spec.place));
-        button->setFont(bold);
+        button->setFont(fittingFont(bold, button->text(), buttonRoom(button->size())));
         QPalette grey = button->palette();
         grey.setColor(QPalette::Button, buttonGrey);
         button->setPalette(grey);
