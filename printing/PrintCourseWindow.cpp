@@ -62,7 +62,7 @@ PrintCourseWindow::PrintCourseWindow()
     // A fixed single border, with no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     const QRect place = twipsRect(420, 630, 12000, 11490);
-    move(place.topLeft());
+    setGeometry(place);
     setFixedSize(place.size());
     buildControls();
 

@@ -60,3 +60,17 @@ inline QString blocksOf(const QImage& picture)
     }
     return rows.join(QStringLiteral(" / "));
 }
+
+// The same for a picture of columns by rows blocks at any size, such as a print of one.
+inline QString blocksOf(const QImage& picture, int columns, int rows)
+{
+    QStringList lines;
+    for (int row = 0; row < rows; ++row) {
+        QStringList line;
+        for (int column = 0; column < columns; ++column)
+            line << colourName(picture.pixel((2 * column + 1) * picture.width() / (2 * columns),
+                                             (2 * row + 1) * picture.height() / (2 * rows)));
+        lines << line.join(QLatin1Char(' '));
+    }
+    return lines.join(QStringLiteral(" / "));
+}
