@@ -5,6 +5,7 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "printing/PrintCourseWindow.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -77,7 +78,7 @@ private Q_SLOTS:
                                   "Order by Dog_name"
                                << "" << "frmDogData2";
         QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress() << "";
-        QTest::newRow("Print") << "Print" << 0 << courses << "" << "";
+        QTest::newRow("Print") << "Print" << 0 << courses << "" << "frmPrintCourse";
         QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "";
         QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "";
     }
@@ -119,6 +120,24 @@ private Q_SLOTS:
         shared.VideoClipMode = qint16(1 - mode);
         click(window, QStringLiteral("Video"));
         QCOMPARE(shared.VideoClipMode, qint16(mode));
+    }
+
+    // The print window's load fails on a course without a picture: the failure is written on the
+    // Courses window, whose Cancel runs, and the window is shown all the same.
+    void printReportsAPictureItCannotLoad()
+    {
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QVERIFY(window->AddFlag);
+        click(window, QStringLiteral("Print"));
+
+        QCOMPARE(window->printedLines(), QStringList{QStringLiteral("The course on show has no picture to print.")});
+        QVERIFY(!window->AddFlag);
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        auto* print = WindowRegistry::instance().find<PrintCourseWindow>();
+        QVERIFY(print && print->isVisible());
+        QVERIFY(print->picture().isNull());
     }
 
     void buttonWithoutKey()
