@@ -23,7 +23,6 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QPrinter>
-#include <QProcess>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -101,16 +100,6 @@ int measureBare(const QString& folder, int runs)
     }
     std::printf("%.1f %lld %.0f\n", median(times), QFileInfo(pdf).size(), peakResidentMegabytes());
     return 0;
-}
-
-QList<QByteArray> runChild(const QStringList& arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 double megabytes(const QByteArray& bytes)

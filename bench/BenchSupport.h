@@ -1,9 +1,11 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QProcess>
 #include <QRandomGenerator>
 
 #include <algorithm>
@@ -14,6 +16,18 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Runs this benchmark again with the arguments, in a process of its own so that its peak memory
+// is its own; the words it printed.
+inline QList<QByteArray> runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 // The process's own peak resident memory, in megabytes. Not getrusage(): its peak outlives exec,

@@ -5,11 +5,11 @@
 #include "courses/Toolbar.h"
 #include "printing/PrintCourseWindow.h"
 #include "support/BlockPictures.h"
+#include "support/PictureBytes.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
 #include <QLabel>
-#include <QBuffer>
 #include <QDeadlineTimer>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -44,11 +44,7 @@ class TestPictureViewer : public QObject
 
     PrintCourseWindow* openPrintWindow(const QString& name)
     {
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        blockPicture().save(&buffer, "png");
-        m_folder->writeFile(name, png);
+        m_folder->writeFile(name, encoded(blockPicture(), "png"));
         {
             CourseDatabase database;
             database.open();

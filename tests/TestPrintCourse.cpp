@@ -13,11 +13,11 @@
 #include "support/ForgedPictures.h"
 #include "support/MultiPageTiff.h"
 #include "support/PdfPages.h"
+#include "support/PictureBytes.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
 #include <QAction>
-#include <QBuffer>
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -34,15 +34,6 @@
 #include <sys/resource.h>
 
 namespace {
-
-QByteArray encoded(const QImage& picture, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    picture.save(&buffer, format, quality);
-    return bytes;
-}
 
 QImage filled(int width, int height, QRgb colour)
 {
