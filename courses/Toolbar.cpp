@@ -2,11 +2,13 @@
 
 #include "app/AppError.h"
 #include "app/Prompts.h"
+#include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
@@ -88,6 +90,10 @@ void Toolbar::ButtonClick(QAction* button)
     try {
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
+        } else if (key == QLatin1String("Kestrova")) {
+            WindowRegistry::instance().show<UtilitiesWindow>();
+        } else if (key == QLatin1String("Setup")) {
+            WindowRegistry::instance().show<SetupWindow>();
         } else if (key == QLatin1String("Search")) {
             WindowRegistry::instance().show<SearchWindow>();
         } else if (key.isEmpty()) {

@@ -79,8 +79,8 @@ private Q_SLOTS:
                                << "" << "frmDogData2";
         QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress() << "";
         QTest::newRow("Print") << "Print" << 0 << courses << "" << "frmPrintCourse";
-        QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "";
-        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "frmSetup";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "frmUtilities";
     }
     void dispatch()
     {
