@@ -43,7 +43,6 @@ void printToPdfFile(const QPrinter& printer, const ImageFile& picture, const QSi
         QPdfWriter writer(&pdf);
         writer.setResolution(printer.resolution());
         writer.setTitle(printer.docName());
-        writer.setCreator(printer.creator());
         QPageLayout page = printer.pageLayout();
         page.setMode(QPageLayout::FullPageMode);
         writer.setPageLayout(page);

@@ -22,6 +22,8 @@
 #include <QSignalBlocker>
 #include <QUrl>
 
+#include <iterator>
+
 namespace {
 
 constexpr int imagePathField = 7;
@@ -43,14 +45,6 @@ const ButtonSpec buttonSpecs[] = {
     {&PrintCourseWindow::btnNoGrid, "btnNoGrid", "Remove Grid", {120, 5040, 1335, 495}},
     {&PrintCourseWindow::cmdPictureViewer, "cmdPictureViewer", "Print with Picture Viewer", {120, 5640, 1335, 495}},
 };
-
-// The caption as the button shows it: a long one on two lines, as a narrow button wraps it.
-QString shownCaption(const QString& caption)
-{
-    if (caption == QLatin1String("Print with Picture Viewer"))
-        return QStringLiteral("Print with\nPicture Viewer");
-    return caption;
-}
 
 }
 
@@ -93,13 +87,15 @@ void PrintCourseWindow::buildControls()
 
     for (const ButtonSpec& spec : buttonSpecs) {
         const QString caption = QString::fromLatin1(spec.caption);
-        auto* button = new QPushButton(shownCaption(caption), this);
+        auto* button = new QPushButton(caption, this);
         button->setObjectName(QString::fromLatin1(spec.name));
         button->setAccessibleName(caption);
         button->setGeometry(twipsRect(spec.place));
         button->setAutoDefault(false);
         this->*spec.button = button;
     }
+    // Too long for one line of its narrow button: on two, as the button would wrap it.
+    cmdPictureViewer->setText(QStringLiteral("Print with\nPicture Viewer"));
     // They never react.
     btnGrid->setEnabled(false);
     btnNoGrid->setEnabled(false);
@@ -136,6 +132,12 @@ void PrintCourseWindow::buildControls()
     HScroll1->setAccessibleName(QStringLiteral("Page of the picture"));
     HScroll1->setGeometry(twipsRect(120, 3960, 1335, 375));
     HScroll1->hide();
+
+    // The keyboard goes down the window, as the controls stand.
+    QWidget* const downTheWindow[] = {btnPrint, Option1_0, Option1_1, chkHorizontal, chkVertical, btnFlipRotate,
+                                      HScroll1, btnCrop, btnGrid, btnNoGrid, cmdPictureViewer};
+    for (size_t i = 0; i + 1 < std::size(downTheWindow); ++i)
+        setTabOrder(downTheWindow[i], downTheWindow[i + 1]);
 }
 
 void PrintCourseWindow::onLoad()
