@@ -32,9 +32,8 @@
 
 namespace {
 
-// The print window opened by the toolbar for a course with this picture, then Print pressed
-// runs times, to a PDF file or through a CUPS queue.
-int measureWindow(const QString& folder, int runs, const QString& queue)
+// The print window as the toolbar opens it for a course whose picture is the folder's scan.
+PrintCourseWindow* openPrintWindow(const QString& folder)
 {
     setProgramFolderForTesting(folder);
     shared.ImagePath = folder;
@@ -57,48 +56,69 @@ int measureWindow(const QString& folder, int runs, const QString& queue)
     window->Picture1->repaint();
     if (window->picture().isNull())
         qFatal("the print window shows no picture");
+    return window;
+}
 
+// Print pressed, to the PDF file or, given one, through a CUPS queue: milliseconds until it
+// returns, the job handed over.
+double printOnce(PrintCourseWindow* window, const QString& pdf, const QString& queue)
+{
+    if (queue.isEmpty())
+        Prompts::setNextPrintFile(pdf);
+    else
+        Prompts::setNextPrinter(queue);
+    QElapsedTimer timer;
+    timer.start();
+    window->btnPrint->click();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (!Prompts::shownMessages().isEmpty())
+        qFatal("printing failed: %s", qPrintable(Prompts::shownMessages().constLast().text));
+    return elapsed;
+}
+
+// The same picture, decoded, drawn over the same place of a landscape page by QPainter on a
+// QPrinter writing a PDF file, and nothing else.
+double bareOnce(const QImage& picture, const QString& pdf)
+{
+    QElapsedTimer timer;
+    timer.start();
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(pdf);
+    printer.setPageOrientation(QPageLayout::Landscape);
+    printer.setFullPage(true);
+    QPainter painter(&printer);
+    const qreal dots = printer.resolution() / 1440.0;
+    painter.drawImage(QRectF(720 * dots, 1000 * dots, 10440 * dots, 6960 * dots), picture);
+    painter.end();
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The window's prints alone, for their PDF and the process's peak memory.
+int measureWindow(const QString& folder, int runs, const QString& queue)
+{
+    PrintCourseWindow* window = openPrintWindow(folder);
     const QString pdf = folder + QStringLiteral("/window.pdf");
     std::vector<double> times;
-    for (int run = 0; run < runs; ++run) {
-        if (queue.isEmpty())
-            Prompts::setNextPrintFile(pdf);
-        else
-            Prompts::setNextPrinter(queue);
-        QElapsedTimer timer;
-        timer.start();
-        window->btnPrint->click();
-        times.push_back(timer.nsecsElapsed() / 1e6);
-        if (!Prompts::shownMessages().isEmpty())
-            qFatal("printing failed: %s", qPrintable(Prompts::shownMessages().constLast().text));
-    }
+    for (int run = 0; run < runs; ++run)
+        times.push_back(printOnce(window, pdf, queue));
     std::printf("%.1f %lld %.0f\n", median(times), queue.isEmpty() ? QFileInfo(pdf).size() : 0LL,
                 peakResidentMegabytes());
     return 0;
 }
 
-// The same picture, decoded, drawn over the same place of a landscape page by QPainter on a
-// QPrinter writing a PDF file, and nothing else.
-int measureBare(const QString& folder, int runs)
+// The window's prints and the bare ones taken in turn, so that both see the same machine.
+int compare(const QString& folder, int runs, const QString& queue)
 {
+    PrintCourseWindow* window = openPrintWindow(folder);
     const QImage picture(folder + QStringLiteral("/scan.jpg"));
-    const QString pdf = folder + QStringLiteral("/bare.pdf");
-    std::vector<double> times;
+    std::vector<double> windowTimes, bareTimes;
     for (int run = 0; run < runs; ++run) {
-        QElapsedTimer timer;
-        timer.start();
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(pdf);
-        printer.setPageOrientation(QPageLayout::Landscape);
-        printer.setFullPage(true);
-        QPainter painter(&printer);
-        const qreal dots = printer.resolution() / 1440.0;
-        painter.drawImage(QRectF(720 * dots, 1000 * dots, 10440 * dots, 6960 * dots), picture);
-        painter.end();
-        times.push_back(timer.nsecsElapsed() / 1e6);
+        bareTimes.push_back(bareOnce(picture, folder + QStringLiteral("/bare.pdf")));
+        windowTimes.push_back(printOnce(window, folder + QStringLiteral("/window.pdf"), queue));
     }
-    std::printf("%.1f %lld %.0f\n", median(times), QFileInfo(pdf).size(), peakResidentMegabytes());
+    std::printf("%.1f %.1f %lld\n", median(windowTimes), median(bareTimes),
+                QFileInfo(folder + QStringLiteral("/bare.pdf")).size());
     return 0;
 }
 
@@ -117,8 +137,8 @@ int main(int argc, char** argv)
     const QStringList arguments = app.arguments();
     if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--window"))
         return measureWindow(arguments[2], arguments[3].toInt(), arguments.value(4));
-    if (arguments.size() == 4 && arguments[1] == QStringLiteral("--bare"))
-        return measureBare(arguments[2], arguments[3].toInt());
+    if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--compare"))
+        return compare(arguments[2], arguments[3].toInt(), arguments.value(4));
     const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 5;
     const QString queue = arguments.value(2);
 
@@ -126,25 +146,26 @@ int main(int argc, char** argv)
     const QString scan = folder.filePath(QStringLiteral("scan.jpg"));
     writeCourseScan(scan, 1);
     const QString count = QString::number(runs);
-    const QList<QByteArray> bare = runChild({QStringLiteral("--bare"), folder.path(), count});
-    const QList<QByteArray> window = runChild({QStringLiteral("--window"), folder.path(), count});
-    const double bareTime = bare.value(0).toDouble();
-    const double windowTime = window.value(0).toDouble();
-
-    std::printf("Course picture: 6000 x 4000 scan, JPEG, %.1f MB; median of %d runs\n",
+    std::printf("Course picture: 6000 x 4000 scan, JPEG, %.1f MB; medians of %d runs, the window's prints and the "
+                "bare ones in turn\n",
                 QFileInfo(scan).size() / (1024.0 * 1024.0), runs);
-    std::printf("  bare QPrinter + QPainter to a PDF file       %8.1f ms  PDF %.1f MB  peak %s MB\n", bareTime,
-                megabytes(bare.value(1)), bare.value(2).constData());
+
+    const QList<QByteArray> toFile = runChild({QStringLiteral("--compare"), folder.path(), count});
+    const QList<QByteArray> alone = runChild({QStringLiteral("--window"), folder.path(), count});
+    const double windowTime = toFile.value(0).toDouble(), bareTime = toFile.value(1).toDouble();
+    std::printf("  bare QPrinter + QPainter to a PDF file       %8.1f ms  PDF %.1f MB\n", bareTime,
+                megabytes(toFile.value(2)));
     std::printf("  print window, Print to a PDF file            %8.1f ms  PDF %.1f MB  peak %s MB\n", windowTime,
-                megabytes(window.value(1)), window.value(2).constData());
+                megabytes(alone.value(1)), alone.value(2).constData());
     std::printf("  ratio %.2f (target <= 1.2); PDF %.1f MB (target <= 10); peak %s MB (target <= 400)\n",
-                windowTime / bareTime, megabytes(window.value(1)), window.value(2).constData());
+                windowTime / bareTime, megabytes(alone.value(1)), alone.value(2).constData());
     if (!queue.isEmpty()) {
-        const QList<QByteArray> cups = runChild({QStringLiteral("--window"), folder.path(), count, queue});
-        const double cupsTime = cups.value(0).toDouble();
-        std::printf("  print window, Print through CUPS queue %s: %.1f ms to the job handed over, ratio %.2f; "
-                    "peak %s MB\n",
-                    qPrintable(queue), cupsTime, cupsTime / bareTime, cups.value(2).constData());
+        const QList<QByteArray> cups = runChild({QStringLiteral("--compare"), folder.path(), count, queue});
+        const QList<QByteArray> cupsAlone = runChild({QStringLiteral("--window"), folder.path(), count, queue});
+        const double cupsTime = cups.value(0).toDouble(), cupsBare = cups.value(1).toDouble();
+        std::printf("  print window, Print through CUPS queue %s: %.1f ms to the job handed over, bare %.1f ms, "
+                    "ratio %.2f; peak %s MB\n",
+                    qPrintable(queue), cupsTime, cupsBare, cupsTime / cupsBare, cupsAlone.value(2).constData());
     }
     return 0;
 }

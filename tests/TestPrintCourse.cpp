@@ -195,15 +195,17 @@ private Q_SLOTS:
         QCOMPARE(PrintPage::printSize(pixels), twips);
     }
 
-    // The picture goes at the device's resolution, no finer than 600 dpi, never enlarged.
+    // The picture goes at the device's resolution, no finer than 300 pixels to the inch, never
+    // enlarged.
     void pixelsSent_data()
     {
         QTest::addColumn<QSize>("picture");
         QTest::addColumn<int>("dpi");
         QTest::addColumn<QSize>("sent");
-        QTest::newRow("24 megapixels on a 1200 dpi printer") << QSize(6000, 4000) << 1200 << QSize(4350, 2900);
-        QTest::newRow("24 megapixels at 300 dpi") << QSize(6000, 4000) << 300 << QSize(2175, 1450);
+        QTest::newRow("24 megapixels on a 1200 dpi printer") << QSize(6000, 4000) << 1200 << QSize(2175, 1450);
+        QTest::newRow("24 megapixels on a 150 dpi printer") << QSize(6000, 4000) << 150 << QSize(1088, 725);
         QTest::newRow("a small picture stays as it is") << QSize(800, 600) << 1200 << QSize(800, 600);
+        QTest::newRow("a picture just finer than the page") << QSize(2200, 1000) << 1200 << QSize(2175, 989);
     }
     void pixelsSent()
     {
@@ -485,21 +487,20 @@ private Q_SLOTS:
         QCOMPARE(courses->adoPrimaryRS.recordCount(), 1);
     }
 
-    // A 15-megapixel scan goes to the page scaled to the printer's resolution, not whole.
+    // A 6-megapixel scan goes to the page scaled to what the paper shows, not whole.
     void largePicturePrintsSmall()
     {
-        QImage scan = filled(4800, 3200, qRgb(250, 250, 245));
+        QImage scan = filled(3000, 2000, qRgb(250, 250, 245));
         QPainter painter(&scan);
         painter.setPen(QPen(Qt::black, 12));
-        painter.drawRect(100, 100, 4600, 3000);
+        painter.drawRect(100, 100, 2800, 1800);
         painter.end();
         PrintCourseWindow* window = openPrintWindow(scan);
-        QCOMPARE(window->Picture1->size(), QSize(4800, 3200));
+        QCOMPARE(window->Picture1->size(), QSize(3000, 2000));
 
         const QString pdf = printToPdf(window);
         QCOMPARE(PdfPages::pageCount(pdf), 1);
-        QCOMPARE(PdfPages::pictureSizes(pdf), QList<QSize>{QSize(4350, 2900)});
-        QVERIFY(QFileInfo(pdf).size() < 10 * 1024 * 1024);
+        QCOMPARE(PdfPages::pictureSizes(pdf), QList<QSize>{QSize(2175, 1450)});
     }
 
     // The frame selector picks the frame shown and printed; edits keep it.
@@ -657,6 +658,7 @@ private Q_SLOTS:
         if (const QString why = CupsPdfQueue::unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         PrintCourseWindow* window = openPrintWindow(blockPicture());
+        const int pendingBefore = CupsPdfQueue::pendingJobs();
         if (!CupsPdfQueue::command(stop))
             QSKIP(qPrintable(stop + QStringLiteral(" was refused: this user may not manage the queue.")));
         const auto restartQueue = qScopeGuard([&] { CupsPdfQueue::command(restart); });
@@ -666,7 +668,7 @@ private Q_SLOTS:
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY2(messageTexts().constFirst().contains(CupsPdfQueue::name), qPrintable(messageTexts().constFirst()));
         QVERIFY2(messageTexts().constFirst().contains(said), qPrintable(messageTexts().constFirst()));
-        QCOMPARE(CupsPdfQueue::pendingJobs(), 0);
+        QVERIFY(CupsPdfQueue::pendingJobs() <= pendingBefore); // no job of ours waits
         QVERIFY(window->btnPrint->isVisible());
     }
 

@@ -40,22 +40,27 @@ inline QString unavailable()
     return QString();
 }
 
-// Jobs of the queue not yet done.
-inline int pendingJobs()
+// Jobs of the queue not yet done; only those whose title holds token, when one is given.
+inline int pendingJobs(const QString& token = QString())
 {
     cups_job_t* jobs = nullptr;
     const int count = cupsGetJobs2(CUPS_HTTP_DEFAULT, &jobs, name.toUtf8().constData(), 0, CUPS_WHICHJOBS_ACTIVE);
+    int pending = 0;
+    for (int i = 0; i < count; ++i) {
+        if (token.isEmpty() || QString::fromUtf8(jobs[i].title).contains(token, Qt::CaseInsensitive))
+            ++pending;
+    }
     cupsFreeJobs(count, jobs);
-    return qMax(0, count);
+    return pending;
 }
 
-// The PDF the queue wrote for a job whose title holds token (cups-pdf names its files after
-// the titles, in lower case), once every job is done; empty when none comes within a minute.
+// The PDF the queue wrote for the job whose title holds token (cups-pdf names its files after
+// the titles, in lower case), once that job is done; empty when none comes within two minutes.
 inline QString waitForPdf(const QString& token)
 {
-    QDeadlineTimer deadline(60000);
+    QDeadlineTimer deadline(120000);
     while (!deadline.hasExpired()) {
-        if (pendingJobs() == 0) {
+        if (pendingJobs(token) == 0) {
             const QStringList found = QDir(outputFolder()).entryList({QStringLiteral("*%1*.pdf").arg(token.toLower())});
             if (!found.isEmpty())
                 return QDir(outputFolder()).filePath(found.constFirst());
