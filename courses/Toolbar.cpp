@@ -8,6 +8,8 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "help/BrowserWindow.h"
+#include "help/Manual.h"
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
@@ -15,6 +17,7 @@
 #include "search/SearchWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -44,6 +47,9 @@ const ButtonSpec buttons[] = {
 };
 
 constexpr int toolbarHeight = 870;
+// Where "Help" puts the help browser, in twips.
+constexpr int helpTop = 1080;
+constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
 constexpr int videoPathIndex = 24;
 
@@ -78,11 +84,6 @@ QAction* Toolbar::button(const QString& key) const
     return nullptr;
 }
 
-QString Toolbar::onlineHelpAddress()
-{
-    return QStringLiteral("https://kestrova.org/help/");
-}
-
 void Toolbar::ButtonClick(QAction* button)
 {
     shared.ImageSource = ImageSourceCode::None;
@@ -99,7 +100,7 @@ void Toolbar::ButtonClick(QAction* button)
         } else if (key.isEmpty()) {
             Prompts::message(&m_courses, QStringLiteral("No Option Chosen!"));
         } else if (key == QLatin1String("Help")) {
-            shared.BrowserAddress = onlineHelpAddress();
+            openHelp();
         } else if (key == QLatin1String("Track")) {
             shared.CurrentSQL = CourseSql::allResultsByDog();
             WindowRegistry::instance().show<PerformanceDisplayWindow>();
@@ -157,6 +158,20 @@ void Toolbar::showPrintWindow()
             reportFailure(error.description());
     }
     registry.show<PrintCourseWindow>();
+}
+
+void Toolbar::openHelp()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    // Touching the window loads it first: its Load opens the BrowserAddress of this moment.
+    auto* browser = registry.load<BrowserWindow>();
+    browser->move(browser->x(), twips(helpTop));
+    browser->resize(browser->width(), twips(helpHeight));
+    const QString address = Manual::homeAddress();
+    browser->cboAddress->setEditText(address);
+    shared.BrowserAddress = address;
+    browser->Navigate(shared.BrowserAddress);
+    registry.show<BrowserWindow>();
 }
 
 void Toolbar::reportFailure(const QString& description)

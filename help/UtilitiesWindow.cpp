@@ -54,7 +54,6 @@ UtilitiesWindow::UtilitiesWindow()
     // No title bar, border or task-bar entry; the caption is what a screen reader says.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Version and Utilities Menu"));
-    setAccessibleName(windowTitle());
     setGeometry(twipsRect(12795, 1305, 2625, 540));
     setAutoFillBackground(true);
     QPalette background = palette();

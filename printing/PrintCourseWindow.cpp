@@ -52,7 +52,6 @@ PrintCourseWindow::PrintCourseWindow()
     : FormWindow(QStringLiteral("frmPrintCourse"))
 {
     setWindowTitle(QStringLiteral("Kestrova "));
-    setAccessibleName(windowTitle().trimmed());
     // A fixed single border, with no minimize or maximize button.
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     const QRect place = twipsRect(420, 630, 12000, 11490);

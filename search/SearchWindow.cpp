@@ -267,6 +267,8 @@ void SearchWindow::onDogSearch()
         registry.unload(loaded);
     auto* display = registry.load<PerformanceDisplayWindow>();
     if (!display->adoDogRS.isOpen() || display->adoDogRS.recordCount() <= 0) {
+        // Left loaded, the empty window would be all that "Track Dog" and "Display" bring up.
+        registry.unload(display);
         Prompts::message(this, QStringLiteral("No Records Found"));
         return;
     }

@@ -8,8 +8,10 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "help/BrowserWindow.h"
 #include "support/FileSystemLimits.h"
 #include "support/SettingValues.h"
+#include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
@@ -41,15 +43,6 @@ QStringList textsOf(SettingsWindow* window)
 
 // The folders a settings file names; each exists inside the test's program folder.
 const QStringList folderNames = {"maps", "files", "designs", "dvd"};
-
-// A help browser as far as closing goes: a loaded window of that form name.
-class StandInBrowser : public FormWindow
-{
-    Q_OBJECT
-
-public:
-    StandInBrowser() : FormWindow(QStringLiteral("frmBrowser")) {}
-};
 
 enum class Window { Setup, FirstSetup };
 
@@ -380,7 +373,7 @@ private Q_SLOTS:
     {
         QFETCH(Window, window);
         QFETCH(QString, route);
-        WindowRegistry::instance().show<StandInBrowser>();
+        WindowRegistry::instance().show<BrowserWindow>();
         SettingsWindow* shown = show(window);
         shown->txtImagePath->setText(m_folder->path());
         shown->txtFilePath->setText(m_folder->path());
@@ -460,5 +453,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestSettingsWindows)
+KESTROVA_WEB_ENGINE_TEST_MAIN(TestSettingsWindows)
 #include "TestSettingsWindows.moc"
