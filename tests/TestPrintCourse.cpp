@@ -10,6 +10,7 @@
 #include "printing/PrintQueue.h"
 #include "support/BlockPictures.h"
 #include "support/CupsPdfQueue.h"
+#include "support/FileSystemLimits.h"
 #include "support/ForgedPictures.h"
 #include "support/MultiPageTiff.h"
 #include "support/PdfPages.h"
@@ -30,8 +31,6 @@
 #include <QSqlQuery>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 namespace {
 
@@ -553,31 +552,32 @@ private Q_SLOTS:
     void pdfFileFailures_data()
     {
         QTest::addColumn<QString>("target");
-        QTest::addColumn<bool>("diskFillsUp");
+        QTest::addColumn<QString>("trouble");
         QTest::addColumn<QString>("said");
-        QTest::newRow("folder missing") << "missing/print.pdf" << false << "does not exist";
-        QTest::newRow("disk full half-way") << "print.pdf" << true << "print.pdf";
+        QTest::newRow("folder missing") << "missing/print.pdf" << "" << "does not exist";
+        QTest::newRow("disk full half-way") << "print.pdf" << "disk full" << "print.pdf";
+        QTest::newRow("folder not writable") << "print.pdf" << "read-only" << "print.pdf";
     }
     void pdfFileFailures()
     {
         QFETCH(QString, target);
-        QFETCH(bool, diskFillsUp);
+        QFETCH(QString, trouble);
         QFETCH(QString, said);
         PrintCourseWindow* window = openPrintWindow(filled(2000, 1500, qRgb(40, 160, 40)), "png");
         m_folder->writeFile(QStringLiteral("print.pdf"), "last week's print");
 
-        // A file size limit stands for a full disk: writing stops after 16 KB.
-        rlimit oldLimit{};
-        getrlimit(RLIMIT_FSIZE, &oldLimit);
-        const auto oldSignal = diskFillsUp ? std::signal(SIGXFSZ, SIG_IGN) : SIG_DFL;
-        if (diskFillsUp) {
-            const rlimit small{16 * 1024, oldLimit.rlim_max};
-            QCOMPARE(setrlimit(RLIMIT_FSIZE, &small), 0);
-        }
-        printToPdf(window, target);
-        if (diskFillsUp) {
-            setrlimit(RLIMIT_FSIZE, &oldLimit);
-            std::signal(SIGXFSZ, oldSignal);
+        {
+            // Writing stops after 16 KB, as on a full disk.
+            std::unique_ptr<FileSizeLimit> diskFull;
+            std::unique_ptr<ReadOnlyFolder> readOnly;
+            if (trouble == QLatin1String("disk full")) {
+                diskFull = std::make_unique<FileSizeLimit>(16 * 1024);
+                QVERIFY(diskFull->isSet());
+            } else if (trouble == QLatin1String("read-only")) {
+                readOnly = std::make_unique<ReadOnlyFolder>(m_folder->path());
+                QVERIFY(readOnly->isSet());
+            }
+            printToPdf(window, target);
         }
 
         QCOMPARE(Prompts::shownMessages().size(), 1);
