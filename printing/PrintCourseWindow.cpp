@@ -1,6 +1,7 @@
 #include "printing/PrintCourseWindow.h"
 
 #include "app/AppError.h"
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
@@ -20,6 +21,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
+#include <QStyle>
 #include <QUrl>
 
 #include <iterator>
@@ -123,8 +125,12 @@ void PrintCourseWindow::buildControls()
     chkVertical = new QCheckBox(QStringLiteral("Vertical"), this);
     chkVertical->setObjectName(QStringLiteral("chkVertical"));
     chkVertical->setGeometry(twipsRect(240, 2400, 1095, 495));
-    for (QCheckBox* box : {chkHorizontal, chkVertical})
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth)
+                          + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
+    for (QCheckBox* box : {chkHorizontal, chkVertical}) {
         box->setAccessibleName(QStringLiteral("Flip ") + box->text().toLower());
+        box->setFont(fittingFont(box->font(), box->text(), box->size() - QSize(indicator + 2, 0)));
+    }
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);
     HScroll1->setObjectName(QStringLiteral("HScroll1"));

@@ -250,6 +250,10 @@ private Q_SLOTS:
         };
         for (const auto& [button, caption] : captions)
             QCOMPARE(button->text().replace(QLatin1Char('\n'), QLatin1Char(' ')), caption);
+        // A flip box's words are whole beside its tick box.
+        for (QCheckBox* box : {window->chkHorizontal, window->chkVertical})
+            QVERIFY2(QFontMetrics(box->font()).horizontalAdvance(box->text()) + 20 <= box->width(),
+                     qPrintable(box->text() + QStringLiteral(" is cut off")));
         QCOMPARE(window->Frame1->title(), QStringLiteral("Rotate"));
         QCOMPARE(window->Frame2->title(), QStringLiteral("Flip"));
         QVERIFY(window->Option1_0->isChecked() && !window->Option1_1->isChecked());

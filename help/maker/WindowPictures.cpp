@@ -169,6 +169,8 @@ const std::vector<WindowPicture>& windowPictures()
 QString takePicture(const WindowPicture& picture, const QString& folder)
 {
     const QString file = folder + QLatin1Char('/') + QString::fromLatin1(picture.file);
+    // Each window starts from the library's courses, whatever query the one before handed over.
+    shared.CurrentSQL = shared.DefaultCourseSQL;
     QWidget* window = picture.open();
     QString failure;
     if (!window) {
