@@ -184,7 +184,7 @@ private Q_SLOTS:
         QVERIFY(!m_courses->cmdAccept->isVisible());
     }
 
-    void cleanRunAsksForADesignFileAndStartsTheProgram()
+    void cleanRunStartsTheProgramOnTheChosenDesign()
     {
         openCourses({QStringLiteral("a.jpg")});
         const QString design = writeDesignFile(QStringLiteral("Ærø's \"Grand\" Prix.crs"));
@@ -192,11 +192,6 @@ private Q_SLOTS:
         QVERIFY(!m_courses->imgCourse->pixmap().isNull());
 
         clickCleanRun(design);
-        const Prompts::FileDialog dialog = Prompts::shownFileDialogs().constFirst();
-        QCOMPARE(dialog.title, QStringLiteral("Open Design File"));
-        QCOMPARE(dialog.proposedName, m_designs + QStringLiteral(".crs"));
-        QCOMPARE(dialog.filter, QStringLiteral("*.crs"));
-
         QCOMPARE(receivedArguments(), QStringList{design});
         QCOMPARE(shared.ImageSource, ImageSourceCode::CourseDesign);
         QCOMPARE(shared.PendingImagePath, QStringLiteral("Ærø's \"Grand\" Prix.jpg"));
