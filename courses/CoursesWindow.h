@@ -66,6 +66,7 @@ public:
 
     // Writes a line of text onto the window's background, below the last one written.
     void printOnBackground(const QString& text);
+    QStringList printedLines() const { return m_printedLines; }
 
     Toolbar* Toolbar1 = nullptr;
     QLabel* imgCourse = nullptr;

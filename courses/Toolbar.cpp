@@ -14,6 +14,7 @@
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 
 #include <QAction>
@@ -114,6 +115,8 @@ void Toolbar::ButtonClick(QAction* button)
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
             openDesignFile();
+        } else if (key == QLatin1String("Print")) {
+            showPrintWindow();
         }
     } catch (const AppError& error) {
         if (!error.description().isEmpty())
@@ -179,6 +182,19 @@ void Toolbar::openDesignFile()
     }
     m_courses.cmdAccept->setEnabled(true);
     m_courses.cmdAccept->show();
+}
+
+// A picture that cannot be loaded is reported, and the window is shown all the same, without it.
+void Toolbar::showPrintWindow()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    try {
+        registry.load<PrintCourseWindow>();
+    } catch (const AppError& error) {
+        if (!error.description().isEmpty())
+            reportFailure(error.description());
+    }
+    registry.show<PrintCourseWindow>();
 }
 
 void Toolbar::openHelp()

@@ -26,6 +26,7 @@ private:
     // picture the user copies there.
     void openDesignFile();
     void openHelp();
+    void showPrintWindow();
     // A failure of any other command: said on the Courses window, and its add or edit abandoned.
     void reportFailure(const QString& description);
 

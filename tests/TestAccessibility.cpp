@@ -7,17 +7,20 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
 #include "help/BrowserWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -32,6 +35,14 @@ template <typename Window>
 FormWindow* showThroughRegistry()
 {
     return WindowRegistry::instance().show<Window>();
+}
+
+// As the toolbar opens it: the course on show has no picture, and the window opens without one.
+FormWindow* showPrintWindow()
+{
+    auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+    courses->Toolbar1->ButtonClick(courses->Toolbar1->button(QStringLiteral("Print")));
+    return WindowRegistry::instance().find<PrintCourseWindow>();
 }
 
 struct WindowToHear
@@ -54,6 +65,7 @@ const WindowToHear windowsToHear[] = {
     {"first use", "Kestrova Initial Setup", &showThroughRegistry<FirstSetupWindow>},
     {"utilities", "Version and Utilities Menu", &showThroughRegistry<UtilitiesWindow>},
     {"help", "Kestrova Help", &showThroughRegistry<BrowserWindow>},
+    {"print", "Kestrova ", &showPrintWindow},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.
