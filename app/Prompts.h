@@ -1,15 +1,18 @@
 #pragma once
 
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
 #include <functional>
 
 class QDialog;
+class QPrinter;
 class QWidget;
 
-// Every message box and file dialog goes through here, so tests can answer them.
+// Every message box, file dialog, printer dialog and dialog of our own goes through here, so tests
+// can answer them.
 namespace Prompts {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -35,6 +38,9 @@ QString saveFileName(QWidget* parent, FileDialog& dialog);
 
 // Runs a dialog of Kestrova's own modally and returns its result code (QDialog::Accepted, ...).
 int execDialog(QDialog& dialog);
+// Shows the printer dialog for printer, which takes the user's choices. False when the user
+// cancels; then nothing is to be printed.
+bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title);
 
 // The system beep.
 void beep();
@@ -57,8 +63,19 @@ void setNextFileDialogFailure(long number);
 void setNextDialogAnswer(std::function<void(QDialog&)> answer);
 // Object names of the dialogs run by execDialog, in order.
 QStringList shownDialogs();
+// The next printer dialog chooses this printer of the system; unanswered printer dialogs cancel.
+void setNextPrinter(const QString& printerName);
+// The next printer dialog chooses printing to this PDF file.
+void setNextPrintFile(const QString& pdfPath);
+// A printer dialog as it was shown: its title and the orientation it offered.
+struct PrinterDialog
+{
+    QString title;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
 QList<Shown> shownMessages();
 QList<FileDialog> shownFileDialogs();
+QList<PrinterDialog> shownPrinterDialogs();
 int beepCount();
 void clearRecord();
 

@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -203,11 +202,10 @@ int main(int argc, char** argv)
     const QString page = folder.filePath(QStringLiteral("page.jpg"));
     writeScannedPage(page);
     // A decode first, so both measurements find the file in the page cache.
-    runMeasurement({QStringLiteral("--decode"), page, QStringLiteral("1")});
+    runChild({QStringLiteral("--decode"), page, QStringLiteral("1")});
 
-    const QList<QByteArray> prepared =
-        runMeasurement({QStringLiteral("--prepare"), folder.path(), QString::number(runs)});
-    const QList<QByteArray> decoded = runMeasurement({QStringLiteral("--decode"), page, QString::number(runs)});
+    const QList<QByteArray> prepared = runChild({QStringLiteral("--prepare"), folder.path(), QString::number(runs)});
+    const QList<QByteArray> decoded = runChild({QStringLiteral("--decode"), page, QString::number(runs)});
     const double decodeTime = decoded.value(1).toDouble();
     auto row = [&](const char* what, int first) {
         const double time = prepared.value(first).toDouble();

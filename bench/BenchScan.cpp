@@ -158,10 +158,10 @@ double scanimageMilliseconds(const QString& file, int dpi, int runs)
 void compare(const QString& folder, int dpi, int runs)
 {
     const QList<QByteArray> ours =
-        runMeasurement({QStringLiteral("--scan"), folder, QString::number(dpi), QString::number(runs)});
+        runChild({QStringLiteral("--scan"), folder, QString::number(dpi), QString::number(runs)});
     const QString file = folder + QStringLiteral("/page.tif");
     const double scanimage = scanimageMilliseconds(file, dpi, runs);
-    const QList<QByteArray> load = runMeasurement({QStringLiteral("--load"), folder, file, QString::number(runs)});
+    const QList<QByteArray> load = runChild({QStringLiteral("--load"), folder, file, QString::number(runs)});
     const double scanTime = ours.value(0).toDouble();
     const double byHand = scanimage + load.value(0).toDouble();
     const double raw = rawPageMegabytes(dpi);

@@ -45,12 +45,19 @@ public:
     void showUnfittedPicture(const QImage& picture);
     // The same for a picture file; an unreadable file leaves imgCourse without a picture.
     void showUnfittedPictureFile(const QString& path);
+    // Leaves imgCourse without a picture.
+    void clearPicture();
     // Fits imgCourse's picture into the course box, keeping its proportions, shows it and
     // restores the window's size. Without a picture nothing changes.
     void FitCourseImage();
 
     // Switches the buttons between browsing (true) and adding or editing (false).
     void ShowBrowseButtons(bool browsing);
+
+    // Before the window is reloaded or closed while a course is being added or edited with
+    // changes: asks over asker whether to save them. False when the user chose to stay, or when
+    // saving failed (and said why); the course is then still being added or edited.
+    bool settleAddOrEdit(QWidget* asker);
 
     Recordset adoPrimaryRS;
     bool EditFlag = false;
@@ -59,6 +66,7 @@ public:
 
     // Writes a line of text onto the window's background, below the last one written.
     void printOnBackground(const QString& text);
+    QStringList printedLines() const { return m_printedLines; }
 
     Toolbar* Toolbar1 = nullptr;
     QLabel* imgCourse = nullptr;
@@ -89,6 +97,7 @@ public:
 protected:
     void onLoad() override;
     void onUnload() override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -135,6 +144,7 @@ private:
     void onRefreshData();
     void onPerformance();
     void onShowPerformance();
+    void onCrun();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
@@ -142,4 +152,5 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
+    bool m_statementRefused = false; // the query would have changed data, so it did not run
 };

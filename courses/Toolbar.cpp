@@ -2,19 +2,27 @@
 
 #include "app/AppError.h"
 #include "app/Prompts.h"
+#include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
-#include "courses/CourseDesignProgram.h"
+#include "courses/CourseDesignLaunch.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "help/BrowserWindow.h"
+#include "help/Manual.h"
+#include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ScanWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 
 #include <QAction>
+#include <QClipboard>
+#include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -43,7 +51,11 @@ const ButtonSpec buttons[] = {
 };
 
 constexpr int toolbarHeight = 870;
+// Where "Help" puts the help browser, in twips.
+constexpr int helpTop = 1080;
+constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
+constexpr long programNotFound = 53;
 constexpr int videoPathIndex = 24;
 
 }
@@ -77,11 +89,6 @@ QAction* Toolbar::button(const QString& key) const
     return nullptr;
 }
 
-QString Toolbar::onlineHelpAddress()
-{
-    return QStringLiteral("https://kestrova.org/help/");
-}
-
 void Toolbar::ButtonClick(QAction* button)
 {
     shared.ImageSource = ImageSourceCode::None;
@@ -90,12 +97,16 @@ void Toolbar::ButtonClick(QAction* button)
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
             WindowRegistry::instance().show<ScanWindow>();
+        } else if (key == QLatin1String("Kestrova")) {
+            WindowRegistry::instance().show<UtilitiesWindow>();
+        } else if (key == QLatin1String("Setup")) {
+            WindowRegistry::instance().show<SetupWindow>();
         } else if (key == QLatin1String("Search")) {
             WindowRegistry::instance().show<SearchWindow>();
         } else if (key.isEmpty()) {
             Prompts::message(&m_courses, QStringLiteral("No Option Chosen!"));
         } else if (key == QLatin1String("Help")) {
-            shared.BrowserAddress = onlineHelpAddress();
+            openHelp();
         } else if (key == QLatin1String("Track")) {
             shared.CurrentSQL = CourseSql::allResultsByDog();
             WindowRegistry::instance().show<PerformanceDisplayWindow>();
@@ -105,7 +116,9 @@ void Toolbar::ButtonClick(QAction* button)
             shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
-            CourseDesignProgram::openDesignFile(m_courses);
+            openDesignFile();
+        } else if (key == QLatin1String("Print")) {
+            showPrintWindow();
         }
     } catch (const AppError& error) {
         if (!error.description().isEmpty())
@@ -139,6 +152,65 @@ void Toolbar::loadImageFile()
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
     skipOnError([] { ImageEntryWindow::open(); });
+}
+
+void Toolbar::openDesignFile()
+{
+    try {
+        Prompts::FileDialog dialog;
+        dialog.folder = shared.CdPath;
+        dialog.proposedName = shared.CdPath + shared.CdExt;
+        dialog.title = QStringLiteral("Open Design File");
+        dialog.filter = QStringLiteral("*") + shared.CdExt;
+        const QString designFile = Prompts::openFileName(&m_courses, dialog);
+        const QString designName = QFileInfo(designFile).fileName();
+        const QString pictureName = CourseDesignLaunch::proposedPictureName(designName);
+
+        // The drawing comes back through the clipboard: nothing older may pass for it.
+        m_courses.clearPicture();
+        QGuiApplication::clipboard()->clear();
+        shared.PendingImagePath = pictureName;
+        shared.PendingFilename = designName;
+        shared.PendingFilePath = designFile;
+
+        CourseDesignLaunch(shared.CrunPath, designFile).start();
+    } catch (const AppError& error) {
+        if (error.number() == programNotFound)
+            Prompts::message(&m_courses, CourseDesignLaunch::cannotStartMessage());
+        else if (error.number() != cancelledDialog)
+            Prompts::message(&m_courses, QStringLiteral("Unexpected Error ") + QString::number(error.number()));
+        m_courses.cmdCancel->click();
+        return;
+    }
+    m_courses.cmdAccept->setEnabled(true);
+    m_courses.cmdAccept->show();
+}
+
+// A picture that cannot be loaded is reported, and the window is shown all the same, without it.
+void Toolbar::showPrintWindow()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    try {
+        registry.load<PrintCourseWindow>();
+    } catch (const AppError& error) {
+        if (!error.description().isEmpty())
+            reportFailure(error.description());
+    }
+    registry.show<PrintCourseWindow>();
+}
+
+void Toolbar::openHelp()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    // Touching the window loads it first: its Load opens the BrowserAddress of this moment.
+    auto* browser = registry.load<BrowserWindow>();
+    browser->move(browser->x(), twips(helpTop));
+    browser->resize(browser->width(), twips(helpHeight));
+    const QString address = Manual::homeAddress();
+    browser->cboAddress->setEditText(address);
+    shared.BrowserAddress = address;
+    browser->Navigate(shared.BrowserAddress);
+    registry.show<BrowserWindow>();
 }
 
 void Toolbar::reportFailure(const QString& description)

@@ -47,7 +47,6 @@ ScanWindow::ScanWindow()
     : FormWindow(QStringLiteral("frmScanForm"))
 {
     setWindowTitle(QStringLiteral("Scan and Save"));
-    setAccessibleName(windowTitle());
     setGeometry(twipsRect(810, 825, 13695, 6360));
     buildControls();
     connect(btnScan, &QToolButton::clicked, this, &ScanWindow::onScan);

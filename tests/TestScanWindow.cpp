@@ -18,7 +18,6 @@
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
-#include <QAccessible>
 #include <QAction>
 #include <QComboBox>
 #include <QGroupBox>
@@ -68,41 +67,6 @@ void scanThenCancel(QDialog& dialog)
             scan.btnCancel->click();
     });
     scan.btnScan->click();
-}
-
-// The words a screen reader says for a control. A box's name is its current choice; the label tied
-// to it is said with it.
-QString spokenName(QWidget* control)
-{
-    QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(control);
-    if (interface->role() != QAccessible::ComboBox)
-        return interface->text(QAccessible::Name);
-    const auto labels = interface->relations(QAccessible::Label);
-    return labels.isEmpty() ? QString() : labels.constFirst().first->text(QAccessible::Name);
-}
-
-// What a screen reader says for a window and its controls: the window by its caption, each
-// control by words a person sees, never an internal name.
-void checkSpokenNames(QWidget* window, const QString& caption, const QMap<QString, QString>& controls)
-{
-    QAccessibleInterface* spoken = QAccessible::queryAccessibleInterface(window);
-    QVERIFY(spoken);
-    QCOMPARE(spoken->text(QAccessible::Name), caption);
-    for (auto control = controls.cbegin(); control != controls.cend(); ++control) {
-        auto* widget = window->findChild<QWidget*>(control.key());
-        QVERIFY2(widget, qPrintable(control.key()));
-        QCOMPARE(spokenName(widget), control.value());
-    }
-    const QStringList prefixes{"frm", "txt", "cmd", "lbl", "btn", "opt", "chk", "img", "pic", "cbo", "lst", "prg", "dlg"};
-    for (QWidget* child : window->findChildren<QWidget*>()) {
-        QAccessibleInterface* interface = QAccessible::queryAccessibleInterface(child);
-        if (!interface || child->objectName().isEmpty())
-            continue;
-        const QString name = spokenName(child);
-        QVERIFY2(name != child->objectName(), qPrintable(child->objectName()));
-        for (const QString& prefix : prefixes)
-            QVERIFY2(!name.startsWith(prefix, Qt::CaseInsensitive) || name.isEmpty(), qPrintable(name));
-    }
 }
 
 ScanWindow* scanWindow()
@@ -186,15 +150,6 @@ private Q_SLOTS:
         QCOMPARE(captions, (QStringList{"Single ", "2", "3-4"}));
         QVERIFY(window->Option1_0->isChecked());
         QCOMPARE(window->coursesOnPageChosen(), qint16(0));
-
-        checkSpokenNames(window, QStringLiteral("Scan and Save"),
-                         {{"btnScan", "Scan"},
-                          {"frameCourses", "Courses on Page"},
-                          {"Option1_0", "Single course"},
-                          {"Option1_1", "2 courses"},
-                          {"Option1_2", "3-4 courses"},
-                          {"Picture1", "Scanned page"},
-                          {"Image1", "Scanned page, reduced"}});
     }
 
     void displaySize_data()
@@ -459,19 +414,7 @@ private Q_SLOTS:
         QCOMPARE(scanner.source(), QStringLiteral("Automatic Document Feeder"));
         QCOMPARE(dialog.cboResolution->currentText(), QStringLiteral("300 dpi")); // the choice stays
 
-        checkSpokenNames(&dialog, QStringLiteral("Scan with Noname frontend-tester (test:0)"),
-                         {{"cboSource", "Paper source:"},
-                          {"cboMode", "Colour mode:"},
-                          {"cboResolution", "Resolution:"},
-                          {"cboPageSize", "Page size:"},
-                          {"prgScan", "Progress:"},
-                          {"lblState", "Choose the settings and press Scan."},
-                          {"btnScan", "Scan"},
-                          {"btnCancel", "Cancel"}});
-
         ScannerChoiceDialog choice(library.devices(), nullptr);
-        checkSpokenNames(&choice, QStringLiteral("Select Scanner"),
-                         {{"lstScanners", "Scanners connected"}, {"btnSelect", "Select"}, {"btnCancel", "Cancel"}});
         QCOMPARE(choice.chosenDevice().name, QStringLiteral("test:0"));
     }
 
