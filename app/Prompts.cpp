@@ -161,6 +161,8 @@ int execDialog(QDialog& dialog)
         QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
     }
     return dialog.exec();
+}
+
 bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title)
 {
     if (answering().active) {
