@@ -4,9 +4,10 @@
 #include "app/Prompts.h"
 #include "imaging/Scanner.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,15 +81,16 @@ ScanDialog::~ScanDialog()
 
 void ScanDialog::buildControls()
 {
-    auto box = [this](const char* name) {
+    auto box = [this](const char* name, const char* choices) {
         auto* combo = new QComboBox(this);
         combo->setObjectName(QString::fromLatin1(name));
+        combo->view()->setAccessibleName(QString::fromLatin1(choices));
         return combo;
     };
-    cboSource = box("cboSource");
-    cboMode = box("cboMode");
-    cboResolution = box("cboResolution");
-    cboPageSize = box("cboPageSize");
+    cboSource = box("cboSource", "Paper sources");
+    cboMode = box("cboMode", "Colour modes");
+    cboResolution = box("cboResolution", "Resolutions");
+    cboPageSize = box("cboPageSize", "Page sizes");
     prgScan = new QProgressBar(this);
     prgScan->setObjectName(QStringLiteral("prgScan"));
     prgScan->setRange(0, 100);
@@ -103,18 +105,21 @@ void ScanDialog::buildControls()
     settings->addRow(QStringLiteral("&Page size:"), cboPageSize);
     settings->addRow(QStringLiteral("Progress:"), prgScan);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnScan = buttons->addButton(QStringLiteral("Scan"), QDialogButtonBox::ActionRole);
+    btnScan = new QPushButton(QStringLiteral("Scan"), this);
     btnScan->setObjectName(QStringLiteral("btnScan"));
     btnScan->setDefault(true);
-    btnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     btnCancel->setAutoDefault(false);
 
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnScan);
+    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(settings);
     layout->addWidget(lblState);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     setMinimumWidth(460);
 }
 

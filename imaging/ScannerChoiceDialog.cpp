@@ -1,6 +1,6 @@
 #include "imaging/ScannerChoiceDialog.h"
 
-#include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -22,20 +22,23 @@ ScannerChoiceDialog::ScannerChoiceDialog(const QList<ScannerDevice>& devices, QW
         lstScanners->addItem(device.description());
     lstScanners->setCurrentRow(0);
 
-    auto* buttons = new QDialogButtonBox(this);
-    btnSelect = buttons->addButton(QStringLiteral("Select"), QDialogButtonBox::AcceptRole);
+    btnSelect = new QPushButton(QStringLiteral("Select"), this);
     btnSelect->setObjectName(QStringLiteral("btnSelect"));
     btnSelect->setDefault(true);
-    btnCancel = buttons->addButton(QStringLiteral("Cancel"), QDialogButtonBox::RejectRole);
+    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(btnSelect, &QPushButton::clicked, this, &QDialog::accept);
+    connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstScanners, &QListWidget::itemActivated, this, &QDialog::accept);
 
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btnSelect);
+    buttons->addWidget(btnCancel);
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(label);
     layout->addWidget(lstScanners);
-    layout->addWidget(buttons);
+    layout->addLayout(buttons);
     resize(420, 240);
 }
 

@@ -146,6 +146,18 @@ bool isQtsOwn(const QObject* object)
     return object->objectName().startsWith(QLatin1String("qt_"));
 }
 
+// What is heard for a control. A box with a list says its choice as its name; the label tied to it
+// is read with it, through the labelled-by relation the accessibility bus carries.
+QString heardName(QAccessibleInterface* control)
+{
+    if (control->role() == QAccessible::ComboBox) {
+        const auto labels = control->relations(QAccessible::Label);
+        if (!labels.isEmpty())
+            return labels.constFirst().first->text(QAccessible::Name);
+    }
+    return control->text(QAccessible::Name);
+}
+
 void listFaults(QAccessibleInterface* node, const QString& path, QStringList& faults)
 {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -156,7 +168,7 @@ void listFaults(QAccessibleInterface* node, const QString& path, QStringList& fa
         auto* control = qobject_cast<QWidget*>(child->object());
         if (!control || isQtsOwn(control))
             continue;
-        const QString name = child->text(QAccessible::Name);
+        const QString name = heardName(child);
         const QString where = path + QLatin1Char('/')
             + (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                : control->objectName());
