@@ -41,7 +41,7 @@ QByteArray scanimageOutput(const QStringList& arguments)
     for (int attempt = 0; attempt < 3; ++attempt) {
         QProcess scanimage;
         scanimage.start(QStringLiteral("scanimage"), arguments);
-        if (scanimage.waitForFinished(20000))
+        if (scanimage.waitForFinished(10000))
             return scanimage.exitCode() == 0 ? scanimage.readAllStandardOutput() : QByteArray();
         scanimage.kill();
         scanimage.waitForFinished();
