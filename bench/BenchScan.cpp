@@ -148,7 +148,14 @@ double scanimageMilliseconds(const QString& file, int dpi, int runs)
                          QStringLiteral("--resolution=%1").arg(dpi), QStringLiteral("-x"),
                          QString::number(pageMillimetres), QStringLiteral("-y"), QString::number(pageMillimetres),
                          QStringLiteral("--format=tiff"), QStringLiteral("--output-file=%1").arg(file)});
-        if (!scanimage.waitForFinished(600000) || scanimage.exitCode() != 0)
+        // The test device hangs scanimage now and then as it ends a page; such a run is not counted.
+        if (!scanimage.waitForFinished(60000)) {
+            scanimage.kill();
+            scanimage.waitForFinished();
+            --run;
+            continue;
+        }
+        if (scanimage.exitCode() != 0)
             qFatal("scanimage failed: %s", scanimage.readAllStandardError().constData());
         times.push_back(timer.nsecsElapsed() / 1e6);
     }

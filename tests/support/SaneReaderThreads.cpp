@@ -2,8 +2,10 @@
 // asynchronous pthread_cancel. Caught inside malloc or free, or while it exits, the thread leaves
 // glibc's allocator locked and the test hangs for good; it happens now and then, a race. That
 // thread ends by itself anyway, once the page is sent or once the backend has closed the pipe it
-// writes to, and the backend waits for it. So in the programs that scan with the test backend a
-// cancel does nothing, and the thread ends on its own at a safe point.
+// writes to, and the backend waits for it. So in the programs that scan with the test backend
+// (tests, and the scanning benchmark) a cancel does nothing, and the thread ends on its own at a
+// safe point. Kestrova itself keeps the real pthread_cancel: a real device's reader may be stuck
+// in a read that only a cancel ends.
 extern "C" int pthread_cancel(unsigned long /*thread*/)
 {
     return 0;
