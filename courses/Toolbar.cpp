@@ -10,6 +10,7 @@
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
+#include "video/MediaPlayerWindow.h"
 
 #include <QAction>
 #include <QFileInfo>
@@ -42,7 +43,6 @@ const ButtonSpec buttons[] = {
 
 constexpr int toolbarHeight = 870;
 constexpr long cancelledDialog = 32755;
-constexpr int videoPathIndex = 24;
 
 }
 
@@ -99,7 +99,8 @@ void Toolbar::ButtonClick(QAction* button)
         } else if (key == QLatin1String("Load")) {
             loadImageFile();
         } else if (key == QLatin1String("Video")) {
-            shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
+            shared.VideoClipMode = m_courses.fieldText(CoursesWindow::videoPathField).isEmpty() ? 0 : 1;
+            MediaPlayerWindow::open();
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
         }
