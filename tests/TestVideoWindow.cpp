@@ -113,6 +113,22 @@ class TestVideoWindow : public QObject
 
     QString volumePath(const QString& inside) const { return m_volumes->path() + QLatin1Char('/') + inside; }
 
+    // Answers the next clip dialog: "cancel", "fail", "nowhere" (a clip outside every volume) or
+    // a place inside the volumes, where a clip is put unless it is "*.*".
+    void answerClipDialog(const QString& answer, QString* chosen)
+    {
+        if (answer == QLatin1String("fail")) {
+            Prompts::setNextFileDialogFailure(53);
+            return;
+        }
+        if (answer == QLatin1String("cancel"))
+            return;
+        *chosen = answer == QLatin1String("nowhere") ? m_folder->filePath(QStringLiteral("run 1.avi")) : volumePath(answer);
+        if (!chosen->endsWith(QLatin1String("*.*")))
+            QVERIFY(TestClips::placeClip(TestClips::Kind::Avi, *chosen));
+        Prompts::setNextFileName(*chosen);
+    }
+
     // A window showing a course whose clip on the fixed disk is gone: open, nothing playing.
     MediaPlayerWindow* openWithoutPlaying(CoursesWindow** courses)
     {
@@ -314,18 +330,9 @@ private Q_SLOTS:
         m_volumes->mount(QStringLiteral("media/RUN_DVD"), QStringLiteral("RUN_DVD"));
         m_volumes->mount(QStringLiteral("fixed"), QString());
         QString chosen;
-        if (answer == QLatin1String("fail")) {
-            Prompts::setNextFileDialogFailure(53);
-        } else if (answer == QLatin1String("nowhere")) {
-            chosen = m_folder->filePath(QStringLiteral("run 1.avi"));
-        } else if (answer != QLatin1String("cancel")) {
-            chosen = volumePath(answer);
-        }
-        if (!chosen.isEmpty()) {
-            if (!chosen.endsWith(QLatin1String("*.*")))
-                QVERIFY(TestClips::placeClip(TestClips::Kind::Avi, chosen));
-            Prompts::setNextFileName(chosen);
-        }
+        answerClipDialog(answer, &chosen);
+        if (QTest::currentTestFailed())
+            return;
 
         CoursesWindow* courses = openCourses();
         MediaPlayerWindow* window = pressVideo(courses);
@@ -384,18 +391,9 @@ private Q_SLOTS:
         QVERIFY(window->cmdVideo->isHidden());
         shared.VideoClipMode = 1;
         QString chosen;
-        if (answer == QLatin1String("fail")) {
-            Prompts::setNextFileDialogFailure(53);
-        } else if (answer == QLatin1String("nowhere")) {
-            chosen = m_folder->filePath(QStringLiteral("run 1.avi"));
-        } else if (answer != QLatin1String("cancel")) {
-            chosen = volumePath(answer);
-        }
-        if (!chosen.isEmpty()) {
-            if (!chosen.endsWith(QLatin1String("*.*")))
-                QVERIFY(TestClips::placeClip(TestClips::Kind::Avi, chosen));
-            Prompts::setNextFileName(chosen);
-        }
+        answerClipDialog(answer, &chosen);
+        if (QTest::currentTestFailed())
+            return;
 
         QTest::mouseClick(window->cmdPlayAnother, Qt::LeftButton);
         QCOMPARE(messages(), expected);
