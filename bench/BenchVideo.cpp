@@ -18,9 +18,11 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QProcess>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QUrl>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -68,18 +70,20 @@ double timeToFirstFrame(CoursesWindow* courses)
     auto* window = WindowRegistry::instance().find<MediaPlayerWindow>();
     if (!window)
         qFatal("the video window did not open");
-    bool shown = false;
-    double elapsed = 0;
-    QObject::connect(window->WindowsMediaPlayer1->videoSink(), &QVideoSink::videoFrameChanged, window,
+    // Waiting as the program does, in its event loop: a busy wait would take the processor
+    // from GStreamer's own threads.
+    QEventLoop waiting;
+    double elapsed = -1;
+    QObject::connect(window->WindowsMediaPlayer1->videoSink(), &QVideoSink::videoFrameChanged, &waiting,
                      [&](const QVideoFrame& frame) {
-                         if (frame.isValid() && !shown) {
-                             shown = true;
+                         if (frame.isValid() && elapsed < 0) {
                              elapsed = timer.nsecsElapsed() / 1e6;
+                             waiting.quit();
                          }
                      });
-    while (!shown && timer.elapsed() < 60000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    if (!shown)
+    QTimer::singleShot(60000, &waiting, &QEventLoop::quit);
+    waiting.exec();
+    if (elapsed < 0)
         qFatal("no frame within a minute");
     return elapsed;
 }
@@ -110,10 +114,38 @@ double playbinToFirstFrame(const QString& clip)
 
 void playFor(int milliseconds)
 {
-    QElapsedTimer playing;
-    playing.start();
-    while (playing.elapsed() < milliseconds)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QEventLoop playing;
+    QTimer::singleShot(milliseconds, &playing, &QEventLoop::quit);
+    playing.exec();
+}
+
+// The first press of "Video" in a program just started, as a handler's first clip of the day:
+// this program again, asked for that one figure.
+double firstPressInNewProgram(const QString& folder)
+{
+    QProcess program;
+    program.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--first-press"), folder});
+    if (!program.waitForFinished(120000) || program.exitCode() != 0)
+        qFatal("the first press failed: %s", program.readAllStandardError().constData());
+    return program.readAllStandardOutput().trimmed().toDouble();
+}
+
+CoursesWindow* openLibrary(const QString& folder)
+{
+    setProgramFolderForTesting(folder);
+    Prompts::startAnswering();
+    shared.ImagePath = folder;
+    shared.CurrentSQL = CourseSql::defaultCourseQuery();
+    shared.DefaultCourseSQL = shared.CurrentSQL;
+    return WindowRegistry::instance().show<CoursesWindow>();
+}
+
+void closeVideoWindow()
+{
+    if (!Prompts::shownMessages().isEmpty())
+        qFatal("a message was shown: %s", qPrintable(Prompts::shownMessages().constLast().text));
+    WindowRegistry::instance().find<MediaPlayerWindow>()->unload();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 }
@@ -121,6 +153,15 @@ void playFor(int milliseconds)
 int main(int argc, char* argv[])
 {
     QApplication application(argc, argv);
+    if (argc > 2 && qstrcmp(argv[1], "--first-press") == 0) {
+        CoursesWindow* courses = openLibrary(QString::fromLocal8Bit(argv[2]));
+        playFor(200);
+        std::printf("%.1f\n", timeToFirstFrame(courses));
+        closeVideoWindow();
+        WindowRegistry::instance().unloadAll();
+        return 0;
+    }
+
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath() + "/kestrova-bench-video";
     QDir().mkpath(folder);
     const QString clip = folder + QStringLiteral("/run-720p.mp4");
@@ -128,32 +169,36 @@ int main(int argc, char* argv[])
         qFatal("gst-launch-1.0 could not make the clip");
     setProgramFolderForTesting(folder);
     makeLibrary(clip);
-    Prompts::startAnswering();
-    shared.ImagePath = folder;
-    shared.CurrentSQL = CourseSql::defaultCourseQuery();
-    shared.DefaultCourseSQL = shared.CurrentSQL;
-    auto* courses = WindowRegistry::instance().show<CoursesWindow>();
 
-    // Five openings each, alternating; the first opening of the program starts GStreamer too.
-    std::vector<double> openings;
+    // Each side starts cold, five times, alternating: a new program's first "Video", and a new
+    // gst-launch-1.0.
+    std::vector<double> firstPresses;
     std::vector<double> playbins;
-    double peak = 0;
     for (int i = 0; i < 5; ++i) {
-        openings.push_back(timeToFirstFrame(courses));
-        playFor(i == 4 ? 5000 : 500);
-        peak = peakResidentMegabytes();
-        if (!Prompts::shownMessages().isEmpty())
-            qFatal("a message was shown: %s", qPrintable(Prompts::shownMessages().constLast().text));
-        WindowRegistry::instance().find<MediaPlayerWindow>()->unload();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        firstPresses.push_back(firstPressInNewProgram(folder));
         playbins.push_back(playbinToFirstFrame(clip));
     }
-    const double opening = median(openings);
+
+    // Later presses in the same program, and the memory while playing.
+    CoursesWindow* courses = openLibrary(folder);
+    std::vector<double> laterPresses;
+    double peak = 0;
+    for (int i = 0; i < 6; ++i) {
+        const double press = timeToFirstFrame(courses);
+        if (i > 0)
+            laterPresses.push_back(press);
+        playFor(i == 5 ? 5000 : 500);
+        peak = peakResidentMegabytes();
+        closeVideoWindow();
+    }
+
+    const double firstPress = median(firstPresses);
     const double playbin = median(playbins);
-    std::printf("\"Video\" to first frame of a 720p MP4, median of 5: %.1f ms (first, with GStreamer starting: %.1f ms)\n",
-                opening, openings.front());
+    std::printf("\"Video\" to first frame of a 720p MP4, first press in a new program, median of 5: %.1f ms\n",
+                firstPress);
     std::printf("gst-launch-1.0 playbin to its first frame, median of 5: %.1f ms\n", playbin);
-    std::printf("ratio %.2f (target <= 1.5)\n", opening / playbin);
+    std::printf("ratio %.2f (target <= 1.5)\n", firstPress / playbin);
+    std::printf("later presses in the same program, median of 5: %.1f ms\n", median(laterPresses));
     std::printf("peak resident memory while playing: %.0f MB (target <= 250)\n", peak);
     WindowRegistry::instance().unloadAll();
     return 0;
