@@ -8,7 +8,6 @@ FormWindow::FormWindow(const QString& formName, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
     setObjectName(formName);
-    setAccessibleName(formName);
 }
 
 void FormWindow::unload()

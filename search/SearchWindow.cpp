@@ -1,5 +1,6 @@
 #include "search/SearchWindow.h"
 
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -8,7 +9,6 @@
 #include "courses/CoursesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,15 +33,6 @@ constexpr int windowHeight = 5970;
 
 const QColor searchButtonColour(192, 0, 0);
 const QColor sqlButtonColour(0, 0, 255);
-
-QFont fontOf(double points, bool bold, bool italic = false)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 // A label sized to its caption, as the ones laid out without a size are.
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top,

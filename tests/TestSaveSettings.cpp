@@ -19,7 +19,7 @@ private Q_SLOTS:
     {
         TempProgramFolder folder;
         shared.ImagePath = QStringLiteral("/home/handler/Course maps, 2007");
-        saveSettings(nullptr);
+        QVERIFY(saveSettings(nullptr));
         QVERIFY(Prompts::shownMessages().isEmpty());
         QVERIFY(folder.readFile(QStringLiteral("Kestrova.cfg")).contains("\"/home/handler/Course maps, 2007\"\r\n"));
     }
@@ -29,7 +29,7 @@ private Q_SLOTS:
         TempProgramFolder folder;
         folder.writeFile(QStringLiteral("not a folder"), "a file");
         setProgramFolderForTesting(folder.filePath(QStringLiteral("not a folder")));
-        saveSettings(nullptr);
+        QVERIFY(!saveSettings(nullptr));
 
         // The open fails, then each of the eleven lines.
         const QList<Prompts::Shown> shown = Prompts::shownMessages();

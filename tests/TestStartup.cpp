@@ -1,3 +1,4 @@
+#include "app/FirstSetupWindow.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
@@ -62,6 +63,15 @@ private Q_SLOTS:
             QVERIFY(value.isEmpty());
         QVERIFY(Prompts::shownMessages().isEmpty());
 
+        // A first start: the first-use window comes first; closed without saving, it writes
+        // nothing and the splash window comes all the same.
+        QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmSplash")));
+        auto* first = WindowRegistry::instance().find<FirstSetupWindow>();
+        QVERIFY(first && first->isVisible());
+        first->close();
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Kestrova.cfg"))));
+        QVERIFY(shared.AppPath.isEmpty());
+
         auto* splash = WindowRegistry::instance().find<SplashWindow>();
         QVERIFY(splash && splash->isVisible());
         QCOMPARE(splash->lblVersion->text(), shared.CopyrightText);
@@ -84,6 +94,8 @@ private Q_SLOTS:
         TempProgramFolder folder;
         folder.writeFile(QStringLiteral("Kestrova.cfg"), "/home/h/Kestrova\r\n/home/h/Images\r\n/home/h/Files\r\n");
         Main();
+        QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmSplash")));
+        QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmFirstSetup")));
         QCOMPARE(shared.AppPath, QStringLiteral("/home/h/Kestrova"));
         QCOMPARE(shared.ImagePath, QStringLiteral("/home/h/Images"));
         QCOMPARE(shared.FilePath, QStringLiteral("/home/h/Files"));

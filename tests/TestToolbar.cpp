@@ -5,6 +5,8 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "help/Manual.h"
+#include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -67,34 +69,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("imageSource");
         QTest::addColumn<QString>("currentSql");
-        QTest::addColumn<QString>("browserAddress");
+        QTest::addColumn<bool>("setsHelpAddress");
         QTest::addColumn<QString>("opens");
         const QString courses = CourseSql::defaultCourseQuery();
-        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << "" << "frmSearchDatabase";
-        QTest::newRow("Scan") << "Scan" << 2 << courses << "" << "";
-        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << "" << "";
+        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << false << "frmSearchDatabase";
+        QTest::newRow("Scan") << "Scan" << 2 << courses << false << "";
+        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << false << "";
         QTest::newRow("Track") << "Track" << 0
                                << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
                                   "Order by Dog_name"
-                               << "" << "frmDogData2";
-        QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress() << "";
-        QTest::newRow("Print") << "Print" << 0 << courses << "" << "";
-        QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "";
-        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "";
+                               << false << "frmDogData2";
+        QTest::newRow("Help") << "Help" << 0 << courses << true << "frmBrowser";
+        QTest::newRow("Print") << "Print" << 0 << courses << false << "";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << false << "frmSetup";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << false << "frmUtilities";
     }
     void dispatch()
     {
         QFETCH(QString, key);
         QFETCH(int, imageSource);
         QFETCH(QString, currentSql);
-        QFETCH(QString, browserAddress);
+        QFETCH(bool, setsHelpAddress);
         QFETCH(QString, opens);
         CoursesWindow* window = openWindow();
         shared.ImageSource = ImageSourceCode::Clipboard;
         click(window, key);
         QCOMPARE(shared.ImageSource, qint16(imageSource));
         QCOMPARE(shared.CurrentSQL, currentSql);
-        QCOMPARE(shared.BrowserAddress, browserAddress);
+        // The manual's first page, in this test's program folder.
+        QCOMPARE(shared.BrowserAddress, setsHelpAddress ? Manual::homeAddress() : QString());
         QVERIFY(Prompts::shownMessages().isEmpty());
         QStringList loaded = WindowRegistry::instance().loadedNames();
         loaded.removeOne(QStringLiteral("frmCourses"));
@@ -196,5 +199,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToolbar)
+KESTROVA_WEB_ENGINE_TEST_MAIN(TestToolbar)
 #include "TestToolbar.moc"
