@@ -1,6 +1,7 @@
 #include "video/MediaPlayerWindow.h"
 
 #include "app/AppError.h"
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -10,7 +11,6 @@
 #include "video/ClipFault.h"
 #include "video/ClipPlayer.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QPushButton>
 
@@ -48,10 +48,7 @@ QPushButton* button(QWidget* parent, const ButtonSpec& spec)
     b->setObjectName(QString::fromUtf8(spec.name));
     b->setGeometry(twipsRect(spec.place));
     b->setToolTip(QString::fromUtf8(spec.toolTip));
-    QFont font = QApplication::font();
-    font.setPointSizeF(8.25);
-    font.setBold(true);
-    b->setFont(font);
+    b->setFont(fontOf(8.25, true));
     // White on the dark colour reads better than the default black; the border keeps focus seen.
     b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px outset %2; }"
                                     "QPushButton:focus { border: 2px dotted white; }"
@@ -72,7 +69,6 @@ MediaPlayerWindow::MediaPlayerWindow()
     : FormWindow(QStringLiteral("frmMediaPlayer"))
 {
     setWindowTitle(QStringLiteral("Video"));
-    setAccessibleName(windowTitle());
     resize(twips(windowWidth), twips(windowHeight));
     buildControls();
 }
