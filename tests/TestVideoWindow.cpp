@@ -203,6 +203,12 @@ private Q_SLOTS:
         MediaPlayerWindow* window = pressVideo(openCourses());
         QVERIFY(window);
         QVERIFY(playing(window));
+        // Once it plays, the play button offers to pause.
+        const QWidget* playPause = window->WindowsMediaPlayer1->findChild<QWidget*>(QStringLiteral("playPause"));
+        QVERIFY(playPause);
+        QTRY_COMPARE_WITH_TIMEOUT(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(playPause))
+                                      ->text(QAccessible::Name),
+                                  QStringLiteral("Pause"), 30000);
 
         QAccessibleInterface* top = QAccessible::queryAccessibleInterface(window);
         QVERIFY(top);

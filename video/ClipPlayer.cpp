@@ -43,13 +43,18 @@ ClipPlayer::ClipPlayer(QWidget* parent)
 
     buildControlBar();
 
-    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &ClipPlayer::showState);
-    connect(m_player, &QMediaPlayer::durationChanged, this, &ClipPlayer::showPosition);
-    connect(m_player, &QMediaPlayer::positionChanged, this, &ClipPlayer::showPosition);
-    connect(m_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error, const QString& text) {
-        if (error != QMediaPlayer::NoError)
-            reportFailure(text);
-    });
+    // Queued: the player's news is handled from the event loop, never inside Qt Multimedia's own
+    // calls, so that nothing of ours runs under its frames (the leak checker tells them apart so).
+    connect(m_player, &QMediaPlayer::playbackStateChanged, this, &ClipPlayer::showState, Qt::QueuedConnection);
+    connect(m_player, &QMediaPlayer::durationChanged, this, &ClipPlayer::showPosition, Qt::QueuedConnection);
+    connect(m_player, &QMediaPlayer::positionChanged, this, &ClipPlayer::showPosition, Qt::QueuedConnection);
+    connect(
+        m_player, &QMediaPlayer::errorOccurred, this,
+        [this](QMediaPlayer::Error error, const QString& text) {
+            if (error != QMediaPlayer::NoError)
+                reportFailure(text);
+        },
+        Qt::QueuedConnection);
     // Now and then GStreamer's report of a clip it cannot open never reaches the player (a
     // truncated MP4 about one time in twenty): a clip still opening after a long while failed.
     m_openingWatch = new QTimer(this);
@@ -61,10 +66,13 @@ ClipPlayer::ClipPlayer(QWidget* parent)
             reportFailure(QStringLiteral("The clip did not open within %1 seconds.").arg(openingTimeout / 1000));
         }
     });
-    connect(m_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status != QMediaPlayer::LoadingMedia)
-            m_openingWatch->stop();
-    });
+    connect(
+        m_player, &QMediaPlayer::mediaStatusChanged, this,
+        [this](QMediaPlayer::MediaStatus status) {
+            if (status != QMediaPlayer::LoadingMedia)
+                m_openingWatch->stop();
+        },
+        Qt::QueuedConnection);
     showState();
     showPosition();
 }
