@@ -63,6 +63,12 @@ QString fileTitle(const QString& path)
     return QFileInfo(path).fileName();
 }
 
+// What Play Another says of a step that failed.
+QString playAnotherFailure(long number, const QString& description)
+{
+    return QStringLiteral("Operation Canceled because(") + QString::number(number) + QStringLiteral(")") + description;
+}
+
 }
 
 MediaPlayerWindow::MediaPlayerWindow()
@@ -196,8 +202,7 @@ void MediaPlayerWindow::onPlayAnother()
         try {
             action();
         } catch (const AppError& error) {
-            Prompts::message(this, QStringLiteral("Operation Canceled because(") + QString::number(error.number())
-                                       + QStringLiteral(")") + error.description());
+            Prompts::message(this, playAnotherFailure(error.number(), error.description()));
         }
     };
 
@@ -210,7 +215,7 @@ void MediaPlayerWindow::onPlayAnother()
     if (ClipFileTitle.isEmpty())
         return;
     step([this] {
-        // Without a label read, the clip goes by the last one this window read.
+        // A drive that cannot be read leaves the last label this window read, or "Local Disk".
         ClipVolume = m_lastLabelRead.isEmpty() ? ClipDisk::localDisk : m_lastLabelRead;
         m_drive = ClipDisk::driveOf(ClipPath);
         ClipVolume = volumeNameOfClip();
@@ -289,8 +294,7 @@ void MediaPlayerWindow::onPlayerFailed(const QString& description)
         if (fault == ClipFault::Missing)
             Prompts::message(this, QStringLiteral("File not found or wrong volume inserted"));
         else
-            Prompts::message(this, QStringLiteral("Operation Canceled because(") + QString::number(clipNotOpened)
-                                       + QStringLiteral(")") + description);
+            Prompts::message(this, playAnotherFailure(clipNotOpened, description));
         return;
     }
     bool rightVolume = false;
