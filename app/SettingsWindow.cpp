@@ -102,7 +102,7 @@ SettingsWindow::SettingsWindow(const SettingsWindowLayout& layout)
         auto* label = new QLabel(QString::fromUtf8(fields[row].caption), this);
         label->setObjectName(QString::fromLatin1(place.labelName));
         label->setGeometry(twipsRect(place.labelPlace));
-        label->setFont(labelFont);
+        label->setFont(fittingFont(labelFont, label->text(), label->size()));
 
         auto* box = new QLineEdit(this);
         box->setObjectName(QString::fromLatin1(place.boxName));

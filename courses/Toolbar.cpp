@@ -13,6 +13,7 @@
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 #include "video/MediaPlayerWindow.h"
 
@@ -110,6 +111,8 @@ void Toolbar::ButtonClick(QAction* button)
             MediaPlayerWindow::open();
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
+        } else if (key == QLatin1String("Print")) {
+            showPrintWindow();
         }
     } catch (const AppError& error) {
         if (!error.description().isEmpty())
@@ -143,6 +146,19 @@ void Toolbar::loadImageFile()
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
     skipOnError([] { ImageEntryWindow::open(); });
+}
+
+// A picture that cannot be loaded is reported, and the window is shown all the same, without it.
+void Toolbar::showPrintWindow()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    try {
+        registry.load<PrintCourseWindow>();
+    } catch (const AppError& error) {
+        if (!error.description().isEmpty())
+            reportFailure(error.description());
+    }
+    registry.show<PrintCourseWindow>();
 }
 
 void Toolbar::openHelp()

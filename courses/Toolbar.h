@@ -23,6 +23,7 @@ public:
 private:
     void loadImageFile();
     void openHelp();
+    void showPrintWindow();
     // A failure of any other command: said on the Courses window, and its add or edit abandoned.
     void reportFailure(const QString& description);
 

@@ -6,6 +6,7 @@
 #include "help/Manual.h"
 
 #include <QAction>
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QKeyEvent>
@@ -97,6 +98,7 @@ void BrowserWindow::buildAddressRow()
     lblAddress->setBuddy(cboAddress);
     // The typing part has the focus, so it is what a screen reader announces: by the label's words.
     cboAddress->lineEdit()->setAccessibleName(QStringLiteral("Address"));
+    cboAddress->view()->setAccessibleName(QStringLiteral("Visited addresses"));
     // A choice from the list: arrow keys and picks, never the list's own rearranging.
     connect(cboAddress, &QComboBox::activated, this, &BrowserWindow::addressChosen);
     // Enter is taken before the box sees it, so that it opens the address once.

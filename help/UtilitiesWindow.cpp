@@ -54,7 +54,6 @@ UtilitiesWindow::UtilitiesWindow()
     // No title bar, border or task-bar entry; the caption is what a screen reader says.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Version and Utilities Menu"));
-    setAccessibleName(windowTitle());
     setGeometry(twipsRect(12795, 1305, 2625, 540));
     setAutoFillBackground(true);
     QPalette background = palette();
@@ -66,7 +65,7 @@ UtilitiesWindow::UtilitiesWindow()
         auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
         button->setObjectName(QString::fromUtf8(spec.name));
         button->setGeometry(twipsRect(spec.place));
-        button->setFont(bold);
+        button->setFont(fittingFont(bold, button->text(), buttonRoom(button->size())));
         QPalette grey = button->palette();
         grey.setColor(QPalette::Button, buttonGrey);
         button->setPalette(grey);

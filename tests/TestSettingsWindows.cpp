@@ -140,6 +140,8 @@ private Q_SLOTS:
             QVERIFY2(label && box, qPrintable(entry));
             QCOMPARE(label->text(), parts[1]);
             QCOMPARE(label->buddy(), box);
+            QVERIFY2(QFontMetrics(label->font()).horizontalAdvance(label->text()) <= label->width(),
+                     qPrintable(parts[1] + QStringLiteral(" is cut off")));
             QCOMPARE(QAccessible::queryAccessibleInterface(box)->text(QAccessible::Name), parts[1]);
             QVERIFY(!label->geometry().intersects(box->geometry()) || parts[1] == QLatin1String("Ext"));
         }

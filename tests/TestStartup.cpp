@@ -28,9 +28,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("minor");
         QTest::addColumn<int>("revision");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1.3.21") << 1 << 3 << 21 << "   1. 3. 21";
-        QTest::newRow("zeros") << 0 << 0 << 0 << "   0. 0. 0";
-        QTest::newRow("negative takes the blank's place") << -1 << 2 << 3 << "  -1. 2. 3";
+        QTest::addColumn<int>("length");
+        QTest::newRow("1.3.21") << 1 << 3 << 21 << "   1. 3. 21" << 11;
+        QTest::newRow("zeros") << 0 << 0 << 0 << "   0. 0. 0" << 10;
+        QTest::newRow("negative takes the blank's place") << -1 << 2 << 3 << "  -1. 2. 3" << 10;
     }
     void versionText()
     {
@@ -38,16 +39,24 @@ private Q_SLOTS:
         QFETCH(int, minor);
         QFETCH(int, revision);
         QFETCH(QString, text);
-        QCOMPARE(::versionText(major, minor, revision), text);
-        if (major == 1 && minor == 3 && revision == 21)
-            QCOMPARE(text.size(), 11);
+        QFETCH(int, length);
+        const QString built = ::versionText(major, minor, revision);
+        QCOMPARE(built, text);
+        QCOMPARE(built.size(), length);
+    }
+
+    void splashShowsTheVersionRightAfterTheWord()
+    {
+        TempProgramFolder folder;
+        shared.VersionText = ::versionText(1, 3, 21);
+        auto* splash = WindowRegistry::instance().show<SplashWindow>();
+        QCOMPARE(splash->lblVersion2->text(), QStringLiteral("Version   1. 3. 21"));
+        QCOMPARE(splash->lblVersion2->text().size(), 7 + 11);
     }
 
     void startsWithoutSettingsFile()
     {
-        TempProgramFolder folder;
-        shared.AppPath = QStringLiteral("left over");
-        shared = SharedState{};
+        TempProgramFolder folder; // shared state starts afresh, as in a new process
         Main();
 
         QCOMPARE(shared.CurrentSQL, CourseSql::defaultCourseQuery());

@@ -6,6 +6,7 @@
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
 #include "help/Manual.h"
+#include "printing/PrintCourseWindow.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
@@ -80,7 +81,7 @@ private Q_SLOTS:
                                   "Order by Dog_name"
                                << false << "frmDogData2";
         QTest::newRow("Help") << "Help" << 0 << courses << true << "frmBrowser";
-        QTest::newRow("Print") << "Print" << 0 << courses << false << "";
+        QTest::newRow("Print") << "Print" << 0 << courses << false << "frmPrintCourse";
         QTest::newRow("Setup") << "Setup" << 0 << courses << false << "frmSetup";
         QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << false << "frmUtilities";
     }
@@ -138,6 +139,24 @@ private Q_SLOTS:
         for (QWidget* top : QApplication::topLevelWidgets())
             visible = visible || (top->objectName() == QLatin1String("frmMediaPlayer") && top->isVisible());
         QCOMPARE(visible, shown);
+    }
+
+    // The print window's load fails on a course without a picture: the failure is written on the
+    // Courses window, whose Cancel runs, and the window is shown all the same.
+    void printReportsAPictureItCannotLoad()
+    {
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QVERIFY(window->AddFlag);
+        click(window, QStringLiteral("Print"));
+
+        QCOMPARE(window->printedLines(), QStringList{QStringLiteral("The course on show has no picture to print.")});
+        QVERIFY(!window->AddFlag);
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        auto* print = WindowRegistry::instance().find<PrintCourseWindow>();
+        QVERIFY(print && print->isVisible());
+        QVERIFY(print->picture().isNull());
     }
 
     void buttonWithoutKey()

@@ -173,8 +173,11 @@ private Q_SLOTS:
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(heard->text(QAccessible::Name), window->windowTitle());
         QVERIFY(!window->windowTitle().isEmpty());
-        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova})
+        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->text());
+            QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width() - 8,
+                     qPrintable(button->text() + QStringLiteral(" is cut off")));
+        }
 
         // Shown again, it only comes forward.
         QCOMPARE(WindowRegistry::instance().show<UtilitiesWindow>(), window);

@@ -204,7 +204,7 @@ private Q_SLOTS:
         QVERIFY(window);
         QVERIFY(playing(window));
         // Once it plays, the play button offers to pause.
-        const QWidget* playPause = window->WindowsMediaPlayer1->findChild<QWidget*>(QStringLiteral("playPause"));
+        const QWidget* playPause = window->WindowsMediaPlayer1->findChild<QWidget*>(QStringLiteral("playPauseButton"));
         QVERIFY(playPause);
         QTRY_COMPARE_WITH_TIMEOUT(QAccessible::queryAccessibleInterface(const_cast<QWidget*>(playPause))
                                       ->text(QAccessible::Name),

@@ -93,23 +93,23 @@ void ClipPlayer::buildControlBar()
     row->setSpacing(4);
 
     m_playPause = new QToolButton(m_controlBar);
-    m_playPause->setObjectName(QStringLiteral("playPause"));
+    m_playPause->setObjectName(QStringLiteral("playPauseButton"));
     m_stop = new QToolButton(m_controlBar);
-    m_stop->setObjectName(QStringLiteral("stop"));
+    m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setIcon(style()->standardIcon(QStyle::SP_MediaStop));
     m_stop->setText(QStringLiteral("Stop"));
     m_stop->setToolTip(QStringLiteral("Stop"));
     m_stop->setAccessibleName(QStringLiteral("Stop"));
 
     m_position = new QSlider(Qt::Horizontal, m_controlBar);
-    m_position->setObjectName(QStringLiteral("position"));
+    m_position->setObjectName(QStringLiteral("positionSlider"));
     m_position->setAccessibleName(QStringLiteral("Position in the clip"));
     m_position->setToolTip(QStringLiteral("Position in the clip"));
     m_time = new QLabel(m_controlBar);
-    m_time->setObjectName(QStringLiteral("time"));
+    m_time->setObjectName(QStringLiteral("timeLabel"));
 
     m_volume = new QSlider(Qt::Horizontal, m_controlBar);
-    m_volume->setObjectName(QStringLiteral("volume"));
+    m_volume->setObjectName(QStringLiteral("volumeSlider"));
     m_volume->setAccessibleName(QStringLiteral("Volume"));
     m_volume->setToolTip(QStringLiteral("Volume"));
     m_volume->setRange(0, 100);

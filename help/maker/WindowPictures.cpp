@@ -12,6 +12,7 @@
 #include "help/maker/SampleLibrary.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 
@@ -106,6 +107,13 @@ QWidget* results()
     return registry().find<PerformanceDisplayWindow>();
 }
 
+// The print window on the course shown, as "Print" opens it.
+QWidget* print()
+{
+    pressToolbar(QStringLiteral("Print"));
+    return registry().find<PrintCourseWindow>();
+}
+
 QWidget* setup()
 {
     pressToolbar(QStringLiteral("Setup"));
@@ -149,6 +157,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"load-image.png", loadImage},
         {"search.png", search},
         {"results.png", results},
+        {"print.png", print},
         {"setup.png", setup},
         {"first-setup.png", firstSetup},
         {"utilities.png", utilities},
@@ -160,6 +169,8 @@ const std::vector<WindowPicture>& windowPictures()
 QString takePicture(const WindowPicture& picture, const QString& folder)
 {
     const QString file = folder + QLatin1Char('/') + QString::fromLatin1(picture.file);
+    // Each window starts from the library's courses, whatever query the one before handed over.
+    shared.CurrentSQL = shared.DefaultCourseSQL;
     QWidget* window = picture.open();
     QString failure;
     if (!window) {
