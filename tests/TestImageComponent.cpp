@@ -8,6 +8,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
@@ -639,6 +640,52 @@ private Q_SLOTS:
                  qPrintable(error.description()));
         QCOMPARE(QSize(image.width(), image.height()), QSize(30, 20)); // the picture in hand stays
         QCOMPARE(readFile(path), bytes);
+    }
+
+    // Data after the end of the picture, as phones append a video to a "motion photo": the
+    // picture is whole, whatever the trailer holds.
+    void trailingDataIsNoDamage_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<QByteArray>("trailer");
+
+        QByteArray video("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24);
+        QRandomGenerator random(17);
+        for (int i = 0; i < 4000; ++i)
+            video.append(char(random.bounded(0xFF))); // no 0xFF, so no marker of its own
+        video.insert(3000, QByteArray("\xFF\xDA", 2)); // a start of scan in the trailer, with no end after it
+        QTest::newRow("video after a baseline JPEG") << false << video;
+        QTest::newRow("video after a progressive JPEG") << true << video;
+        QTest::newRow("a second JPEG") << false << encoded(courseMap(60, 40), "jpeg");
+        QTest::newRow("stray start of scan at the very end") << false << QByteArray("\xFF\xDA", 2);
+    }
+    void trailingDataIsNoDamage()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(QByteArray, trailer);
+
+        const QImage map = courseMap(300, 200);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        QVERIFY(writer.write(map));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PXL_20260401_motion.jpg"));
+        writeFile(path, jpeg + trailer);
+
+        ImageFile photo;
+        photo.loadFile(path);
+        QCOMPARE(photo.formatId(), ImageFormat::Jpeg);
+        QCOMPARE(QSize(photo.width(), photo.height()), map.size());
+        QVERIFY(meanError(photo.picture(), map) < 4);
+        photo.saveFile(dir.filePath(QStringLiteral("copy.jpg")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.jpg"))), jpeg + trailer);
+
+        // Cut short inside the picture, it is still refused.
+        writeFile(path, jpeg.left(jpeg.size() - 300));
+        QCOMPARE(failureOf([&] { photo.loadFile(path); }).number(), 481L);
     }
 
     void missingOrFolderIsRefused()
