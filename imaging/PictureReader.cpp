@@ -3,18 +3,55 @@
 #include <QFile>
 #include <QImageReader>
 
+#include <utility>
+
 namespace PictureReader {
 
 namespace {
 
-// Qt's own limit (128 MB) refuses large scans; keep a ceiling all the same.
+// Qt refuses to allocate more than its limit (128 MB) for a picture, which a large scan needs. The
+// ceiling that counts is maxPixels, checked before reading; the limit only has to let any picture
+// within it through, also in the deepest format a reader gives (four 32-bit floats a pixel).
 void raiseAllocationLimit()
 {
     static const bool raised = [] {
-        QImageReader::setAllocationLimit(int(maxPixels * 4 / (1024 * 1024)) + 1);
+        QImageReader::setAllocationLimit(int(maxPixels * deepestBytesPerPixel / (1024 * 1024)) + 1);
         return true;
     }();
     Q_UNUSED(raised);
+}
+
+// Pictures of more than 8 bits a channel (16-bit PNG and TIFF, floating-point TIFF) take up to
+// four times the memory and are shown no better: they are kept at 8 bits a channel.
+QImage eightBitsPerChannel(QImage image)
+{
+    switch (image.format()) {
+    case QImage::Format_Grayscale16:
+        image.convertTo(QImage::Format_Grayscale8);
+        break;
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBX16FPx4:
+    case QImage::Format_RGBX32FPx4:
+    case QImage::Format_BGR30:
+    case QImage::Format_RGB30:
+        image.convertTo(QImage::Format_RGB32);
+        break;
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA16FPx4:
+    case QImage::Format_RGBA32FPx4:
+        image.convertTo(QImage::Format_ARGB32);
+        break;
+    case QImage::Format_RGBA64_Premultiplied:
+    case QImage::Format_RGBA16FPx4_Premultiplied:
+    case QImage::Format_RGBA32FPx4_Premultiplied:
+    case QImage::Format_A2BGR30_Premultiplied:
+    case QImage::Format_A2RGB30_Premultiplied:
+        image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        break;
+    default:
+        break;
+    }
+    return image;
 }
 
 bool acceptableSize(const QSize& size)
@@ -75,9 +112,12 @@ QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
         && (needed.width() < size.width() || needed.height() < size.height()))
         reader.setScaledSize(size.scaled(needed, Qt::KeepAspectRatio));
     QImage image = reader.read();
-    if (image.isNull() && error)
-        *error = reader.errorString();
-    return image;
+    if (image.isNull()) {
+        if (error)
+            *error = reader.errorString();
+        return image;
+    }
+    return eightBitsPerChannel(std::move(image));
 }
 
 Frames frames(QIODevice* device, QString* error)
