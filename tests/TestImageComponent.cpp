@@ -5,6 +5,7 @@
 #include "imaging/ImageProcess.h"
 #include "imaging/ScratchImages.h"
 #include "support/ForgedPictures.h"
+#include "support/FramedPictures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -96,39 +97,6 @@ QByteArray encoded(const QImage& image, const char* format, int quality = -1)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, format, quality);
     return bytes;
-}
-
-// An uncompressed RGB TIFF with one page per image, as multi-page scanners write them.
-QByteArray multiPageTiff(const QVector<QImage>& pages)
-{
-    QByteArray tiff("II*\0\0\0\0\0", 8);
-    int nextIfdPointer = 4;
-    auto put16 = [&](quint16 value) { tiff.append(char(value & 0xFF)).append(char(value >> 8)); };
-    auto put32 = [&](quint32 value) { put16(quint16(value & 0xFFFF)); put16(quint16(value >> 16)); };
-    for (const QImage& page : pages) {
-        const QImage rgb = page.convertToFormat(QImage::Format_RGB888);
-        const quint32 pixelsAt = quint32(tiff.size());
-        for (int y = 0; y < rgb.height(); ++y)
-            tiff.append(reinterpret_cast<const char*>(rgb.constScanLine(y)), rgb.width() * 3);
-        const quint32 bitsAt = quint32(tiff.size());
-        put16(8), put16(8), put16(8);
-        if (tiff.size() % 2)
-            tiff.append('\0');
-        qToLittleEndian<quint32>(quint32(tiff.size()), tiff.data() + nextIfdPointer);
-        const quint32 w = quint32(rgb.width()), h = quint32(rgb.height());
-        const struct { quint16 tag, type; quint32 count, value; } entries[] = {
-            {256, 4, 1, w},         {257, 4, 1, h},      {258, 3, 3, bitsAt},     {259, 3, 1, 1}, {262, 3, 1, 2},
-            {273, 4, 1, pixelsAt},  {277, 3, 1, 3},      {278, 4, 1, h},          {279, 4, 1, w * h * 3},
-            {284, 3, 1, 1},
-        };
-        put16(quint16(std::size(entries)));
-        for (const auto& entry : entries) {
-            put16(entry.tag), put16(entry.type), put32(entry.count), put32(entry.value);
-        }
-        nextIfdPointer = tiff.size();
-        put32(0);
-    }
-    return tiff;
 }
 
 QByteArray withBytesFlipped(QByteArray bytes, int from, int count)
@@ -471,13 +439,30 @@ private Q_SLOTS:
         QCOMPARE(everyEntry(dir.path()), before); // no temporary file left behind either
     }
 
+    void multiPageTiffIsReadFrameByFrame_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QString>("chainEnd"); // where the last page's link to a next one leads
+        QTest::newRow("Intel byte order") << false << QString();
+        QTest::newRow("Motorola byte order") << true << QString();
+        QTest::newRow("last page links back to the first") << false << QStringLiteral("first page");
+        QTest::newRow("last page links beyond the file") << true << QStringLiteral("beyond the file");
+    }
     void multiPageTiffIsReadFrameByFrame()
     {
+        QFETCH(bool, bigEndian);
+        QFETCH(QString, chainEnd);
         QImage page1(40, 30, QImage::Format_RGB32), page2(50, 20, QImage::Format_RGB32), page3(10, 60, QImage::Format_RGB32);
         page1.fill(red), page2.fill(green), page3.fill(blue);
+        QByteArray tiff = multiPageTiff({page1, page2, page3}, bigEndian);
+        if (!chainEnd.isEmpty()) {
+            const QByteArray firstPage = tiff.mid(4, 4);
+            const QByteArray beyond = bigEndian ? QByteArray("\x7F\0\0\0", 4) : QByteArray("\0\0\0\x7F", 4);
+            tiff.replace(tiff.size() - 4, 4, chainEnd == QLatin1String("first page") ? firstPage : beyond);
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
-        writeFile(path, multiPageTiff({page1, page2, page3}));
+        writeFile(path, tiff);
 
         ImageFile scan;
         scan.loadFile(path);
@@ -495,18 +480,21 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { scan.setActiveFrame(0); }).number(), 5L);
         QCOMPARE(scan.activeFrame(), 3);
 
-        // Every frame is edited; the caller hands the active frame on when the counts match.
+        // Scaling gives the active frame alone, which is all the windows keep.
         ImageProcess process;
         std::optional<ImageFile> scaled = edit(process, scan, QStringLiteral("Scale"),
                                                {QStringLiteral("MaximumWidth"), 20, QStringLiteral("MaximumHeight"), 20});
         QVERIFY2(scaled, qPrintable(process.lastError()));
-        QCOMPARE(scaled->frameCount(), 3);
-        QCOMPARE(scaled->frameSize(1), QSize(20, 15));
-        QCOMPARE(scaled->frameSize(2), QSize(20, 8));
-        QCOMPARE(scaled->frameSize(3), QSize(3, 20));
-        scaled->setActiveFrame(scan.activeFrame());
+        QCOMPARE(scaled->frameCount(), 1);
+        QCOMPARE(scaled->frameSize(1), QSize(3, 20));
         QCOMPARE(scaled->picture().pixel(1, 10), blue);
-        QCOMPARE(scaled->framePicture(2).pixel(10, 4), green);
+
+        // Turning edits every frame; the caller hands the active frame on when the counts match.
+        std::optional<ImageFile> turned = edit(process, scan, QStringLiteral("RotateFlip"), {1, 90});
+        QVERIFY2(turned, qPrintable(process.lastError()));
+        QCOMPARE(turned->frameCount(), 3);
+        QCOMPARE(turned->frameSize(2), QSize(20, 50));
+        QCOMPARE(turned->framePicture(2).pixel(10, 4), green);
 
         // Converting keeps the active frame only; saving what was loaded copies every page.
         const std::optional<ImageFile> png = convert(scan, 4);
@@ -515,6 +503,32 @@ private Q_SLOTS:
         QCOMPARE(png->picture().size(), QSize(10, 60));
         scan.saveFile(dir.filePath(QStringLiteral("copy.tif")));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.tif"))), readFile(path));
+    }
+
+    void animatedGifIsReadFrameByFrame()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
+        writeFile(path, animatedGif(5, 30, 20, {0, 1, 2, 3, 1})); // red, green, blue, white, green
+
+        ImageFile animation;
+        animation.loadFile(path);
+        QCOMPARE(animation.formatId(), ImageFormat::Gif);
+        QCOMPARE(animation.frameCount(), 5);
+        const QRgb expected[] = {red, green, blue, 0xFFFFFFFF, green};
+        for (int frame = 1; frame <= 5; ++frame) {
+            QCOMPARE(animation.frameSize(frame), QSize(30, 20));
+            QCOMPARE(animation.framePicture(frame).pixel(15, 10), expected[frame - 1]);
+        }
+
+        animation.setActiveFrame(3);
+        ImageProcess process;
+        std::optional<ImageFile> scaled = edit(process, animation, QStringLiteral("Scale"),
+                                               {QStringLiteral("MaximumWidth"), 60, QStringLiteral("MaximumHeight"), 60});
+        QVERIFY2(scaled, qPrintable(process.lastError()));
+        QCOMPARE(scaled->frameCount(), 1);
+        QCOMPARE(scaled->picture().size(), QSize(60, 40));
+        QCOMPARE(scaled->picture().pixel(30, 20), blue);
     }
 
     void transparency_data()
