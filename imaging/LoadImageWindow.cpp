@@ -8,6 +8,7 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/CourseSaving.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ImageFormat.h"
 #include "imaging/ScratchImages.h"
 
 #include <QCheckBox>
@@ -280,8 +281,10 @@ void LoadImageWindow::preparePicture()
         ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
         scale.setProperty(QStringLiteral("MaximumWidth"), double(designedWidth) / shared.ScaleDivisor);
         scale.setProperty(QStringLiteral("MaximumHeight"), double(designedHeight) / shared.ScaleDivisor);
+        // Kept lossless whatever the source's format (the name says JPEG, the content is PNG), so
+        // that saving encodes the picture once, in the format chosen then.
         if (std::optional<ImageFile> scaled = scaling.apply(image))
-            image = *scaled;
+            skipOnError([&] { image = ImageFile::fromFrames({scaled->picture()}, ImageFormat::Png); });
     }
     const QString scaledPath = scratchImagePath(ScratchImage::Scaled);
     skipOnError([&] { deleteBeforeSaving(scaledPath); });

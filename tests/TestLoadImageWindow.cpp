@@ -5,6 +5,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
 #include "support/WindowTestFolder.h"
@@ -335,6 +336,34 @@ private Q_SLOTS:
         QCOMPARE(QSize(window->WorkImage.width(), window->WorkImage.height()), QSize(702, 526));
         QCOMPARE(window->Picture1->pixmap().size(), QSize(702, 526));
         QCOMPARE(window->Picture1->pos(), QPoint(twips(1800), 0));
+    }
+
+    // The working picture is kept lossless whatever the source's format, so that a save encodes
+    // the picture once: what is shown is the source scaled, pixel for pixel.
+    void workingPictureIsLossless_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        for (const char* format : {"jpg", "gif", "bmp", "tif", "png"})
+            QTest::newRow(format) << QByteArray(format);
+    }
+    void workingPictureIsLossless()
+    {
+        QFETCH(QByteArray, format);
+        const QString path = m_folder->filePath(QStringLiteral("source.") + QString::fromLatin1(format));
+        ImageFile::fromFrames({photo(1600, 1200)}, ImageFormat::formatIdOfQtFormat(format)).saveFile(path);
+        LoadImageWindow* window = openImageFile(path);
+
+        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("png"), QSize(702, 526)));
+        ImageFile source;
+        source.loadFile(path);
+        ImageProcess scaling;
+        ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
+        scale.setProperty(QStringLiteral("MaximumWidth"), 702.0);
+        scale.setProperty(QStringLiteral("MaximumHeight"), 574.5);
+        const std::optional<ImageFile> scaled = scaling.apply(source);
+        QVERIFY(scaled);
+        QCOMPARE(window->WorkImage.picture().convertToFormat(QImage::Format_RGB32),
+                 scaled->picture().convertToFormat(QImage::Format_RGB32));
     }
 
     // A page nine times the window's size: shown from a decode at an eighth of its size, and
