@@ -40,6 +40,9 @@ void pasteCoursePicture(CoursesWindow& courses)
     shared.PendingFilePath.clear();
 
     courses.cmdAdd->click();
+    // Without a new row the boxes below would overwrite the course on show; Add said why.
+    if (!courses.AddFlag)
+        return;
     courses.imgCourse->hide();
     courses.Picture1->hide();
 
