@@ -1,12 +1,12 @@
 #include "app/Settings.h"
 
 #include "app/ProgramFolder.h"
+#include "app/SafeFile.h"
 #include "app/SharedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -131,7 +131,7 @@ QString refusal(const Setting& setting)
         .arg(QString::fromLatin1(setting.name), problem);
 }
 
-AppError openError(const QSaveFile& file, const QString& path)
+AppError openError(const SafeFile& file, const QString& path)
 {
     const QFileInfo target(path);
     const QFileInfo folder(target.absolutePath());
@@ -143,6 +143,13 @@ AppError openError(const QSaveFile& file, const QString& path)
     if (!folder.isWritable() || (target.exists() && !target.isWritable()))
         return AppError(70, start + QStringLiteral("permission denied (%1).").arg(file.errorString()));
     return AppError(75, start + file.errorString() + QLatin1Char('.'));
+}
+
+// What became of the file after a failed write.
+QString outcome(const SafeFile& file)
+{
+    return file.writesInPlace() ? QStringLiteral("The settings file may be incomplete.")
+                                : QStringLiteral("The settings file was left as it was.");
 }
 
 } // namespace
@@ -185,10 +192,12 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
         }
     }
 
-    // The lines go to a temporary file that replaces the real one only when all were written:
-    // a half-written settings file would lose the user's folders.
-    QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
+    // The lines go to a new file that replaces the real one only when all were written: a
+    // half-written settings file would lose the user's folders. Where the program folder takes no
+    // new file but the settings file may be written, it is written in place.
+    SafeFile file(path, SafeFile::Existing::Replace);
+    file.setInPlaceFallback(true);
+    const bool opened = file.open();
     if (!opened)
         report(openError(file, path));
 
@@ -200,23 +209,21 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
             report(AppError(52, QStringLiteral("Could not write %1: the file could not be opened.").arg(where)));
             continue;
         }
-        errno = 0;
-        if (file.write(bytes) == bytes.size() && file.flush())
+        if (failure == 0 && file.write(bytes))
             continue;
         if (failure == 0)
-            failure = errno == ENOSPC ? 61 : 57;
+            failure = file.error() == ENOSPC ? 61 : 57;
         const QString cause = failure == 61 ? QStringLiteral("the disk is full") : file.errorString();
-        report(AppError(failure, QStringLiteral("Could not write %1 (%2). The settings file was left as it was.")
-                                     .arg(where, cause)));
+        report(AppError(failure, QStringLiteral("Could not write %1 (%2). %3").arg(where, cause, outcome(file))));
     }
 
     if (!opened)
         return;
     if (failure != 0) {
-        file.cancelWriting(); // already reported line by line; the old file stays
+        file.cancel(); // already reported line by line; the old file stays
         return;
     }
     if (!file.commit())
-        report(AppError(75, QStringLiteral("Could not replace the settings file %1 (%2). It was left as it was.")
-                                .arg(nativePath(path), file.errorString())));
+        report(AppError(75, QStringLiteral("Could not save the settings file %1 (%2). %3")
+                                .arg(nativePath(path), file.errorString(), outcome(file))));
 }

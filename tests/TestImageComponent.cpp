@@ -22,6 +22,9 @@
 #include <functional>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -369,6 +372,85 @@ private Q_SLOTS:
         image.saveFile(path);
         QVERIFY(readFile(path).startsWith("\x89PNG"));
         QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.png")});
+    }
+
+    // A picture file gets the mode any new file gets, so that others may read it where the
+    // umask allows (a shared folder, a backup program); a replaced file keeps its own.
+    void picturesTakeTheModeOfNewFiles_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // 0: no file there yet
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new file, umask 022") << false << 022 << 0 << 0644;
+        QTest::newRow("new file, umask 002") << false << 002 << 0 << 0664;
+        QTest::newRow("new file, umask 077") << false << 077 << 0 << 0600;
+        QTest::newRow("replacing where none was, umask 022") << true << 022 << 0 << 0644;
+        QTest::newRow("replacing keeps the old mode") << true << 022 << 0640 << 0640;
+    }
+    void picturesTakeTheModeOfNewFiles()
+    {
+        QFETCH(bool, replacing);
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(int, mode);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.png"));
+        if (oldMode != 0) {
+            writeFile(path, "last week's picture");
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        const ImageFile image = ImageFile::fromFrames({courseMap(60, 40)}, ImageFormat::Png);
+        const mode_t oldUmask = ::umask(mode_t(umask));
+        const AppError error = failureOf([&] { replacing ? image.replaceFile(path) : image.saveFile(path); });
+        ::umask(oldUmask);
+
+        QCOMPARE(error.number(), 0L);
+        struct stat written {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
+        QCOMPARE(int(written.st_mode & 0777), mode);
+        QVERIFY(readFile(path).startsWith("\x89PNG"));
+    }
+
+    // A process killed while writing leaves nothing beside the file; a temporary file that a kill
+    // at the last moment could leave is removed when the file is next written, and nothing else.
+    void nothingIsLeftBesideAReplacedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.bmp"));
+        writeFile(path, "the course picture saved last week");
+        const std::optional<ImageFile> bmp = convert(ImageFile::fromFrames({courseMap(400, 300)}, ImageFormat::Png), 2);
+        QVERIFY(bmp);
+
+        // Killed by the file size limit after 64 KB of the 360 KB.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit small{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL);
+            try {
+                bmp->replaceFile(path);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        QCOMPARE(readFile(path), QByteArray("the course picture saved last week"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.bmp")});
+
+        const QStringList ours{QStringLiteral(".course.bmp.kestrova-Ab12Cd"), QStringLiteral(".course.bmp.kestrova-zzzzzz")};
+        const QStringList notOurs{QStringLiteral(".course.bmp.kestrova-notes.txt"), QStringLiteral("course.bmp.backup"),
+                                  QStringLiteral(".other.bmp.kestrova-Ab12Cd")};
+        for (const QString& name : ours + notOurs)
+            writeFile(dir.filePath(name), "left over");
+        bmp->replaceFile(path);
+        QVERIFY(readFile(path).startsWith("BM"));
+        QStringList left = notOurs + QStringList{QStringLiteral("course.bmp")};
+        left.sort();
+        QCOMPARE(everyEntry(dir.path()), left);
     }
 
     void replacingKeepsTheOldFileUntilTheNewIsWhole()

@@ -3,7 +3,12 @@
 
 #include <QtTest>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -80,6 +85,43 @@ QList<QByteArray> linesOf(const QByteArray& file)
 
 enum Source { FileBytes, NoFile, FolderInstead };
 
+// A folder in which no new file can be made while the files in it can still be written: made
+// immutable for root, whom permissions do not stop, read-only for anyone else.
+class FolderTakingNoNewFile
+{
+public:
+    explicit FolderTakingNoNewFile(const QString& path)
+        : m_folder(path), m_permissions(m_folder.permissions())
+    {
+        if (geteuid() != 0) {
+            m_locked = m_folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
+            return;
+        }
+        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
+        int flags = 0;
+        m_locked = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
+            && ::ioctl(m_fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
+    }
+    ~FolderTakingNoNewFile()
+    {
+        if (m_fd >= 0) {
+            int flags = 0;
+            if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0)
+                ::ioctl(m_fd, FS_IOC_SETFLAGS, &(flags &= ~FS_IMMUTABLE_FL));
+            ::close(m_fd);
+        } else {
+            m_folder.setPermissions(m_permissions);
+        }
+    }
+    bool isLocked() const { return m_locked; }
+
+private:
+    QFile m_folder;
+    QFile::Permissions m_permissions;
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(Source)
@@ -101,6 +143,8 @@ private Q_SLOTS:
     void refusesValueThatCannotReadBack();
     void failedOpenReportsEveryStep_data();
     void failedOpenReportsEveryStep();
+    void writesInPlaceWhereTheFolderTakesNoNewFile();
+    void removesWhatAnInterruptedSaveLeft();
 };
 
 void TestSettings::read_data()
@@ -342,8 +386,7 @@ void TestSettings::failedOpenReportsEveryStep_data()
 
     QTest::newRow("program folder is a file") << ParentIsFile << QByteArray() << 76;
     QTest::newRow("folder in place of the file") << FolderInPlace << QByteArray() << 75;
-    QTest::newRow("read-only folder, no file") << ReadOnlyFolder << QByteArray() << 70;
-    QTest::newRow("read-only folder, old file") << ReadOnlyFolder << elevenLines << 70;
+    QTest::newRow("folder taking no new file, no file") << ReadOnlyFolder << QByteArray() << 70;
 }
 
 void TestSettings::failedOpenReportsEveryStep()
@@ -351,9 +394,6 @@ void TestSettings::failedOpenReportsEveryStep()
     QFETCH(OpenFailure, failure);
     QFETCH(QByteArray, existing);
     QFETCH(int, number);
-
-    if (failure == ReadOnlyFolder && geteuid() == 0)
-        QSKIP("permissions are not enforced for root");
 
     TempProgramFolder folder;
     if (!existing.isEmpty())
@@ -365,15 +405,18 @@ void TestSettings::failedOpenReportsEveryStep()
     }
     if (failure == FolderInPlace)
         QVERIFY(QDir(folder.path()).mkdir(cfg));
-    QFile dir(folder.path());
-    const auto writable = dir.permissions();
-    if (failure == ReadOnlyFolder)
-        QVERIFY(dir.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     setSettingValues(elevenValues);
 
     Reports reports;
-    WriteSettings(reports.collect());
-    dir.setPermissions(writable);
+    {
+        std::optional<FolderTakingNoNewFile> locked;
+        if (failure == ReadOnlyFolder) {
+            locked.emplace(folder.path());
+            if (!locked->isLocked())
+                QSKIP("this file system cannot stop new files in a folder");
+        }
+        WriteSettings(reports.collect());
+    }
 
     // One report for the open, then one for each of the eleven lines that could not be written.
     QCOMPARE(reports.list.size(), size_t(12));
@@ -398,6 +441,57 @@ void TestSettings::failedOpenReportsEveryStep()
         QCOMPARE(folder.readFile("not a folder"), QByteArray("plain file"));
     if (failure == FolderInPlace)
         QVERIFY(QDir(folder.filePath(cfg)).isEmpty());
+}
+
+// A program folder open for the settings file only: the file is written where it is.
+void TestSettings::writesInPlaceWhereTheFolderTakesNoNewFile()
+{
+    TempProgramFolder folder;
+    folder.writeFile(cfg, elevenLines);
+    struct stat original {};
+    QCOMPARE(::stat(QFile::encodeName(folder.filePath(cfg)).constData(), &original), 0);
+    QStringList values = elevenValues;
+    values[1] = QStringLiteral("C:\\Course maps, 2007");
+    setSettingValues(values);
+
+    Reports reports;
+    {
+        FolderTakingNoNewFile locked(folder.path());
+        if (!locked.isLocked())
+            QSKIP("this file system cannot stop new files in a folder");
+        WriteSettings(reports.collect());
+    }
+
+    QCOMPARE(reports.list.size(), size_t(0));
+    QCOMPARE(folder.readFile(cfg), QByteArray(elevenLines).replace("images", "\"C:\\Course maps, 2007\""));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{cfg});
+    struct stat written {};
+    QCOMPARE(::stat(QFile::encodeName(folder.filePath(cfg)).constData(), &written), 0);
+    QCOMPARE(written.st_ino, original.st_ino); // the same file, written in place
+    setSettingValues(before);
+    ReadSettings();
+    QCOMPARE(settingValues(), values);
+}
+
+// A save cut short at the wrong moment may leave its temporary file beside the settings file;
+// the next save removes it, and only what a save makes.
+void TestSettings::removesWhatAnInterruptedSaveLeft()
+{
+    TempProgramFolder folder;
+    folder.writeFile(cfg, elevenLines);
+    const QString leftover = QStringLiteral(".Kestrova.cfg.kestrova-Qw3rTy");
+    const QStringList kept{QStringLiteral("Kestrova.cfg.backup"), QStringLiteral(".Kestrova.cfg.kestrova-old.txt")};
+    for (const QString& name : kept + QStringList{leftover})
+        folder.writeFile(name, "app\r\n");
+    setSettingValues(elevenValues);
+
+    Reports reports;
+    WriteSettings(reports.collect());
+
+    QCOMPARE(reports.list.size(), size_t(0));
+    QStringList left = kept + QStringList{cfg};
+    left.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), left);
 }
 
 QTEST_MAIN(TestSettings)
