@@ -387,6 +387,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(scratch(ScratchImage::Unedited)), fileBytes(source));
         auto* entry = WindowRegistry::instance().find<ImageEntryWindow>();
         QVERIFY(entry);
+        QVERIFY(entry->Picture1.isNull()); // let go once written: the Load Image window reads the copy
         QCOMPARE(entry->windowTitle(), QStringLiteral("Form1"));
         QVERIFY(entry->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(entry->windowFlags() & Qt::Tool); // kept out of the task bar
@@ -395,6 +396,28 @@ private Q_SLOTS:
         QVERIFY(!entry->isVisible());
         QVERIFY(loadImageWindow()->isVisible());
         QCOMPARE(loadImageWindow()->WorkImage.width(), 702);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    // The image entry window only copies a file: it checks its header and structure but does not
+    // decode it. Pixel data that turns out not to decode leaves the Load Image window empty.
+    void imageEntryDoesNotDecodeWhatItCopies()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo(900, 700).save(&buffer, "PNG"));
+        }
+        for (int i = png.size() / 2; i < png.size() / 2 + 20; ++i) // inside its pixel data
+            png[i] = char(png[i] ^ 0x5A);
+        m_folder->writeFile(QStringLiteral("Jumpers.png"), png);
+        openImageFile(m_folder->filePath(QStringLiteral("Jumpers.png")));
+
+        QCOMPARE(fileBytes(scratch(ScratchImage::Unedited)), png);
+        QVERIFY(!QFile::exists(scratch(ScratchImage::Scaled)));
+        QVERIFY(loadImageWindow()->isVisible());
+        QVERIFY(loadImageWindow()->WorkImage.isNull());
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
