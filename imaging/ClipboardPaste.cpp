@@ -23,7 +23,7 @@ constexpr int imagePathIndex = 7;
 // Written in the format its name says, JPEG when the name says none Kestrova knows.
 void writePicture(const QImage& picture, const QString& path)
 {
-    QString formatId = ImageFormat::formatIdOfQtFormat(QFileInfo(path).suffix().toLatin1());
+    QString formatId = ImageFormat::formatIdOfFileName(path);
     if (formatId.isEmpty())
         formatId = ImageFormat::Jpeg;
     // The dialog has asked before a file of that name is replaced; the old one stays whole

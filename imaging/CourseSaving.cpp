@@ -32,6 +32,13 @@ struct Choice
     QString path;
     int fileType = 1;
     QString title() const { return QFileInfo(path).fileName(); }
+    // The format the typed extension names, so that other programs find in the file what its
+    // name says ("course.gif" with JPEG chosen is a GIF); the chosen type where it names none.
+    QString formatId() const
+    {
+        const QString named = ImageFormat::formatIdOfFileName(path);
+        return named.isEmpty() ? ImageFormat::formatIdForFileType(fileType) : named;
+    }
 };
 
 // The save dialog. No default extension: the name is used as typed. Nothing when the user
@@ -55,7 +62,7 @@ enum class Afterwards { BackToCourses, NextCourseOfPage };
 
 void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
 {
-    window.startEdit(QStringLiteral("Convert")).setProperty(1, ImageFormat::formatIdForFileType(choice.fileType));
+    window.startEdit(QStringLiteral("Convert")).setProperty(1, choice.formatId());
     const std::optional<ImageFile> converted = window.applyEdit();
     if (!converted) {
         Prompts::message(&window, QStringLiteral("Failed to Convert"));

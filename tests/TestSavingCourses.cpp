@@ -164,7 +164,10 @@ private Q_SLOTS:
         QTest::newRow("TIFF") << "Jumpers 3.tif" << 5 << QByteArray("tiff");
         QTest::newRow("another type index is TIFF") << "Jumpers 3.tif" << 9 << QByteArray("tiff");
         QTest::newRow("a name without extension is saved as typed") << "Jumpers 3" << 4 << QByteArray("png");
-        QTest::newRow("the type, not the name, decides") << "Jumpers 3.jpg" << 4 << QByteArray("png");
+        QTest::newRow("a picture extension decides over the type") << "Jumpers 3.gif" << 1 << QByteArray("gif");
+        QTest::newRow("in capitals too") << "JUMPERS 3.TIFF" << 4 << QByteArray("tiff");
+        QTest::newRow(".jpeg is JPEG") << "Jumpers 3.v2.jpeg" << 3 << QByteArray("jpeg");
+        QTest::newRow("another extension keeps the type") << "Jumpers 3.map" << 2 << QByteArray("bmp");
     }
     void saveFromAnImageFile()
     {
@@ -252,7 +255,7 @@ private Q_SLOTS:
 
     void savingOverAnExistingFileReplacesIt()
     {
-        const QString existing = m_images + QStringLiteral("/Standard 5.jpg");
+        const QString existing = m_images + QStringLiteral("/Standard 5.png");
         QVERIFY(courseMap(300, 300).save(existing, "JPEG"));
         LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Standard 5.jpg")));
         save(window, existing, 4);
@@ -262,8 +265,8 @@ private Q_SLOTS:
         QVERIFY2(messages.constFirst().endsWith(QStringLiteral("already exists. Replace File")),
                  qPrintable(messages.constFirst()));
         QCOMPARE(pictureFileAt(existing), qMakePair(QByteArray("png"), QSize(702, 526)));
-        QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.jpg")}); // nothing left beside it
-        QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.jpg", existing, existing}));
+        QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.png")}); // nothing left beside it
+        QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.png", existing, existing}));
         QVERIFY(m_courses->isVisible());
     }
 
