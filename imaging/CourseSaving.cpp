@@ -31,6 +31,7 @@ struct Choice
 {
     QString path;
     int fileType = 1;
+    bool replaceAgreed = false; // the dialog asked before naming a file that exists
     QString title() const { return QFileInfo(path).fileName(); }
     // The format the typed extension names, so that other programs find in the file what its
     // name says ("course.gif" with JPEG chosen is a GIF); the chosen type where it names none.
@@ -52,7 +53,7 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
     dialog.proposedName = proposedName;
     try {
         const QString path = Prompts::saveFileName(&window, dialog);
-        return Choice{path, dialog.filterIndex};
+        return Choice{path, dialog.filterIndex, dialog.askedToReplace};
     } catch (const AppError&) {
         return std::nullopt;
     }
@@ -100,7 +101,8 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
         }
     };
 
-    step([&] { converted->saveFile(choice.path); });
+    // Replacing a file the dialog asked about needs no second word.
+    step([&] { choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path); });
     step([&] {
         shared.PendingImagePath = choice.path;
         // A course design keeps its design file as the course's file.

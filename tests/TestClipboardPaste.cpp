@@ -123,6 +123,8 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setImage(wideMap());
         Prompts::setNextFileName(existing);
         m_window->cmdPasteImage->click();
+        QVERIFY(Prompts::shownFileDialogs().constLast().askedToReplace); // the one question
+        QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(QImageReader(existing).size(), QSize(1000, 500));
         QCOMPARE(m_window->fieldText(7), existing);
     }

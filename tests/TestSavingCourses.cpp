@@ -253,6 +253,7 @@ private Q_SLOTS:
             QCOMPARE(shared.PendingFilename, QStringLiteral("*.*"));
     }
 
+    // The save dialog asks before it names a file that exists; nothing asks again.
     void savingOverAnExistingFileReplacesIt()
     {
         const QString existing = m_images + QStringLiteral("/Standard 5.png");
@@ -260,10 +261,8 @@ private Q_SLOTS:
         LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Standard 5.jpg")));
         save(window, existing, 4);
 
-        const QStringList messages = messageTexts();
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.constFirst().endsWith(QStringLiteral("already exists. Replace File")),
-                 qPrintable(messages.constFirst()));
+        QVERIFY(Prompts::shownFileDialogs().constLast().askedToReplace);
+        QCOMPARE(messageTexts(), QStringList());
         QCOMPARE(pictureFileAt(existing), qMakePair(QByteArray("png"), QSize(702, 526)));
         QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.png")}); // nothing left beside it
         QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.png", existing, existing}));
