@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/CourseSaving.h"
 #include "imaging/ImageFile.h"
 #include "imaging/ImageFormat.h"
 
@@ -62,7 +63,7 @@ void pasteCoursePicture(CoursesWindow& courses)
         dialog.defaultSuffix = QStringLiteral("jpg");
         QString chosen;
         try {
-            chosen = Prompts::saveFileName(&courses, dialog);
+            chosen = CourseSaving::askCoursePictureName(&courses, dialog);
         } catch (const AppError&) {
         }
         // Cancelled: the new course waits in the adding state, the clipboard keeps its picture.

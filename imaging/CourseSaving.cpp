@@ -8,6 +8,7 @@
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
+#include "imaging/ScratchImages.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -52,7 +53,7 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
     dialog.filter = fileTypes;
     dialog.proposedName = proposedName;
     try {
-        const QString path = Prompts::saveFileName(&window, dialog);
+        const QString path = askCoursePictureName(&window, dialog);
         return Choice{path, dialog.filterIndex, dialog.askedToReplace};
     } catch (const AppError&) {
         return std::nullopt;
@@ -148,6 +149,20 @@ void save(LoadImageWindow& window)
     if (!choice || choice->title().isEmpty() || choice->title() == QLatin1String("*.*"))
         return;
     store(window, *choice, Afterwards::BackToCourses);
+}
+
+QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog)
+{
+    for (;;) {
+        Prompts::FileDialog asked = dialog;
+        const QString path = Prompts::saveFileName(parent, asked);
+        const QString refusal = refusalOfCoursePictureName(path);
+        if (refusal.isEmpty()) {
+            dialog = asked;
+            return path;
+        }
+        Prompts::message(parent, refusal);
+    }
 }
 
 void saveMultiple(LoadImageWindow& window)

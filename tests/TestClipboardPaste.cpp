@@ -129,6 +129,23 @@ private Q_SLOTS:
         QCOMPARE(m_window->fieldText(7), existing);
     }
 
+    void pastingAsTheFallbackPictureIsRefused()
+    {
+        const QByteArray blank = m_folder->readFile(QStringLiteral("blank.jpg"));
+        QGuiApplication::clipboard()->setImage(wideMap());
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("blank")));
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("pasted map")));
+        m_window->cmdPasteImage->click();
+
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY2(Prompts::shownMessages().constFirst().text.startsWith(QStringLiteral("blank.jpg is the picture")),
+                 qPrintable(Prompts::shownMessages().constFirst().text));
+        QCOMPARE(Prompts::shownFileDialogs().size(), 2);
+        QCOMPARE(m_folder->readFile(QStringLiteral("blank.jpg")), blank);
+        QCOMPARE(m_window->fieldText(7), m_folder->filePath(QStringLiteral("pasted map.jpg")));
+        QVERIFY(m_window->AddFlag);
+    }
+
     void pictureThatCannotBeWrittenAddsNoCourse()
     {
         QGuiApplication::clipboard()->setImage(wideMap());

@@ -269,6 +269,51 @@ private Q_SLOTS:
         QVERIFY(m_courses->isVisible());
     }
 
+    // A course picture saved as a scratch file or as "blank.jpg" would be written over or shown
+    // for other courses: the name is refused and the dialog asked again. Elsewhere it is a name.
+    void reservedNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name"); // in the image folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("SaveImage.jpg") << "SaveImage.jpg" << true;
+        QTest::newRow("SaveImage2.jpg") << "SaveImage2.jpg" << true;
+        QTest::newRow("blank.jpg") << "blank.jpg" << true;
+        QTest::newRow("in a folder of its own") << "Regionals/blank.jpg" << false;
+    }
+    void reservedNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        m_folder->writeFile(QStringLiteral("images/blank.jpg"), "the picture of courses without one");
+        QDir().mkpath(m_images + QStringLiteral("/Regionals"));
+        LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Jumpers.jpg")));
+        const QString reserved = m_images + QLatin1Char('/') + name;
+        QFile old(reserved);
+        const QByteArray before = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+        old.close();
+        const QString other = m_images + QStringLiteral("/Jumpers 4.jpg");
+        Prompts::setNextFileName(reserved, 1);
+        save(window, other, 1);
+
+        const QString saved = refused ? other : reserved;
+        QCOMPARE(coursesInFile().size(), 3);
+        QCOMPARE(coursesInFile().constLast(), (QStringList{QFileInfo(saved).fileName(), saved, saved}));
+        QCOMPARE(pictureFileAt(saved).first, QByteArray("jpeg"));
+        int saveDialogs = 0;
+        for (const Prompts::FileDialog& dialog : Prompts::shownFileDialogs())
+            saveDialogs += dialog.title == QLatin1String("Save Image File");
+        QCOMPARE(saveDialogs, refused ? 2 : 1);
+        const QStringList messages = messageTexts();
+        QCOMPARE(messages.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(messages.constFirst().contains(name) && messages.constFirst().contains(QStringLiteral("another name")),
+                     qPrintable(messages.constFirst()));
+            QFile kept(reserved);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), before);
+        }
+    }
+
     // When the picture cannot be written at all, no course names it, and the user can try again.
     void aPictureThatCannotBeWrittenAddsNoCourse()
     {
