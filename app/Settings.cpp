@@ -105,29 +105,36 @@ private:
     qsizetype m_pos = 0;
 };
 
-// A value the reader would split or trim goes between quotes. Values holding a quote or a line
-// break never get here (WriteSettings refuses them), except line 7, which came from the reader
-// and so reads back whole as written here.
+// Whether the reader would split or trim the value: a comma, or a leading blank or quote.
+bool needsQuotes(const QByteArray& bytes)
+{
+    return bytes.contains(',') || bytes.startsWith(' ') || bytes.startsWith('\t') || bytes.startsWith('"');
+}
+
+// A value the reader would split or trim goes between quotes. Values that would not read back
+// whole even so never get here (WriteSettings refuses them).
 QByteArray encodedLine(const QString& value)
 {
     const QByteArray bytes = value.toLocal8Bit();
-    const bool needsQuotes = bytes.contains(',') || bytes.startsWith(' ')
-        || bytes.startsWith('\t') || bytes.startsWith('"');
-    return (needsQuotes ? '"' + bytes + '"' : bytes) + "\r\n";
+    return (needsQuotes(bytes) ? '"' + bytes + '"' : bytes) + "\r\n";
 }
 
-// Why a value cannot be saved, or empty when it can.
+// Why a value cannot be saved so that it reads back whole, or empty when it can. A quoted value
+// ends at its next quote, so a value that needs quotes cannot hold one; no value can hold a line
+// break. Any other quote reads back as it is.
 QString refusal(const Setting& setting)
 {
     const QString& value = *setting.value;
     QString problem;
-    if (value.contains(QLatin1Char('"')))
-        problem = QStringLiteral("a double quote (\")");
-    else if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-        problem = QStringLiteral("a line break");
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        problem = QStringLiteral("contains a line break");
+    else if (value.startsWith(QLatin1Char('"')))
+        problem = QStringLiteral("begins with a double quote (\")");
+    else if (value.contains(QLatin1Char('"')) && needsQuotes(value.toLocal8Bit()))
+        problem = QStringLiteral("contains a double quote (\") as well as a comma or a leading blank");
     if (problem.isEmpty())
         return QString();
-    return QStringLiteral("The %1 contains %2, which the settings file cannot hold. Nothing was saved.")
+    return QStringLiteral("The %1 %2, which the settings file cannot give back whole. Nothing was saved.")
         .arg(QString::fromLatin1(setting.name), problem);
 }
 
@@ -180,11 +187,9 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
     const QString path = settingsFilePath();
     const auto settings = settingsInLineOrder();
 
-    // A quote or line break would shift or cut the values on the next read: save nothing rather
-    // than a file that reads back wrong. Line 7 is exempt: it came from the reader.
+    // Save nothing rather than a file that reads back wrong. (Line 7 came from the reader, and so
+    // always reads back whole.)
     for (const Setting& setting : settings) {
-        if (setting.value == &reservedValue)
-            continue;
         const QString why = refusal(setting);
         if (!why.isEmpty()) {
             report(AppError(5, why));

@@ -309,6 +309,8 @@ void TestSettings::roundTrip_data()
                                               QStringLiteral("障害物コース"), QStringLiteral(" Ørsted, Åse"),
                                               QStringLiteral("Hürden"), ".jpg", QStringLiteral("Видео"),
                                               ".avi", QStringLiteral("Kurse€.mdb"), QStringLiteral("Läufe.mdb")};
+    QTest::newRow("quotes that need no quoting") << QStringList{"C:\\\"Maps\"", "a\"b", "say \"hi\"", "x\"", "\\\"",
+                                                                 "", "", "", "", ""};
     QTest::newRow("UNC and odd characters") << QStringList{"\\\\server\\share", "C:\\", "a'b", "semi;colon",
                                                            "#hash", "=eq", "%PATH%", "*.bmp", "x|y", "\\"};
 }
@@ -341,9 +343,9 @@ void TestSettings::refusesValueThatCannotReadBack_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("existing"); // empty: no settings file yet
 
-    QTest::newRow("quote inside") << 1 << "C:\\\"Maps\"" << "image folder" << elevenLines;
+    QTest::newRow("quote and comma") << 1 << "C:\\\"Maps\", 2007" << "image folder" << elevenLines;
     QTest::newRow("quote first") << 8 << "\"Courses1.mdb" << "course database" << elevenLines;
-    QTest::newRow("quote, no file yet") << 9 << "a\"b" << "performance database" << QByteArray();
+    QTest::newRow("leading blank and a quote, no file yet") << 9 << " a\"b" << "performance database" << QByteArray();
     QTest::newRow("LF") << 6 << "C:\\Video\nD:" << "video folder" << elevenLines;
     QTest::newRow("CR") << 0 << "C:\\Kestrova\r" << "program folder" << elevenLines;
 }
