@@ -332,28 +332,41 @@ private Q_SLOTS:
 
         QVERIFY(window);
         QCOMPARE(pictureFileAt(scratch(ScratchImage::Unedited)), qMakePair(QByteArray("png"), QSize(1600, 1200)));
-        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("png"), QSize(702, 526)));
+        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("bmp"), QSize(702, 526)));
         QCOMPARE(QSize(window->WorkImage.width(), window->WorkImage.height()), QSize(702, 526));
         QCOMPARE(window->Picture1->pixmap().size(), QSize(702, 526));
         QCOMPARE(window->Picture1->pos(), QPoint(twips(1800), 0));
     }
 
     // The working picture is kept lossless whatever the source's format, so that a save encodes
-    // the picture once: what is shown is the source scaled, pixel for pixel.
+    // the picture once: what is shown is the source scaled, pixel for pixel, transparency too.
     void workingPictureIsLossless_data()
     {
         QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QByteArray>("working"); // what the working picture's file holds
         for (const char* format : {"jpg", "gif", "bmp", "tif", "png"})
-            QTest::newRow(format) << QByteArray(format);
+            QTest::newRow(format) << QByteArray(format) << false << QByteArray("bmp");
+        QTest::newRow("png with transparency") << QByteArray("png") << true << QByteArray("png");
+        QTest::newRow("gif with transparency") << QByteArray("gif") << true << QByteArray("png");
     }
     void workingPictureIsLossless()
     {
         QFETCH(QByteArray, format);
+        QFETCH(bool, transparent);
+        QFETCH(QByteArray, working);
+        QImage picture = photo(1600, 1200);
+        if (transparent) {
+            picture = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
         const QString path = m_folder->filePath(QStringLiteral("source.") + QString::fromLatin1(format));
-        ImageFile::fromFrames({photo(1600, 1200)}, ImageFormat::formatIdOfQtFormat(format)).saveFile(path);
+        ImageFile::fromFrames({picture}, ImageFormat::formatIdOfQtFormat(format)).saveFile(path);
         LoadImageWindow* window = openImageFile(path);
 
-        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("png"), QSize(702, 526)));
+        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(working, QSize(702, 526)));
         ImageFile source;
         source.loadFile(path);
         ImageProcess scaling;
@@ -362,8 +375,10 @@ private Q_SLOTS:
         scale.setProperty(QStringLiteral("MaximumHeight"), 574.5);
         const std::optional<ImageFile> scaled = scaling.apply(source);
         QVERIFY(scaled);
-        QCOMPARE(window->WorkImage.picture().convertToFormat(QImage::Format_RGB32),
-                 scaled->picture().convertToFormat(QImage::Format_RGB32));
+        const QImage::Format compared = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QCOMPARE(window->WorkImage.picture().convertToFormat(compared), scaled->picture().convertToFormat(compared));
+        if (transparent)
+            QCOMPARE(qAlpha(window->WorkImage.picture().pixel(10, 10)), 0);
     }
 
     // A page nine times the window's size: shown from a decode at an eighth of its size, and
