@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
+#include <cstdio> // renameat2
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -30,16 +30,6 @@ QString randomSuffix()
     for (int i = 0; i < suffixLength; ++i)
         suffix += QLatin1Char(letters[QRandomGenerator::global()->bounded(int(sizeof letters) - 1)]);
     return suffix;
-}
-
-// The rename reaches the disk only with its folder.
-void syncFolder(const QString& folder)
-{
-    const int fd = ::open(native(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 }
@@ -164,7 +154,6 @@ bool SafeFile::commit()
     ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();
-    syncFolder(m_folder);
     return true;
 }
 

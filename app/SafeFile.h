@@ -34,10 +34,9 @@ public:
     int error() const { return m_error; } // the errno of the first failure; 0 when none
     QString errorString() const;
 
+private:
     // The prefix of the temporary files of a file of that name.
     static QString temporaryPrefix(const QString& fileName);
-
-private:
     bool fail(int error);
     int createUnnamed();
     int createNamed();
