@@ -28,7 +28,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -164,16 +163,6 @@ int measureDecode(const QString& picture)
         qFatal("full decode failed: %s", qPrintable(reader.errorString()));
     std::printf("%.1f %.0f\n", timer.nsecsElapsed() / 1e6, peakResidentMegabytes());
     return 0;
-}
-
-QList<QByteArray> runChild(const QStringList& arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 }

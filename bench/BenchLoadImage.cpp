@@ -19,7 +19,6 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
@@ -183,16 +182,6 @@ int measureFullDecode(const QString& page, int runs)
     }
     std::printf("decode %.1f %.0f\n", median(times), peakResidentMegabytes());
     return 0;
-}
-
-QList<QByteArray> runChild(const QStringList& arguments)
-{
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 }

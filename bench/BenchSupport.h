@@ -1,7 +1,10 @@
 #pragma once
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>
@@ -25,4 +28,16 @@ inline double peakResidentMegabytes()
             return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// Runs this benchmark again with the arguments, for a measurement in a process of its own (so
+// that its peak memory is its own), and gives the words it printed.
+inline QList<QByteArray> runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return child.readAllStandardOutput().trimmed().split(' ');
 }
