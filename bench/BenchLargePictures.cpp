@@ -1,9 +1,10 @@
 // Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens
 // them: a 150-megapixel PNG (a scan at 1200 dpi), whose peak memory is set against one plain
-// full decode of the same file; and a multi-page TIFF and an animated GIF at two frame counts,
-// whose time per frame must not grow with the count. Run by hand, headless:
+// full decode of the same file; a 90-megapixel PNG of 16 bits a channel, which must be shown;
+// and a multi-page TIFF and an animated GIF at two frame counts, whose time per frame must not
+// grow with the count. Run by hand, headless:
 //   bench_large_pictures [folder] [frames]
-// The PNG takes a while to make; it is kept in the folder (a temporary one by default) and
+// The PNGs take a while to make; they are kept in the folder (a temporary one by default) and
 // reused. The many-frame pictures have `frames` (10,000 by default) and four times as many.
 // Each measurement runs in a process of its own, so that its peak memory is its own.
 
@@ -38,6 +39,8 @@ namespace {
 
 constexpr int pngWidth = 10000;
 constexpr int pngHeight = 15000;
+constexpr int deepWidth = 7500;
+constexpr int deepHeight = 12000;
 
 // A course map page as a scanner gives it at 1200 dpi: off-white paper, the ring's lines,
 // obstacles and numbers, and a little noise in every pixel, which PNG cannot squeeze away.
@@ -83,6 +86,23 @@ void writeLargePng(const QString& path)
     QImageWriter writer(path + QStringLiteral(".part"), "png");
     if (!writer.write(page) || !QFile::rename(path + QStringLiteral(".part"), path))
         qFatal("cannot write the large PNG: %s", qPrintable(writer.errorString()));
+}
+
+// A smooth 16-bit scan: more than 80 megapixels, where a limit of 4 bytes a pixel refused it.
+void writeDeepPng(const QString& path)
+{
+    QImage page(deepWidth, deepHeight, QImage::Format_RGBX64);
+    for (int y = 0; y < deepHeight; ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(page.scanLine(y));
+        for (int x = 0; x < deepWidth; ++x) {
+            const bool ink = (x / 40 + y / 40) % 97 == 0;
+            line[x] = ink ? QRgba64::fromRgba64(2000, 2000, 2500, 0xFFFF)
+                          : QRgba64::fromRgba64(quint16(60000 - x), quint16(60000 - y / 2), 55000, 0xFFFF);
+        }
+    }
+    QImageWriter writer(path + QStringLiteral(".part"), "png");
+    if (!writer.write(page) || !QFile::rename(path + QStringLiteral(".part"), path))
+        qFatal("cannot write the 16-bit PNG: %s", qPrintable(writer.errorString()));
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -189,6 +209,12 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         writeLargePng(png);
     }
+    const QString deepPng = folder + QStringLiteral("/scan16bit.png");
+    if (!QFile::exists(deepPng)) {
+        std::printf("making a %d x %d PNG of 16 bits a channel in %s ...\n", deepWidth, deepHeight, qPrintable(folder));
+        std::fflush(stdout);
+        writeDeepPng(deepPng);
+    }
     writeFramedPictures(folder, frameCounts);
 
     // A decode first, so that both measurements find the file in the page cache.
@@ -203,6 +229,17 @@ int main(int argc, char** argv)
     std::printf("  Load to the Load Image window %8.1f ms  peak %6.0f MB  (shown %s x %s)\n",
                 loaded.value(0).toDouble(), loadPeak, loaded.value(1).constData(), loaded.value(2).constData());
     std::printf("  peak ratio %.2f (target <= 1.3)\n", loadPeak / decodePeak);
+    std::fflush(stdout);
+
+    const QList<QByteArray> deepDecoded = runChild({QStringLiteral("--decode"), deepPng});
+    const QList<QByteArray> deepLoaded = runChild({QStringLiteral("--load"), deepPng, QStringLiteral("1")});
+    std::printf("%d x %d PNG of 16 bits a channel (%.0f megapixels), %lld MB\n", deepWidth, deepHeight,
+                deepWidth * double(deepHeight) / 1e6, QFile(deepPng).size() >> 20);
+    std::printf("  full QImage decode            %8.1f ms  peak %6.0f MB\n", deepDecoded.value(0).toDouble(),
+                deepDecoded.value(1).toDouble());
+    std::printf("  Load to the Load Image window %8.1f ms  peak %6.0f MB  (shown %s x %s; target: shown)\n",
+                deepLoaded.value(0).toDouble(), deepLoaded.value(3).toDouble(), deepLoaded.value(1).constData(),
+                deepLoaded.value(2).constData());
     std::fflush(stdout);
 
     // Time per frame at two counts: linear loading keeps it the same.
