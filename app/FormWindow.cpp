@@ -7,8 +7,16 @@
 FormWindow::FormWindow(const QString& formName, QWidget* parent)
     : QWidget(parent, Qt::Window)
 {
+    // The form name is for the program only; a screen reader announces the caption.
     setObjectName(formName);
-    setAccessibleName(formName);
+}
+
+void FormWindow::changeEvent(QEvent* event)
+{
+    // Named by its caption also while minimized, when Qt would fall back on the empty icon text.
+    if (event->type() == QEvent::WindowTitleChange)
+        setAccessibleName(windowTitle());
+    QWidget::changeEvent(event);
 }
 
 void FormWindow::unload()

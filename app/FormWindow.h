@@ -21,6 +21,7 @@ protected:
     virtual void onUnload() {}
 
     void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     friend class WindowRegistry;

@@ -1,10 +1,12 @@
 #include "app/Startup.h"
 #include "app/WindowRegistry.h"
+#include "help/WebEngineStart.h"
 
 #include <QApplication>
 
 int main(int argc, char* argv[])
 {
+    prepareWebEngine();
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Kestrova"));
     // Checked once the unloading handler is done, since it may load the next window (a reload)
@@ -13,5 +15,9 @@ int main(int argc, char* argv[])
     QObject::connect(&WindowRegistry::instance(), &WindowRegistry::windowUnloaded, &application,
                      &afterWindowUnloaded, Qt::QueuedConnection);
     Main();
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // Windows unloaded on the way out go now, while the web engine that the help browser holds
+    // is still there.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return status;
 }

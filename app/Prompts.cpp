@@ -6,6 +6,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QQueue>
 
 #include <utility>
@@ -14,14 +16,23 @@ namespace Prompts {
 
 namespace {
 
+// Where an answered printer dialog sends the print: a printer of the system or a PDF file.
+struct PrinterChoice
+{
+    QString printerName;
+    QString pdfPath;
+};
+
 struct Answering
 {
     bool active = false;
     QQueue<Answer> answers;
     QQueue<QPair<QString, int>> fileNames;
     long nextFileDialogFailure = 0;
+    QQueue<PrinterChoice> printerChoices;
     QList<Shown> messages;
     QList<FileDialog> fileDialogs;
+    QList<PrinterDialog> printerDialogs;
     int beeps = 0;
 };
 
@@ -147,6 +158,29 @@ QString saveFileName(QWidget* parent, FileDialog& dialog)
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 
+bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title)
+{
+    if (answering().active) {
+        answering().printerDialogs << PrinterDialog{title, printer.pageLayout().orientation()};
+        if (answering().printerChoices.isEmpty())
+            return false;
+        const PrinterChoice choice = answering().printerChoices.dequeue();
+        // As the dialog does: a printer of the system prints natively, a file name makes a PDF.
+        if (choice.pdfPath.isEmpty()) {
+            printer.setOutputFileName(QString());
+            printer.setOutputFormat(QPrinter::NativeFormat);
+            printer.setPrinterName(choice.printerName);
+        } else {
+            printer.setOutputFormat(QPrinter::PdfFormat);
+            printer.setOutputFileName(choice.pdfPath);
+        }
+        return true;
+    }
+    QPrintDialog dialog(&printer, parent);
+    dialog.setWindowTitle(title);
+    return dialog.exec() == QDialog::Accepted;
+}
+
 void beep()
 {
     ++answering().beeps;
@@ -173,6 +207,16 @@ void setNextFileName(const QString& path, int filterIndex)
     answering().fileNames.enqueue({path, filterIndex});
 }
 
+void setNextPrinter(const QString& printerName)
+{
+    answering().printerChoices.enqueue({printerName, QString()});
+}
+
+void setNextPrintFile(const QString& pdfPath)
+{
+    answering().printerChoices.enqueue({QString(), pdfPath});
+}
+
 QList<Shown> shownMessages()
 {
     return answering().messages;
@@ -181,6 +225,11 @@ QList<Shown> shownMessages()
 QList<FileDialog> shownFileDialogs()
 {
     return answering().fileDialogs;
+}
+
+QList<PrinterDialog> shownPrinterDialogs()
+{
+    return answering().printerDialogs;
 }
 
 int beepCount()
@@ -196,6 +245,8 @@ void clearRecord()
     state.messages.clear();
     state.fileDialogs.clear();
     state.nextFileDialogFailure = 0;
+    state.printerChoices.clear();
+    state.printerDialogs.clear();
     state.beeps = 0;
 }
 

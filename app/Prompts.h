@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QList>
+#include <QPageLayout>
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
 class QWidget;
 
-// Every message box and file dialog goes through here, so tests can answer them.
+// Every message box, file dialog and printer dialog goes through here, so tests can answer them.
 namespace Prompts {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -34,6 +36,10 @@ struct FileDialog
 QString openFileName(QWidget* parent, FileDialog& dialog);
 QString saveFileName(QWidget* parent, FileDialog& dialog);
 
+// Shows the printer dialog for printer, which takes the user's choices. False when the user
+// cancels; then nothing is to be printed.
+bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title);
+
 // The system beep.
 void beep();
 
@@ -51,8 +57,19 @@ void setNextAnswer(Answer answer);
 void setNextFileName(const QString& path, int filterIndex = 1);
 // The next file dialog fails with this number instead of returning a name.
 void setNextFileDialogFailure(long number);
+// The next printer dialog chooses this printer of the system; unanswered printer dialogs cancel.
+void setNextPrinter(const QString& printerName);
+// The next printer dialog chooses printing to this PDF file.
+void setNextPrintFile(const QString& pdfPath);
+// A printer dialog as it was shown: its title and the orientation it offered.
+struct PrinterDialog
+{
+    QString title;
+    QPageLayout::Orientation orientation = QPageLayout::Portrait;
+};
 QList<Shown> shownMessages();
 QList<FileDialog> shownFileDialogs();
+QList<PrinterDialog> shownPrinterDialogs();
 int beepCount();
 void clearRecord();
 

@@ -3,9 +3,12 @@
 #include "app/Prompts.h"
 #include "app/Settings.h"
 
-void saveSettings(QWidget* parent)
+bool saveSettings(QWidget* parent)
 {
-    WriteSettings([parent](const AppError& failure) {
+    bool saved = true;
+    WriteSettings([parent, &saved](const AppError& failure) {
+        saved = false;
         Prompts::message(parent, failure.description(), QStringLiteral("Error  ") + QString::number(failure.number()));
     });
+    return saved;
 }

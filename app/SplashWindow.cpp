@@ -29,6 +29,8 @@ SplashWindow::SplashWindow()
 {
     // Borderless, no minimize or maximize, not in the task bar.
     setWindowFlags(Qt::SplashScreen | Qt::FramelessWindowHint);
+    // No title bar shows it, but a screen reader announces the window by it.
+    setWindowTitle(QStringLiteral("Kestrova"));
     setGeometry(twipsRect(5835, 3435, 7830, 4050));
 
     lblKestrova = makeLabel(this, "lblKestrova", twipsRect(240, 600, 7215, 1455));

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 
+#include "app/FirstSetupWindow.h"
 #include "app/ProgramFolder.h"
 #include "app/Settings.h"
 #include "app/SharedState.h"
@@ -11,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -24,7 +26,12 @@ void Main()
     ReadSettings();
     shared.CurrentSQL = CourseSql::defaultCourseQuery();
     shared.DefaultCourseSQL = shared.CurrentSQL;
-    WindowRegistry::instance().show<SplashWindow>();
+    // A first start has no settings file yet: the handler is walked through the folders, and the
+    // first-use window then leads on to the splash window.
+    if (QFileInfo::exists(settingsFilePath()))
+        WindowRegistry::instance().show<SplashWindow>();
+    else
+        WindowRegistry::instance().show<FirstSetupWindow>();
 }
 
 void afterWindowUnloaded()

@@ -1,7 +1,7 @@
 #pragma once
 
 // Fills the shared state, reads the settings file, sets the default course query and shows the
-// splash window. Returns once the splash window is up.
+// splash window, or the first-use window when there is no settings file. Returns once it is up.
 void Main();
 
 // Run after a window is unloaded. When no window is left in sight, the Courses window comes back

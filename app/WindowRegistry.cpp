@@ -19,6 +19,14 @@ void WindowRegistry::unload(FormWindow* window)
     Q_EMIT windowUnloaded();
 }
 
+void WindowRegistry::unload(const QString& formName)
+{
+    for (const QPointer<FormWindow>& window : m_windows.values()) {
+        if (window && window->objectName() == formName)
+            unload(window);
+    }
+}
+
 void WindowRegistry::unloadAll()
 {
     // A window's Unload may load another (closing the search window brings the Courses window

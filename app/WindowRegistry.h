@@ -44,6 +44,8 @@ public:
 
     // Unloading a window that is not loaded does nothing.
     void unload(FormWindow* window);
+    // The same, for a window known only by its form name (frmBrowser).
+    void unload(const QString& formName);
     // Unloads every window, also those that their neighbours' Unload loads again.
     void unloadAll();
 

@@ -18,9 +18,7 @@
 #include <QFile>
 #include <QImage>
 #include <QLabel>
-#include <QPainter>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -31,41 +29,13 @@ namespace {
 
 constexpr int distinctScans = 4;
 
-// A grey page with the lines and numbers of a course map and scanner noise, 6000 x 4000.
-void writeScan(const QString& path, int seed)
-{
-    QImage page(6000, 4000, QImage::Format_RGB32);
-    page.fill(QColor(235, 235, 230));
-    QPainter painter(&page);
-    QRandomGenerator random(seed);
-    painter.setPen(QPen(Qt::black, 8));
-    for (int i = 0; i < 400; ++i)
-        painter.drawLine(random.bounded(6000), random.bounded(4000), random.bounded(6000), random.bounded(4000));
-    QFont font;
-    font.setPixelSize(120);
-    painter.setFont(font);
-    for (int i = 0; i < 60; ++i)
-        painter.drawText(random.bounded(5800), random.bounded(3900), QString::number(i + 1));
-    painter.end();
-    for (int y = 0; y < page.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
-        for (int x = 0; x < page.width(); ++x) {
-            const int noise = int(random.bounded(16)) - 8;
-            const QRgb p = line[x];
-            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255),
-                           qBound(0, qBlue(p) + noise, 255));
-        }
-    }
-    page.save(path, "JPG", 85);
-}
-
 void makeLibrary(const QString& folder, int courses)
 {
     if (QFile::exists(folder + "/Courses1.mdb"))
         return;
     std::printf("generating %d courses and %d scans in %s ...\n", courses, distinctScans, qPrintable(folder));
     for (int i = 0; i < distinctScans; ++i)
-        writeScan(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i), i + 1);
+        writeCourseScan(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i), i + 1);
     QImage(700, 560, QImage::Format_RGB32).save(folder + "/blank.jpg");
 
     CourseDatabase database;

@@ -17,7 +17,8 @@
 #include "courses/Toolbar.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
-#include "support/FramedPictures.h"
+#include "support/AnimatedGif.h"
+#include "support/MultiPageTiff.h"
 #include "BenchSupport.h"
 
 #include <QAction>

@@ -3,7 +3,10 @@
 #include <QByteArray>
 #include <QCoreApplication>
 #include <QFile>
+#include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QStringList>
 
 #include <algorithm>
@@ -14,6 +17,18 @@ inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Runs this benchmark again with the arguments, in a process of its own so that its peak memory
+// is its own; the words it printed.
+inline QList<QByteArray> runChild(const QStringList& arguments)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
+    if (!child.waitForFinished(600000) || child.exitCode() != 0)
+        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    return child.readAllStandardOutput().trimmed().split(' ');
 }
 
 // The process's own peak resident memory, in megabytes. Not getrusage(): its peak outlives exec,
@@ -30,14 +45,31 @@ inline double peakResidentMegabytes()
     return 0;
 }
 
-// Runs this benchmark again with the arguments, for a measurement in a process of its own (so
-// that its peak memory is its own), and gives the words it printed.
-inline QList<QByteArray> runChild(const QStringList& arguments)
+// A 24-megapixel scan of a course map (6000 x 4000 JPEG): a grey page with the lines and numbers
+// of a course and scanner noise in every pixel.
+inline void writeCourseScan(const QString& path, int seed)
 {
-    QProcess child;
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(-1) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
-    return child.readAllStandardOutput().trimmed().split(' ');
+    QImage page(6000, 4000, QImage::Format_RGB32);
+    page.fill(QColor(235, 235, 230));
+    QPainter painter(&page);
+    QRandomGenerator random(seed);
+    painter.setPen(QPen(Qt::black, 8));
+    for (int i = 0; i < 400; ++i)
+        painter.drawLine(random.bounded(6000), random.bounded(4000), random.bounded(6000), random.bounded(4000));
+    QFont font;
+    font.setPixelSize(120);
+    painter.setFont(font);
+    for (int i = 0; i < 60; ++i)
+        painter.drawText(random.bounded(5800), random.bounded(3900), QString::number(i + 1));
+    painter.end();
+    for (int y = 0; y < page.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x) {
+            const int noise = int(random.bounded(16)) - 8;
+            const QRgb p = line[x];
+            line[x] = qRgb(qBound(0, qRed(p) + noise, 255), qBound(0, qGreen(p) + noise, 255),
+                           qBound(0, qBlue(p) + noise, 255));
+        }
+    }
+    page.save(path, "JPG", 85);
 }

@@ -5,6 +5,8 @@ namespace CourseSql {
 QString quoted(const QString& value)
 {
     QString text = value;
+    // SQLite reads a NUL as the end of the statement; nobody sees one in a box either.
+    text.remove(QChar(0));
     return text.replace(QLatin1Char('\''), QLatin1String("''"));
 }
 

@@ -4,7 +4,7 @@
 
 // Every SQL text the windows open. A spliced value has its single quotes doubled, so that a
 // value holding a quote gives a valid statement that finds what it says; LIKE wildcards in it
-// keep their meaning.
+// keep their meaning. A NUL character, which no statement can hold, is dropped.
 namespace CourseSql {
 
 // The start-up course query, kept in DefaultCourseSQL.

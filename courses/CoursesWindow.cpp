@@ -14,6 +14,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
@@ -188,6 +189,7 @@ void CoursesWindow::buildCommands()
 
     Picture1 = new QLabel(this);
     Picture1->setObjectName(QStringLiteral("Picture1"));
+    Picture1->setAccessibleName(QStringLiteral("Pasted picture"));
     Picture1->move(twips(4560), twips(2880));
     Picture1->hide();
 
@@ -212,7 +214,6 @@ void CoursesWindow::buildCommands()
 
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
     lblStatus->setFrameShape(QFrame::Box);
     lblStatus->setAlignment(Qt::AlignCenter);
     lblStatus->setAutoFillBackground(true);
@@ -336,13 +337,15 @@ void CoursesWindow::openRecords()
     try {
         adoPrimaryRS.open(shared.CurrentSQL, m_database.database());
     } catch (const AppError& error) {
+        m_statementRefused = error.number() == Recordset::StatementRefused;
         // Windows that hand over a query judge RecordCount themselves; the start-up query
         // has nobody else to explain why the window is empty.
         if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL)
             showFailure(error);
     }
-    if (adoPrimaryRS.isOpen() && adoPrimaryRS.recordCount() <= largestRecordCount)
-        shared.RecordCount = qint16(adoPrimaryRS.recordCount());
+    // A count too large for 16 bits is stored as full, never left at an earlier query's.
+    if (adoPrimaryRS.isOpen())
+        shared.RecordCount = qint16(qMin(adoPrimaryRS.recordCount(), largestRecordCount));
 
     QVector<QPair<QWidget*, QString>> boxes;
     for (int i = 0; i < fieldCount; ++i)
@@ -353,7 +356,9 @@ void CoursesWindow::openRecords()
 
 void CoursesWindow::onUnload()
 {
-    // An edit typed while browsing is kept, as leaving the row would keep it.
+    // An edit typed while browsing is kept, as leaving the row would keep it. A course being added
+    // or edited was settled with the user before a reload or the close box; an unload for any
+    // other reason (the program ending) drops it, as Cancel would.
     if (!EditFlag && !AddFlag && adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges()) {
         try {
             adoPrimaryRS.updateBatch();
@@ -363,6 +368,34 @@ void CoursesWindow::onUnload()
     }
     while (QApplication::overrideCursor())
         QApplication::restoreOverrideCursor();
+}
+
+bool CoursesWindow::settleAddOrEdit(QWidget* asker)
+{
+    if (!(AddFlag || EditFlag) || !adoPrimaryRS.isOpen() || !adoPrimaryRS.hasPendingChanges())
+        return true;
+    const QString question = AddFlag
+        ? QStringLiteral("The new course has not been saved. Save it now?")
+        : QStringLiteral("The changes to this course have not been saved. Save them now?");
+    switch (Prompts::message(asker, question, QString(), Prompts::Buttons::YesNoCancel)) {
+    case Prompts::Answer::Yes:
+        onUpdate();
+        return !(AddFlag || EditFlag);
+    case Prompts::Answer::No:
+        onCancel();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void CoursesWindow::closeEvent(QCloseEvent* event)
+{
+    if (!settleAddOrEdit(this)) {
+        event->ignore();
+        return;
+    }
+    RecordsWindow::closeEvent(event);
 }
 
 void CoursesWindow::validateImage()
@@ -659,6 +692,8 @@ void CoursesWindow::onRefresh()
 
 void CoursesWindow::onRefreshData()
 {
+    if (!settleAddOrEdit(this))
+        return;
     unload();
     shared.CurrentSQL = shared.DefaultCourseSQL;
     WindowRegistry::instance().show<CoursesWindow>();
@@ -667,11 +702,20 @@ void CoursesWindow::onRefreshData()
 bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
 {
     WindowRegistry& registry = WindowRegistry::instance();
-    if (auto* loaded = registry.find<CoursesWindow>())
+    if (auto* loaded = registry.find<CoursesWindow>()) {
+        if (!loaded->settleAddOrEdit(asker))
+            return false;
         registry.unload(loaded);
+    }
     auto* window = registry.load<CoursesWindow>();
-    // A statement that opened no record set found nothing, whatever count an earlier one left.
-    if (!window->adoPrimaryRS.isOpen() || shared.RecordCount <= 0) {
+    // A statement typed to change data is not "found nothing": nothing ran.
+    if (window->m_statementRefused) {
+        Prompts::message(asker, QStringLiteral("Only statements that read courses run here, so this one was not "
+                                               "run. Nothing was changed."));
+        return false;
+    }
+    // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
+    if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {
         Prompts::message(asker, QStringLiteral("No Records Found"));
         return false;
     }

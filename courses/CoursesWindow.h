@@ -52,6 +52,11 @@ public:
     // Switches the buttons between browsing (true) and adding or editing (false).
     void ShowBrowseButtons(bool browsing);
 
+    // Before the window is reloaded or closed while a course is being added or edited with
+    // changes: asks over asker whether to save them. False when the user chose to stay, or when
+    // saving failed (and said why); the course is then still being added or edited.
+    bool settleAddOrEdit(QWidget* asker);
+
     Recordset adoPrimaryRS;
     bool EditFlag = false;
     bool AddFlag = false;
@@ -59,6 +64,7 @@ public:
 
     // Writes a line of text onto the window's background, below the last one written.
     void printOnBackground(const QString& text);
+    QStringList printedLines() const { return m_printedLines; }
 
     Toolbar* Toolbar1 = nullptr;
     QLabel* imgCourse = nullptr;
@@ -89,6 +95,7 @@ public:
 protected:
     void onLoad() override;
     void onUnload() override;
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
@@ -142,4 +149,5 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
+    bool m_statementRefused = false; // the query would have changed data, so it did not run
 };

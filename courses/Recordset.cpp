@@ -1,5 +1,7 @@
 #include "courses/Recordset.h"
 
+#include "courses/ReadingOnly.h"
+
 #include <QHash>
 #include <QSqlError>
 #include <QSqlField>
@@ -16,11 +18,9 @@ constexpr long ErrBadArgument = 3001;       // unknown bookmark
 constexpr long ErrNoCurrentRecord = 3021;   // BOF, EOF or a deleted row
 constexpr long ErrCannotUpdate = 3251;      // calculated column, row of several tables
 constexpr long ErrNoSuchField = 3265;
-constexpr long ErrClosed = 3704;            // also for a statement that returns no rows
+constexpr long ErrClosed = 3704;            // also when there is no statement to run
 constexpr long ErrNoConnection = 3709;      // database not open, or SQLite gave no code
 constexpr long ErrRowChanged = -2147217864; // the row changed or went since it was read
-
-constexpr int SqliteReadOnly = 8;
 
 AppError noCurrentRecord()
 {
@@ -94,28 +94,10 @@ void inSavepoint(const QSqlDatabase& db, Write&& write)
     }
 }
 
-// SQLite itself refuses writes meanwhile, so a DELETE or UPDATE typed as a query changes nothing
-// before it turns out to return no rows.
-template <typename Read>
-void withWritesRefused(const QSqlDatabase& db, Read&& read)
+AppError statementRefused()
 {
-    run(db, QStringLiteral("PRAGMA query_only = 1"));
-    try {
-        read();
-    } catch (...) {
-        runUnchecked(db, QStringLiteral("PRAGMA query_only = 0"));
-        throw;
-    }
-    run(db, QStringLiteral("PRAGMA query_only = 0"));
-}
-
-AppError openFailure(const QSqlError& error)
-{
-    if (error.nativeErrorCode().toInt() == SqliteReadOnly)
-        return AppError(ErrClosed, QStringLiteral("The statement would change the database instead of returning "
-                                                  "rows, so it was not run. (%1)")
-                                       .arg(error.databaseText()));
-    return sqlFailure(error);
+    return AppError(Recordset::StatementRefused, QStringLiteral("The statement would do more than read, so it was "
+                                                                "not run. Nothing was changed."));
 }
 
 }
@@ -357,6 +339,12 @@ bool Recordset::hasPendingChanges() const
     return row.isNew || !changedColumns(row).isEmpty();
 }
 
+bool Recordset::currentRowIsNew() const
+{
+    requireOpen();
+    return m_place == Place::OnRow && m_rows.at(m_index).isNew;
+}
+
 void Recordset::updateBatch()
 {
     requireOpen();
@@ -497,35 +485,28 @@ void Recordset::readRows()
     if (m_sql.trimmed().isEmpty())
         throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
 
-    QVector<Column> columns;
+    QSqlRecord record;
     QVector<Row> rows;
-    withWritesRefused(db, [&] {
+    {
+        // Whatever the text, it runs only if it reads: it may come straight from the user.
+        const ReadingOnly readingOnly(db);
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.prepare(m_sql) || !query.exec())
-            throw openFailure(query.lastError());
-        const QSqlRecord record = query.record();
-        if (record.isEmpty())
-            throw AppError(ErrClosed, QStringLiteral("The statement returns no rows, so there is nothing to show."));
-
-        QHash<QString, QSqlRecord> tableRecords;
-        for (int i = 0; i < record.count(); ++i) {
-            const QSqlField field = record.field(i);
-            Column column{field.name(), field.tableName(), QString()};
-            if (!column.table.isEmpty()) {
-                if (!tableRecords.contains(column.table))
-                    tableRecords.insert(column.table, db.record(column.table));
-                // A renamed column ("Judge AS Referee") matches none and so stays read-only.
-                const QSqlRecord& tableRecord = tableRecords[column.table];
-                for (int c = 0; c < tableRecord.count(); ++c) {
-                    if (tableRecord.fieldName(c).compare(column.name, Qt::CaseInsensitive) == 0)
-                        column.tableColumn = tableRecord.fieldName(c);
-                }
-            }
-            columns << column;
+        if (!query.prepare(m_sql))
+            throw readingOnly.refusedSomething() ? statementRefused() : sqlFailure(query.lastError());
+        switch (ReadingOnly::effectOf(query)) {
+        case ReadingOnly::Effect::Nothing:
+            throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
+        case ReadingOnly::Effect::MoreThanReading:
+            throw statementRefused();
+        case ReadingOnly::Effect::ReadsRows:
+            break;
         }
+        if (!query.exec())
+            throw sqlFailure(query.lastError());
+        record = query.record();
 
-        const int columnCount = columns.size();
+        const int columnCount = record.count();
         while (query.next()) {
             if (rows.isEmpty() && m_firstRowHandler)
                 m_firstRowHandler(query.record());
@@ -539,7 +520,26 @@ void Recordset::readRows()
         }
         if (query.lastError().isValid())
             throw sqlFailure(query.lastError());
-    });
+    }
+
+    // Reading a table's columns is a PRAGMA of the driver's own: after the typed statement is done.
+    QVector<Column> columns;
+    QHash<QString, QSqlRecord> tableRecords;
+    for (int i = 0; i < record.count(); ++i) {
+        const QSqlField field = record.field(i);
+        Column column{field.name(), field.tableName(), QString()};
+        if (!column.table.isEmpty()) {
+            if (!tableRecords.contains(column.table))
+                tableRecords.insert(column.table, db.record(column.table));
+            // A renamed column ("Judge AS Referee") matches none and so stays read-only.
+            const QSqlRecord& tableRecord = tableRecords[column.table];
+            for (int c = 0; c < tableRecord.count(); ++c) {
+                if (tableRecord.fieldName(c).compare(column.name, Qt::CaseInsensitive) == 0)
+                    column.tableColumn = tableRecord.fieldName(c);
+            }
+        }
+        columns << column;
+    }
     m_columns = std::move(columns);
     m_rows = std::move(rows);
 }

@@ -28,6 +28,9 @@ public:
     static constexpr int PositionBeforeFirst = -2;
     static constexpr int PositionAfterLast = -3;
 
+    // The failure of a statement refused because it would do more than read.
+    static constexpr long StatementRefused = 3219;
+
     explicit Recordset(QObject* parent = nullptr);
 
     // Called by open() and requery() with the first row as soon as it is read, before the rest:
@@ -73,6 +76,8 @@ public:
     void setField(const QString& name, const QVariant& value);
 
     bool hasPendingChanges() const;
+    // Whether the current row was added and is not in the database yet.
+    bool currentRowIsNew() const;
     // Writes the pending changes.
     void updateBatch();
     // Discards the pending changes of the current row; a row being added is dropped.

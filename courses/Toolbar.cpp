@@ -2,16 +2,22 @@
 
 #include "app/AppError.h"
 #include "app/Prompts.h"
+#include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "help/BrowserWindow.h"
+#include "help/Manual.h"
+#include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 
 #include <QAction>
+#include <QComboBox>
 #include <QFileInfo>
 #include <QLabel>
 #include <QPushButton>
@@ -41,6 +47,9 @@ const ButtonSpec buttons[] = {
 };
 
 constexpr int toolbarHeight = 870;
+// Where "Help" puts the help browser, in twips.
+constexpr int helpTop = 1080;
+constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
 constexpr int videoPathIndex = 24;
 
@@ -75,11 +84,6 @@ QAction* Toolbar::button(const QString& key) const
     return nullptr;
 }
 
-QString Toolbar::onlineHelpAddress()
-{
-    return QStringLiteral("https://kestrova.org/help/");
-}
-
 void Toolbar::ButtonClick(QAction* button)
 {
     shared.ImageSource = ImageSourceCode::None;
@@ -87,12 +91,16 @@ void Toolbar::ButtonClick(QAction* button)
     try {
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
+        } else if (key == QLatin1String("Kestrova")) {
+            WindowRegistry::instance().show<UtilitiesWindow>();
+        } else if (key == QLatin1String("Setup")) {
+            WindowRegistry::instance().show<SetupWindow>();
         } else if (key == QLatin1String("Search")) {
             WindowRegistry::instance().show<SearchWindow>();
         } else if (key.isEmpty()) {
             Prompts::message(&m_courses, QStringLiteral("No Option Chosen!"));
         } else if (key == QLatin1String("Help")) {
-            shared.BrowserAddress = onlineHelpAddress();
+            openHelp();
         } else if (key == QLatin1String("Track")) {
             shared.CurrentSQL = CourseSql::allResultsByDog();
             WindowRegistry::instance().show<PerformanceDisplayWindow>();
@@ -102,6 +110,8 @@ void Toolbar::ButtonClick(QAction* button)
             shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
+        } else if (key == QLatin1String("Print")) {
+            showPrintWindow();
         }
     } catch (const AppError& error) {
         if (!error.description().isEmpty())
@@ -135,6 +145,33 @@ void Toolbar::loadImageFile()
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
     skipOnError([] { ImageEntryWindow::open(); });
+}
+
+// A picture that cannot be loaded is reported, and the window is shown all the same, without it.
+void Toolbar::showPrintWindow()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    try {
+        registry.load<PrintCourseWindow>();
+    } catch (const AppError& error) {
+        if (!error.description().isEmpty())
+            reportFailure(error.description());
+    }
+    registry.show<PrintCourseWindow>();
+}
+
+void Toolbar::openHelp()
+{
+    WindowRegistry& registry = WindowRegistry::instance();
+    // Touching the window loads it first: its Load opens the BrowserAddress of this moment.
+    auto* browser = registry.load<BrowserWindow>();
+    browser->move(browser->x(), twips(helpTop));
+    browser->resize(browser->width(), twips(helpHeight));
+    const QString address = Manual::homeAddress();
+    browser->cboAddress->setEditText(address);
+    shared.BrowserAddress = address;
+    browser->Navigate(shared.BrowserAddress);
+    registry.show<BrowserWindow>();
 }
 
 void Toolbar::reportFailure(const QString& description)

@@ -20,11 +20,10 @@ public:
     // Runs the command of a button, as a click on it does.
     void ButtonClick(QAction* button);
 
-    // The address of the program's online help page.
-    static QString onlineHelpAddress();
-
 private:
     void loadImageFile();
+    void openHelp();
+    void showPrintWindow();
     // A failure of any other command: said on the Courses window, and its add or edit abandoned.
     void reportFailure(const QString& description);
 

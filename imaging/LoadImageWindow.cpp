@@ -15,7 +15,6 @@
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -119,8 +118,10 @@ LoadImageWindow::LoadImageWindow()
     buildControls();
     buildPanningButtons();
 
-    connect(btnCrop, &QPushButton::clicked, this, &LoadImageWindow::onCrop);
-    connect(btnFlipRotate, &QPushButton::clicked, this, &LoadImageWindow::onFlipRotate);
+    connect(btnCrop, &QPushButton::clicked, m_editor, &PictureEditor::crop);
+    connect(btnFlipRotate, &QPushButton::clicked, this, [this] {
+        m_editor->flipRotate(Option1_2->isChecked() ? 90 : 0, chkHorizontal->isChecked(), chkVertical->isChecked());
+    });
     connect(btnSaveStore, &QPushButton::clicked, this, [this] { CourseSaving::save(*this); });
     connect(btnSaveCont, &QPushButton::clicked, this, [this] { CourseSaving::saveMultiple(*this); });
 }
@@ -134,15 +135,9 @@ void LoadImageWindow::buildControls()
     Picture1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     Picture1->setGeometry(twipsRect(pictureHome.x(), pictureHome.y(), pictureDesignedSize.width(),
                                     pictureDesignedSize.height()));
-    Picture1->installEventFilter(this);
     m_pictureHome = Picture1->pos();
-
-    Selection = new QFrame(Picture1);
-    Selection->setObjectName(QStringLiteral("Selection"));
-    Selection->setStyleSheet(QStringLiteral("QFrame { border: 1px dotted black; background: transparent; }"));
-    // The mouse belongs to Picture1 also where the rectangle lies.
-    Selection->setAttribute(Qt::WA_TransparentForMouseEvents);
-    Selection->hide();
+    m_editor = new PictureEditor(Picture1, WorkImage, [this] { ShowWorkImage(); });
+    Selection = m_editor->selectionFrame();
 
     auto button = [this](const char* name, const QString& caption, const QRect& place) {
         auto* b = new QPushButton(caption, this);
@@ -228,11 +223,11 @@ void LoadImageWindow::buildPanningButtons()
 
 void LoadImageWindow::onLoad()
 {
-    m_selection.Selecting = false;
+    m_editor->selection().Selecting = false;
     m_pictureHome = Picture1->pos();
     setUp();
     preparePicture();
-    m_selection.Selecting = false;
+    m_editor->selection().Selecting = false;
 }
 
 void LoadImageWindow::setUp()
@@ -345,94 +340,6 @@ void LoadImageWindow::pan(const Panning& panning)
         Picture1->move(Picture1->x(), twips(*panning.pictureTop));
     if (panning.pictureHeight)
         Picture1->resize(Picture1->width(), twips(*panning.pictureHeight));
-}
-
-bool LoadImageWindow::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == Picture1) {
-        switch (event->type()) {
-        case QEvent::MouseButtonPress:
-        case QEvent::MouseMove:
-        case QEvent::MouseButtonRelease:
-            onMouse(event);
-            return true;
-        default:
-            break;
-        }
-    }
-    return FormWindow::eventFilter(watched, event);
-}
-
-void LoadImageWindow::onMouse(QEvent* event)
-{
-    const QPointF point = static_cast<QMouseEvent*>(event)->position();
-    const QSize picture(WorkImage.width(), WorkImage.height());
-    if (event->type() == QEvent::MouseButtonPress)
-        m_selection.press(point, !WorkImage.isNull());
-    else if (event->type() == QEvent::MouseMove)
-        m_selection.move(point, picture);
-    else
-        m_selection.release(point, picture);
-    showSelection();
-}
-
-void LoadImageWindow::showSelection()
-{
-    Selection->setGeometry(m_selection.shape());
-    Selection->setVisible(m_selection.isShown());
-}
-
-ImageFilter& LoadImageWindow::startEdit(const QString& filterName)
-{
-    while (m_edit.filterCount() > 0)
-        m_edit.removeFilter(1);
-    return m_edit.addFilter(filterName);
-}
-
-std::optional<ImageFile> LoadImageWindow::applyEdit()
-{
-    return m_edit.apply(WorkImage);
-}
-
-void LoadImageWindow::takeEdit(const std::optional<ImageFile>& result, const QString& failure)
-{
-    if (!result) {
-        Prompts::message(this, failure);
-        return;
-    }
-    ImageFile edited = *result;
-    if (edited.frameCount() == WorkImage.frameCount())
-        skipOnError([&] { edited.setActiveFrame(WorkImage.activeFrame()); });
-    WorkImage = edited;
-    ShowWorkImage();
-}
-
-void LoadImageWindow::onCrop()
-{
-    if (WorkImage.isNull() || !m_selection.isShown())
-        return;
-    m_selection.hide();
-    showSelection();
-    const QMargins cut = m_selection.cropMargins(QSize(WorkImage.width(), WorkImage.height()));
-    ImageFilter& crop = startEdit(QStringLiteral("Crop"));
-    crop.setProperty(1, cut.left());
-    crop.setProperty(2, cut.top());
-    crop.setProperty(3, cut.right());
-    crop.setProperty(4, cut.bottom());
-    takeEdit(applyEdit(), QStringLiteral("Failed to Crop"));
-}
-
-void LoadImageWindow::onFlipRotate()
-{
-    if (WorkImage.isNull())
-        return;
-    ImageFilter& rotateFlip = startEdit(QStringLiteral("RotateFlip"));
-    rotateFlip.setProperty(1, Option1_2->isChecked() ? 90 : 0);
-    if (chkHorizontal->isChecked())
-        rotateFlip.setProperty(2, true);
-    if (chkVertical->isChecked())
-        rotateFlip.setProperty(3, true);
-    takeEdit(applyEdit(), QStringLiteral("Failed to FlipRotate"));
 }
 
 void LoadImageWindow::closeEvent(QCloseEvent* event)

@@ -2,8 +2,7 @@
 
 #include "app/FormWindow.h"
 #include "imaging/ImageFile.h"
-#include "imaging/ImageProcess.h"
-#include "imaging/SelectionRectangle.h"
+#include "imaging/PictureEditor.h"
 
 #include <optional>
 
@@ -30,12 +29,12 @@ public:
 
     // The edit image process with one new filter in it, for the caller to set its properties;
     // the filter before it is removed.
-    ImageFilter& startEdit(const QString& filterName);
+    ImageFilter& startEdit(const QString& filterName) { return m_editor->startEdit(filterName); }
     // WorkImage after the edit's filter; none, with the reason in editFailure(), when it fails.
-    std::optional<ImageFile> applyEdit();
-    QString editFailure() const { return m_edit.lastError(); }
+    std::optional<ImageFile> applyEdit() { return m_editor->applyEdit(); }
+    QString editFailure() const { return m_editor->editFailure(); }
 
-    const SelectionRectangle& selection() const { return m_selection; }
+    const SelectionRectangle& selection() const { return m_editor->selection(); }
 
     // The picture being edited; null when there is none.
     ImageFile WorkImage;
@@ -64,7 +63,6 @@ protected:
     void onLoad() override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildControls();
@@ -79,15 +77,8 @@ private:
     struct Panning;
     void pan(const Panning& panning);
 
-    void onMouse(QEvent* event);
-    void showSelection();
-    // Puts an edit's result in place of WorkImage, or says the edit failed.
-    void takeEdit(const std::optional<ImageFile>& result, const QString& failure);
-    void onCrop();
-    void onFlipRotate();
-
-    ImageProcess m_edit;
-    SelectionRectangle m_selection;
+    // The selection, Crop and FlipRotate over Picture1, on WorkImage.
+    PictureEditor* m_editor = nullptr;
     QPoint m_pictureHome;   // Picture1's designed place, in pixels
     QSize m_fittedFor;      // the window size Picture1 was last fitted to
 };

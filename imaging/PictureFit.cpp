@@ -1,12 +1,19 @@
 #include "imaging/PictureFit.h"
 
-QSizeF fitCourseImage(const QSizeF& natural)
+QSizeF fitIntoBox(const QSizeF& natural, const QSizeF& box)
 {
     const float w = float(natural.width());
     const float h = float(natural.height());
+    const float boxWidth = float(box.width());
+    const float boxHeight = float(box.height());
     if (w <= 0 || h <= 0)
         return QSizeF();
-    if (w < h || h / w > courseBoxHeight / courseBoxWidth)
-        return QSizeF(courseBoxHeight * w / h, courseBoxHeight);
-    return QSizeF(courseBoxWidth, courseBoxWidth * h / w);
+    if (h / w > boxHeight / boxWidth)
+        return QSizeF(boxHeight * w / h, boxHeight);
+    return QSizeF(boxWidth, boxWidth * h / w);
+}
+
+QSizeF fitCourseImage(const QSizeF& natural)
+{
+    return fitIntoBox(natural, QSizeF(courseBoxWidth, courseBoxHeight));
 }

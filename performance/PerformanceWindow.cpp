@@ -133,7 +133,6 @@ void PerformanceWindow::buildButtons(const ButtonPlaces& places)
 
     lblStatus = new QLabel(picStatBox);
     lblStatus->setObjectName(QStringLiteral("lblStatus"));
-    lblStatus->setAccessibleName(QStringLiteral("Status"));
     lblStatus->setFrameShape(QFrame::Box);
     lblStatus->setAutoFillBackground(true);
     QPalette white = lblStatus->palette();
@@ -163,8 +162,12 @@ void PerformanceWindow::connectCommands()
             [this](const QString& description) { Prompts::message(this, description); });
     connect(grdDataGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
-                if (current.isValid())
-                    m_model.moveToRow(current.row());
+                if (!current.isValid())
+                    return;
+                // A click elsewhere, not the grid following a move of the set.
+                if (adoDogRS.isOpen() && current.row() + 1 != adoDogRS.absolutePosition())
+                    dropUntouchedStartedRow();
+                m_model.moveToRow(current.row());
             });
     connect(grdDataGrid, &QAbstractItemView::doubleClicked, this, [this](const QModelIndex& index) {
         // A move the set refused was reported already; the course shown is always the current row's.
@@ -233,9 +236,17 @@ bool PerformanceWindow::isUntouchedStartedRow() const
 {
     bool untouched = false;
     skipOnError([&] {
-        untouched = adoDogRS.bookmark() == m_startedRowBookmark && currentValues() == m_startedRowValues;
+        untouched = adoDogRS.currentRowIsNew() && adoDogRS.bookmark() == m_startedRowBookmark
+            && currentValues() == m_startedRowValues;
     });
     return untouched;
+}
+
+void PerformanceWindow::dropUntouchedStartedRow()
+{
+    // Never added to the database, so deleting it only takes it out of the set.
+    if (adoDogRS.isOpen() && isUntouchedStartedRow())
+        skipOnError([this] { adoDogRS.deleteCurrent(); });
 }
 
 void PerformanceWindow::resizeEvent(QResizeEvent* event)
@@ -331,12 +342,16 @@ void PerformanceWindow::showRowInGrid(int row)
 
 void PerformanceWindow::onFirst()
 {
-    attempt([this] { adoDogRS.moveFirst(); });
+    attempt([this] {
+        dropUntouchedStartedRow();
+        adoDogRS.moveFirst();
+    });
 }
 
 void PerformanceWindow::onPrevious()
 {
     attempt([this] {
+        dropUntouchedStartedRow();
         if (!adoDogRS.bof())
             adoDogRS.movePrevious();
         if (adoDogRS.recordCount() > 0 && adoDogRS.bof()) {
@@ -349,6 +364,7 @@ void PerformanceWindow::onPrevious()
 void PerformanceWindow::onNext()
 {
     attempt([this] {
+        dropUntouchedStartedRow();
         if (!adoDogRS.eof())
             adoDogRS.moveNext();
         if (adoDogRS.recordCount() > 0 && adoDogRS.eof()) {
@@ -360,12 +376,16 @@ void PerformanceWindow::onNext()
 
 void PerformanceWindow::onLast()
 {
-    attempt([this] { adoDogRS.moveLast(); });
+    attempt([this] {
+        dropUntouchedStartedRow();
+        adoDogRS.moveLast();
+    });
 }
 
 void PerformanceWindow::onAdd()
 {
     attempt([this] {
+        dropUntouchedStartedRow();
         adoDogRS.moveLast();
         startNewRow();
     });
@@ -430,6 +450,7 @@ void PerformanceWindow::onDelete()
 void PerformanceWindow::onRefresh()
 {
     closeCellEditor(TypedText::Keep);
+    dropUntouchedStartedRow();
     m_model.unbind();
     try {
         adoDogRS.requery();

@@ -97,8 +97,10 @@ private:
     void onRefresh();
     void showCourseOfCurrentRow();
 
-    // A row the window started that still holds only what the window put in it.
+    // A row the window started, not yet stored, that still holds only what the window put in it.
     bool isUntouchedStartedRow() const;
+    // Such a row is no result: moving off it drops it rather than storing it.
+    void dropUntouchedStartedRow();
     QVector<QVariant> currentValues() const;
     void keepPendingEdit();
 

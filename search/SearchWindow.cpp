@@ -1,5 +1,6 @@
 #include "search/SearchWindow.h"
 
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -8,7 +9,6 @@
 #include "courses/CoursesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 
-#include <QApplication>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
@@ -33,15 +33,6 @@ constexpr int windowHeight = 5970;
 
 const QColor searchButtonColour(192, 0, 0);
 const QColor sqlButtonColour(0, 0, 255);
-
-QFont fontOf(double points, bool bold, bool italic = false)
-{
-    QFont font = QApplication::font();
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    font.setItalic(italic);
-    return font;
-}
 
 // A label sized to its caption, as the ones laid out without a size are.
 QLabel* label(QWidget* parent, const char* name, const QString& caption, int left, int top,
@@ -98,25 +89,11 @@ QListWidget* fieldList(QWidget* parent, const char* name, int left, const QStrin
     return list;
 }
 
-// The largest type, down from the window's, in which text fits a button's inside.
-double fittingPointSize(const QPushButton* button, const QString& text)
-{
-    QFont font = button->parentWidget()->font();
-    const QSize room = button->size() - QSize(8, 6); // inside the border
-    for (;; font.setPointSizeF(font.pointSizeF() - 0.5)) {
-        const QSize needed = QFontMetrics(font).size(0, text);
-        if (font.pointSizeF() <= 6 || (needed.width() <= room.width() && needed.height() <= room.height()))
-            return font.pointSizeF();
-    }
-}
-
 // Sets a caption that may be too long for its button: the type shrinks only as far as it must,
 // so the caption stays one line and reads exactly as written.
 void setFittedCaption(QPushButton* button, const QString& caption)
 {
-    QFont font = button->parentWidget()->font();
-    font.setPointSizeF(fittingPointSize(button, caption));
-    button->setFont(font);
+    button->setFont(fittingFont(button->parentWidget()->font(), caption, buttonRoom(button->size())));
     button->setText(caption);
     button->setAccessibleName(caption);
 }
@@ -276,6 +253,8 @@ void SearchWindow::onDogSearch()
         registry.unload(loaded);
     auto* display = registry.load<PerformanceDisplayWindow>();
     if (!display->adoDogRS.isOpen() || display->adoDogRS.recordCount() <= 0) {
+        // Left loaded, the empty window would be all that "Track Dog" and "Display" bring up.
+        registry.unload(display);
         Prompts::message(this, QStringLiteral("No Records Found"));
         return;
     }

@@ -83,6 +83,39 @@ private Q_SLOTS:
                               "'%O''Neill''s Fly%'");
     }
 
+    // A NUL cannot stand in a statement's text, and cannot be seen in a box: it is dropped.
+    void nulCharactersAreDropped_data()
+    {
+        QTest::addColumn<QString>("built");
+        QTest::addColumn<QString>("expected");
+        const QString nul(QChar(0));
+
+        QTest::newRow("field keyword")
+            << CourseSql::fieldSearch(QStringLiteral("Event"), QStringLiteral("Jump") + nul + QStringLiteral("ers"),
+                                      QStringLiteral(" OR "), QStringLiteral("Club"), nul)
+            << QStringLiteral("select * from Courses where Event LIKE '%Jumpers%'  OR Club LIKE '%%'  Order by Filename");
+        QTest::newRow("notes phrase")
+            << CourseSql::notesSearch(nul + QStringLiteral("weave") + nul)
+            << QStringLiteral("select * from Courses where Notes LIKE '%weave%' OR  Notes  LIKE '%weave%'  "
+                              "Order by Filename");
+        QTest::newRow("dog name")
+            << CourseSql::dogSearch(QStringLiteral("Re") + nul + QStringLiteral("x"))
+            << QStringLiteral("select * from DogData where Dog_name LIKE '%Rex%' OR Dog_name LIKE '%Rex%'");
+        QTest::newRow("file name of a course")
+            << CourseSql::resultsForCourse(QStringLiteral("O'Neill") + nul + QStringLiteral(".jpg"))
+            << QStringLiteral("select Dog_name,Filename,Notes,Placement,Points,Time,Qualify from DogData where "
+                              "(Filename = 'O''Neill.jpg') Order by Dog_name");
+        QTest::newRow("file name of a result")
+            << CourseSql::courseOfResult(QStringLiteral("a") + nul + nul + QStringLiteral("b.gif"))
+            << QStringLiteral("select * from Courses where Filename LIKE 'ab.gif' ");
+    }
+    void nulCharactersAreDropped()
+    {
+        QFETCH(QString, built);
+        QFETCH(QString, expected);
+        QCOMPARE(built, expected);
+    }
+
     void splicedStatements()
     {
         QFETCH(QString, built);

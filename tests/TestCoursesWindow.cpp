@@ -5,6 +5,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "performance/PerformanceDisplayWindow.h"
+#include "search/SearchWindow.h"
 #include "support/DatabaseFile.h"
 #include "support/WindowTestFolder.h"
 
@@ -13,6 +15,7 @@
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableView>
 #include <QtTest>
 
 namespace {
@@ -267,6 +270,20 @@ private Q_SLOTS:
         QVERIFY(!window->cmdCrun->isVisible());
     }
 
+    void largeLibraryCountsAsFull()
+    {
+        makeLibrary({});
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                                         "insert into Courses (Filename) select printf('course %05d.jpg', i) from n")));
+        shared.RecordCount = 5;
+        CoursesWindow* window = openWindow();
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 40000);
+        // The shared count holds no more than 16 bits: full, never the last library's.
+        QCOMPARE(shared.RecordCount, qint16(32767));
+        QTest::mouseClick(window->cmdLast, Qt::LeftButton);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 40000"));
+    }
+
     void queryThatCannotBeOpenedLeavesTheWindowUsable()
     {
         makeThreeCourses();
@@ -277,8 +294,18 @@ private Q_SLOTS:
         QCOMPARE(shared.RecordCount, qint16(7));
         QCOMPARE(window->fieldText(5), QString());
         QCOMPARE(window->fieldText(23), QString());
+        // Loading and moving say nothing; Add and the small Refresh show the failure's own words.
+        QVERIFY(Prompts::shownMessages().isEmpty());
         for (QPushButton* command : {window->cmdNext, window->cmdAdd, window->cmdRefresh})
             QTest::mouseClick(command, Qt::LeftButton);
+        const QString closed = QStringLiteral("Operation is not allowed when the object is closed.");
+        QStringList shown;
+        for (const Prompts::Shown& message : Prompts::shownMessages())
+            shown << message.text;
+        QCOMPARE(shown, (QStringList{closed, closed}));
+        QCOMPARE(Prompts::beepCount(), 0);
+        QVERIFY(!window->AddFlag);
+        QVERIFY(window->cmdAdd->isVisible());
         QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmCourses")));
     }
 
@@ -327,6 +354,23 @@ private Q_SLOTS:
         QVERIFY(window->cmdPerformance->isVisible() && window->cmdPerformance->isEnabled());
     }
 
+    void aNulTypedIntoTheFileNameDoesNotBreakTheResults()
+    {
+        makeThreeCourses();
+        QVERIFY(runInFile(QStringLiteral("insert into DogData (Dog_name, Filename) values ('Rex', 'beta.jpg')")));
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        window->setFieldText(5, QStringLiteral("beta") + QChar(0) + QStringLiteral(".jpg"));
+        QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
+        QTest::mouseClick(window->cmdDisplayPrf, Qt::LeftButton);
+
+        QVERIFY2(Prompts::shownMessages().isEmpty(), qPrintable(Prompts::shownMessages().value(0).text));
+        auto* results = WindowRegistry::instance().find<PerformanceDisplayWindow>();
+        QVERIFY(results && results->isVisible());
+        QCOMPARE(results->adoDogRS.recordCount(), 1);
+        QCOMPARE(results->adoDogRS.field(QStringLiteral("Dog_name")).toString(), QStringLiteral("Rex"));
+    }
+
     void largeRefreshReloadsTheDefaultQuery()
     {
         makeThreeCourses();
@@ -338,6 +382,112 @@ private Q_SLOTS:
         QVERIFY(second && second != first && second->isVisible());
         QCOMPARE(shared.CurrentSQL, shared.DefaultCourseSQL);
         QCOMPARE(shared.RecordCount, qint16(3));
+    }
+
+    void reloadWhileAddingOrEditingAsksFirst_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("route"); // "search", "result", "refresh" or "close"
+        QTest::addColumn<int>("answer");    // Prompts::Answer
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<bool>("stored");
+        QTest::addColumn<bool>("left"); // the window was reloaded or closed
+
+        const QString newCourse = QStringLiteral("The new course has not been saved. Save it now?");
+        const QString changes = QStringLiteral("The changes to this course have not been saved. Save them now?");
+        const int yes = int(Prompts::Answer::Yes);
+        const int no = int(Prompts::Answer::No);
+        const int cancel = int(Prompts::Answer::Cancel);
+        QTest::newRow("add, search, save") << true << "search" << yes << newCourse << true << true;
+        QTest::newRow("add, search, don't save") << true << "search" << no << newCourse << false << true;
+        QTest::newRow("add, search, stay") << true << "search" << cancel << newCourse << false << false;
+        QTest::newRow("edit, search, save") << false << "search" << yes << changes << true << true;
+        QTest::newRow("edit, search, stay") << false << "search" << cancel << changes << false << false;
+        QTest::newRow("edit, a result's course, save") << false << "result" << yes << changes << true << true;
+        QTest::newRow("add, a result's course, stay") << true << "result" << cancel << newCourse << false << false;
+        QTest::newRow("add, refresh, save") << true << "refresh" << yes << newCourse << true << true;
+        QTest::newRow("edit, refresh, stay") << false << "refresh" << cancel << changes << false << false;
+        QTest::newRow("add, close box, save") << true << "close" << yes << newCourse << true << true;
+        QTest::newRow("edit, close box, stay") << false << "close" << cancel << changes << false << false;
+    }
+    void reloadWhileAddingOrEditingAsksFirst()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QString, route);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(bool, stored);
+        QFETCH(bool, left);
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        if (adding) {
+            QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+            window->setFieldText(5, QStringLiteral("typed.jpg"));
+        } else {
+            QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+            window->setFieldText(0, QStringLiteral("typed club"));
+        }
+
+        Prompts::setNextAnswer(Prompts::Answer(answer));
+        if (route == QLatin1String("search")) {
+            auto* search = WindowRegistry::instance().show<SearchWindow>();
+            search->txtSelect1->setText(QStringLiteral("AKC"));
+            QTest::mouseClick(search->cmdSearch1, Qt::LeftButton);
+        } else if (route == QLatin1String("result")) {
+            QVERIFY(runInFile(QStringLiteral("insert into DogData (Dog_name, Filename) values ('Rex', 'gamma.jpg')")));
+            shared.CurrentSQL = CourseSql::allResultsByDog();
+            auto* results = WindowRegistry::instance().show<PerformanceDisplayWindow>();
+            QTableView* grid = results->grdDataGrid;
+            const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
+            QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell);
+            QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell);
+        } else if (route == QLatin1String("refresh")) {
+            QTest::mouseClick(window->cmdRefreshData, Qt::LeftButton);
+        } else {
+            window->close();
+        }
+
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, question);
+        const QString check = adding ? QStringLiteral("select count(*) from Courses where Filename = 'typed.jpg'")
+                                     : QStringLiteral("select count(*) from Courses where Club = 'typed club'");
+        QCOMPARE(rowsInFile(check), (QList<QStringList>{{stored ? "1" : "0"}}));
+        QCOMPARE(WindowRegistry::instance().find<CoursesWindow>() != window, left);
+        if (!left) {
+            // Nothing typed is lost: the window is still adding or editing it.
+            QVERIFY(window->isVisible());
+            QVERIFY(adding ? window->AddFlag : window->EditFlag);
+            QCOMPARE(window->fieldText(adding ? 5 : 0), adding ? QStringLiteral("typed.jpg") : QStringLiteral("typed club"));
+            QVERIFY(window->cmdUpdate->isVisible());
+        }
+    }
+
+    void aSaveThatFailsBeforeAReloadKeepsTheEdit()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        window->setFieldText(0, QStringLiteral("typed club"));
+        QVERIFY(runInFile(QStringLiteral("update Courses set Club = 'theirs' where Filename = 'Alpha.jpg'")));
+
+        Prompts::setNextAnswer(Prompts::Answer::Yes);
+        QTest::mouseClick(window->cmdRefreshData, Qt::LeftButton);
+        QCOMPARE(Prompts::shownMessages().size(), 2);
+        QVERIFY2(Prompts::shownMessages().constLast().text.contains(QStringLiteral("changed")),
+                 qPrintable(Prompts::shownMessages().constLast().text));
+        QCOMPARE(WindowRegistry::instance().find<CoursesWindow>(), window);
+        QVERIFY(window->EditFlag);
+        QCOMPARE(window->fieldText(0), QStringLiteral("typed club"));
+    }
+
+    void reloadWhileEditingWithNothingTypedAsksNothing()
+    {
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        QTest::mouseClick(window->cmdRefreshData, Qt::LeftButton);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QVERIFY(WindowRegistry::instance().find<CoursesWindow>() != window);
     }
 
     void picture_data()

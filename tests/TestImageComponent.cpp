@@ -5,7 +5,9 @@
 #include "imaging/ImageProcess.h"
 #include "imaging/ScratchImages.h"
 #include "support/ForgedPictures.h"
-#include "support/FramedPictures.h"
+#include "support/AnimatedGif.h"
+#include "support/MultiPageTiff.h"
+#include "support/PictureBytes.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -14,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QSet>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <algorithm>
@@ -91,15 +92,6 @@ double meanError(const QImage& first, const QImage& second)
                 + qAbs(qBlue(rowA[x]) - qBlue(rowB[x]));
     }
     return double(total) / (3.0 * a.width() * a.height());
-}
-
-QByteArray encoded(const QImage& image, const char* format, int quality = -1)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format, quality);
-    return bytes;
 }
 
 QByteArray withBytesFlipped(QByteArray bytes, int from, int count)

@@ -323,6 +323,63 @@ private Q_SLOTS:
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
+    void movingOffAnUntouchedNewRowDropsIt_data()
+    {
+        QTest::addColumn<bool>("startedByAddButton");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QStringList>("shownAfter");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<int>("beeps");
+        const QStringList three{"Ace", "Bolt", "Zed"};
+        QTest::newRow("grid click") << false << "" << "" << three << "Record: 1" << 0;
+        QTest::newRow("first") << false << "cmdFirst" << "" << three << "Record: 1" << 0;
+        QTest::newRow("previous") << false << "cmdPrevious" << "" << three << "Record: 3" << 0;
+        QTest::newRow("next beeps on the last") << false << "cmdNext" << "" << three << "Record: 3" << 1;
+        QTest::newRow("last") << false << "cmdLast" << "" << three << "Record: 3" << 0;
+        QTest::newRow("down key") << false << "" << "Down" << three << "Record: 3" << 1;
+        QTest::newRow("ctrl+up key") << false << "" << "Ctrl+Up" << three << "Record: 1" << 0;
+        QTest::newRow("refresh") << false << "cmdRefresh" << "" << three << "Record: 1" << 0;
+        QTest::newRow("add starts one new row")
+            << false << "cmdAdd" << "" << QStringList{"Ace", "Bolt", "Zed", ""} << "Record: 4" << 0;
+        QTest::newRow("the Add button's row, then first") << true << "cmdFirst" << "" << three << "Record: 1" << 0;
+    }
+    void movingOffAnUntouchedNewRowDropsIt()
+    {
+        QFETCH(bool, startedByAddButton);
+        QFETCH(QString, clicks);
+        QFETCH(QString, keys);
+        QFETCH(QStringList, shownAfter);
+        QFETCH(QString, status);
+        QFETCH(int, beeps);
+        makeStandardLibrary();
+        PerformanceWindow* window = nullptr;
+        if (startedByAddButton) {
+            window = openBetaResults();
+            click(window, QStringLiteral("cmdAdd"));
+        } else {
+            shared.SelectedFilename = beta;
+            window = openWindow<PerformanceAddWindow>(CourseSql::resultsForCourse(beta));
+        }
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QCOMPARE(shown(window), (QStringList{"Ace", "Bolt", "Zed", ""}));
+
+        if (clicks.isEmpty() && keys.isEmpty())
+            clickRow(window, 0);
+        click(window, clicks);
+        window->grdDataGrid->setFocus();
+        press(window, keys);
+
+        QCOMPARE(rowsInFile(QStringLiteral("select Dog_name from DogData where Filename = 'beta.jpg' "
+                                           "or Filename is null order by Dog_name")),
+                 (QList<QStringList>{{"Ace"}, {"Bolt"}, {"Zed"}}));
+        QCOMPARE(shown(window), shownAfter);
+        QCOMPARE(window->lblStatus->text(), status);
+        QCOMPARE(window->grdDataGrid->currentIndex().row(), status.mid(8).toInt() - 1);
+        QCOMPARE(Prompts::beepCount(), beeps);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
     void cancelEndsOnTheFirstRow()
     {
         makeStandardLibrary();
@@ -651,9 +708,11 @@ private Q_SLOTS:
         if (addWindow)
             QCOMPARE(shared.SelectedFilename, QString());
 
-        // Every command says it cannot work on a closed set; the window stays.
+        // Every command says in the failure's own words that it cannot work on a closed set; the window stays.
         click(window, QStringLiteral("cmdNext cmdAdd cmdDelete cmdRefresh"));
+        const QString closed = QStringLiteral("Operation is not allowed when the object is closed.");
         QCOMPARE(Prompts::shownMessages().size(), 5);
+        QCOMPARE(lastMessages(4), (QStringList{closed, closed, closed, closed}));
         QVERIFY(WindowRegistry::instance().isLoaded(window->objectName()));
         click(window, QStringLiteral("cmdClose"));
         QVERIFY(!WindowRegistry::instance().isLoaded(window->objectName()));

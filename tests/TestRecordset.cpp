@@ -114,6 +114,8 @@ private Q_SLOTS:
     void closedSetRefusesEverything();
     void statementsThatCannotBeOpened_data();
     void statementsThatCannotBeOpened();
+    void onlyStatementsThatReadRun_data();
+    void onlyStatementsThatReadRun();
     void fieldNamesIgnoreCaseAndOrderIgnoresCase();
     void bookmarkReturnsToItsRow();
     void leavingRowWritesEdit_data();
@@ -252,13 +254,8 @@ void TestRecordset::statementsThatCannotBeOpened_data()
     QTest::newRow("syntax error") << "selec * from Courses";
     QTest::newRow("no such table") << "select * from Horses";
     QTest::newRow("empty") << "";
-    QTest::newRow("delete") << "delete from Courses";
-    QTest::newRow("update") << "update Courses set Notes = 'gone'";
-    QTest::newRow("insert") << "insert into Courses (Filename) values ('x')";
-    QTest::newRow("drop") << "drop table DogData";
-    QTest::newRow("delete returning rows") << "delete from Courses returning *";
     QTest::newRow("query then delete") << "select * from Courses; delete from Courses";
-    QTest::newRow("pragma without rows") << "pragma foreign_keys = 0";
+    QTest::newRow("comment only") << "-- nothing here";
 }
 
 void TestRecordset::statementsThatCannotBeOpened()
@@ -283,6 +280,80 @@ void TestRecordset::statementsThatCannotBeOpened()
 
     // The refusal leaves the connection able to write.
     records.open(ByFilename, file.db.database());
+    records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
+    records.updateBatch();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
+}
+
+void TestRecordset::onlyStatementsThatReadRun_data()
+{
+    QTest::addColumn<QString>("sql"); // %1: the program folder
+    QTest::addColumn<bool>("runs");
+
+    QTest::newRow("select") << "select upper(Filename), count(*) from Courses group by Filename" << true;
+    QTest::newRow("recursive select")
+        << "with recursive n(i) as (select 1 union all select i + 1 from n where i < 3) select i from n" << true;
+    QTest::newRow("reading the schema") << "select name from sqlite_master" << true;
+
+    QTest::newRow("delete") << "delete from Courses" << false;
+    QTest::newRow("update") << "update Courses set Notes = 'gone'" << false;
+    QTest::newRow("insert") << "insert into Courses (Filename) values ('x')" << false;
+    QTest::newRow("drop") << "drop table DogData" << false;
+    QTest::newRow("delete returning rows") << "delete from Courses returning *" << false;
+    QTest::newRow("create temp table") << "create temp table Scratch (a)" << false;
+    QTest::newRow("begin") << "begin" << false;
+    QTest::newRow("attach") << "attach '%1/attached.db' as x" << false;
+    QTest::newRow("detach") << "detach kept" << false;
+    QTest::newRow("vacuum") << "vacuum" << false;
+    QTest::newRow("vacuum into") << "vacuum into '%1/copy.db'" << false;
+    QTest::newRow("reindex") << "reindex" << false;
+    QTest::newRow("pragma journal mode") << "pragma journal_mode = off" << false;
+    QTest::newRow("pragma synchronous") << "pragma synchronous = off" << false;
+    QTest::newRow("pragma locking mode") << "pragma locking_mode = exclusive" << false;
+    QTest::newRow("pragma query only") << "pragma query_only = 1" << false;
+    QTest::newRow("pragma that reads") << "pragma table_info(Courses)" << false;
+    QTest::newRow("loading a library") << "select load_extension('%1/library.so')" << false;
+}
+
+void TestRecordset::onlyStatementsThatReadRun()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, runs);
+    CourseFile file({"a", "b"});
+    const QSqlDatabase db = file.db.database();
+    auto connectionState = [&] {
+        QStringList state;
+        for (const char* pragma : {"journal_mode", "synchronous", "locking_mode", "query_only", "database_list"}) {
+            QSqlQuery query(db);
+            if (!query.exec(QStringLiteral("pragma %1").arg(QLatin1String(pragma))))
+                return QStringList{query.lastError().text()};
+            while (query.next())
+                state << QStringLiteral("%1: %2").arg(QLatin1String(pragma), query.value(1).toString());
+        }
+        return state;
+    };
+    QVERIFY(QSqlQuery(db).exec(QStringLiteral("attach ':memory:' as kept")));
+    const QStringList stateBefore = connectionState();
+    const QStringList contentBefore = file.rows(QStringLiteral("select * from Courses order by CourseId"));
+
+    Recordset records;
+    try {
+        records.open(sql.arg(file.folder.path()), db);
+        QVERIFY2(runs, "the statement was run");
+        QVERIFY(records.recordCount() > 0);
+    } catch (const AppError& error) {
+        QVERIFY2(!runs, qPrintable(error.description()));
+        QCOMPARE(error.number(), Recordset::StatementRefused);
+        QVERIFY(!records.isOpen());
+    }
+
+    QCOMPARE(connectionState(), stateBefore);
+    QCOMPARE(file.rows(QStringLiteral("select * from Courses order by CourseId")), contentBefore);
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from sqlite_master where name = 'DogData'")), QStringList{"1"});
+    QCOMPARE(QDir(file.folder.path()).entryList({QStringLiteral("*.db")}), QStringList());
+
+    // The connection still writes for the program itself.
+    records.open(ByFilename, db);
     records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
     records.updateBatch();
     QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
@@ -449,12 +520,14 @@ void TestRecordset::addThenUpdateStoresRow()
     Recordset records;
     records.open(QStringLiteral("select CourseId, Filename, Judge, Notes from Courses order by Filename"),
                  file.db.database());
+    QVERIFY(!records.currentRowIsNew());
     QSignalSpy moved(&records, &Recordset::moveComplete);
     records.addNew();
     QCOMPARE(moved.count(), 1);
     QCOMPARE(records.recordCount(), 2);
     QCOMPARE(records.absolutePosition(), 2);
     QVERIFY(records.hasPendingChanges());
+    QVERIFY(records.currentRowIsNew());
     QVERIFY(records.field(QStringLiteral("CourseId")).isNull());
     QVERIFY(records.field(QStringLiteral("Filename")).isNull());
     records.setField(QStringLiteral("Filename"), QStringLiteral("new.gif"));
@@ -464,6 +537,7 @@ void TestRecordset::addThenUpdateStoresRow()
     records.updateBatch();
     QCOMPARE(willChange.count(), 1);
     QVERIFY(!records.hasPendingChanges());
+    QVERIFY(!records.currentRowIsNew());
     QCOMPARE(records.absolutePosition(), 2); // a new row stays at the end
     QCOMPARE(file.rows(QStringLiteral("select CourseId, Judge, Notes from Courses where Filename = 'new.gif'")),
              QStringList{text(records, "CourseId") + "|Dee|<null>"});

@@ -22,7 +22,7 @@ private Q_SLOTS:
     {
         TempProgramFolder folder;
         shared.ImagePath = QStringLiteral("/home/handler/Course maps, 2007");
-        saveSettings(nullptr);
+        QVERIFY(saveSettings(nullptr));
         QVERIFY(Prompts::shownMessages().isEmpty());
         QVERIFY(folder.readFile(QStringLiteral("Kestrova.cfg")).contains("\"/home/handler/Course maps, 2007\"\r\n"));
     }
@@ -36,7 +36,7 @@ private Q_SLOTS:
         setProgramFolderForTesting(folder.filePath(QStringLiteral("not a folder")));
         std::vector<AppError> failures;
         WriteSettings([&failures](const AppError& failure) { failures.push_back(failure); });
-        saveSettings(nullptr);
+        QVERIFY(!saveSettings(nullptr));
 
         const QList<Prompts::Shown> shown = Prompts::shownMessages();
         QCOMPARE(shown.size(), 12);

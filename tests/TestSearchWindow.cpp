@@ -5,10 +5,13 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
+#include "support/DatabaseFile.h"
 #include "support/WindowTestFolder.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -353,6 +356,10 @@ private Q_SLOTS:
             << event << " Jumpers" << false << -1 << prompt
             << "select * from Courses where Event LIKE '% Jumpers%'  OR Sanction LIKE '%(keyword)%'  Order by Filename"
             << nothing;
+        QTest::newRow("NUL in a keyword is dropped")
+            << event << QStringLiteral("Jump") + QChar(0) + QStringLiteral("ers") << false << -1 << prompt
+            << "select * from Courses where Event LIKE '%Jumpers%'  OR Sanction LIKE '%(keyword)%'  Order by Filename"
+            << QStringList{"a_jumpers.jpg", "d_jumpers.jpg"};
         QTest::newRow("10,000 characters")
             << event << longKeyword() << false << -1 << prompt
             << "select * from Courses where Event LIKE '%" + longKeyword()
@@ -393,6 +400,28 @@ private Q_SLOTS:
         QCOMPARE(contentOfFile(), before);
     }
 
+    void searchFindingMoreThanA16BitCountShowsThem()
+    {
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
+                                         "insert into Courses (Filename, Notes) "
+                                         "select printf('z%05d.jpg', i), 'bulk entry' from n")));
+        SearchWindow* search = openSearch();
+        // A search that finds nothing first leaves the count at 0.
+        search->txtKeywords->setText(QStringLiteral("nothing like this"));
+        click(search->cmdSearch2);
+        QCOMPARE(messages(), noRecordsFound);
+        QCOMPARE(shared.RecordCount, qint16(0));
+        Prompts::clearRecord();
+
+        search->txtKeywords->setText(QStringLiteral("bulk"));
+        click(search->cmdSearch2);
+        QVERIFY(messages().isEmpty());
+        auto* courses = registry().find<CoursesWindow>();
+        QVERIFY(courses->isVisible());
+        QCOMPARE(courses->adoPrimaryRS.recordCount(), 40000);
+        QCOMPARE(shared.RecordCount, qint16(32767));
+    }
+
     void aFieldTakenBackSearchesSanction()
     {
         SearchWindow* search = openSearch();
@@ -422,6 +451,8 @@ private Q_SLOTS:
         QTest::newRow("empty matches every note but null")
             << "" << QStringList{"a_jumpers.jpg", "b_standard.jpg", "c_gamblers.jpg", "d_jumpers.jpg"};
         QTest::newRow("no such phrase") << "entry weave" << QStringList{"hidden"};
+        QTest::newRow("NUL dropped") << QString(QChar(0)) + QStringLiteral("weave entry")
+                                     << QStringList{"a_jumpers.jpg"};
         QTest::newRow("10,000 characters") << longKeyword() << QStringList{"hidden"};
     }
 
@@ -454,6 +485,8 @@ private Q_SLOTS:
         QTest::newRow("underscore is a wildcard") << "Bel_a" << QStringList{"Bella"};
         QTest::newRow("left at its prompt") << "(Dog Name)" << QStringList{"hidden"};
         QTest::newRow("no such dog") << "Nobody" << QStringList{"hidden"};
+        QTest::newRow("NUL dropped") << QStringLiteral("Re") + QChar(0) + QStringLiteral("x")
+                                     << QStringList{"Rex", "Rexy"};
         QTest::newRow("quotes cannot widen the search") << "' OR 'a'='a" << QStringList{"hidden"};
     }
 
@@ -473,7 +506,22 @@ private Q_SLOTS:
         QCOMPARE(shownDogs(), dogs);
         QCOMPARE(messages(), dogs == QStringList{"hidden"} ? noRecordsFound : QStringList());
         QVERIFY(!registry().isLoaded(QStringLiteral("frmCourses")));
+        // Nothing found leaves no empty window behind.
+        QCOMPARE(registry().isLoaded(QStringLiteral("frmDogData2")), dogs != QStringList{"hidden"});
         QCOMPARE(contentOfFile(), before);
+    }
+
+    void afterADogSearchFindingNothingTrackShowsEveryDog()
+    {
+        SearchWindow* search = openSearch();
+        search->txtDogName->setText(QStringLiteral("Nobody"));
+        click(search->cmdSearch3);
+        QCOMPARE(messages(), noRecordsFound);
+
+        auto* courses = registry().show<CoursesWindow>();
+        QAction* track = courses->Toolbar1->button(QStringLiteral("Track"));
+        QTest::mouseClick(courses->Toolbar1->widgetForAction(track), Qt::LeftButton);
+        QCOMPARE(shownDogs(), QStringList({"Bella", "O'Neill's Fly", "Rex", "Rexy"}));
     }
 
     void aSecondDogSearchReloadsTheDisplayWindow()
@@ -544,22 +592,32 @@ private Q_SLOTS:
 
     void statementsThatShowNoRowsChangeNothing_data()
     {
-        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("typed"); // %1: the program folder
+        QTest::addColumn<QStringList>("said");
 
-        QTest::newRow("delete") << "delete from Courses";
-        QTest::newRow("update") << "update Courses set Club = 'gone'";
-        QTest::newRow("insert") << "insert into DogData (Dog_name) values ('Ghost')";
-        QTest::newRow("drop") << "drop table DogData";
-        QTest::newRow("a select, then a delete") << "select * from Courses; delete from Courses";
-        QTest::newRow("half typed") << "select * from Courses where";
-        QTest::newRow("no such table") << "select * from Cour";
-        QTest::newRow("blanks and line breaks") << "  \n\t ";
-        QTest::newRow("a select that finds none") << "select * from Courses where Club = 'nobody'";
+        const QStringList refused{QStringLiteral("Only statements that read courses run here, so this one was not "
+                                                 "run. Nothing was changed.")};
+        QTest::newRow("delete") << "delete from Courses" << refused;
+        QTest::newRow("update") << "update Courses set Club = 'gone'" << refused;
+        QTest::newRow("insert") << "insert into DogData (Dog_name) values ('Ghost')" << refused;
+        QTest::newRow("drop") << "drop table DogData" << refused;
+        QTest::newRow("attach") << "attach '%1/elsewhere.db' as x" << refused;
+        QTest::newRow("detach") << "detach main" << refused;
+        QTest::newRow("vacuum into") << "vacuum into '%1/copy.db'" << refused;
+        QTest::newRow("pragma") << "pragma journal_mode = off" << refused;
+        QTest::newRow("a select, then a delete") << "select * from Courses; delete from Courses" << noRecordsFound;
+        QTest::newRow("half typed") << "select * from Courses where" << noRecordsFound;
+        QTest::newRow("no such table") << "select * from Cour" << noRecordsFound;
+        QTest::newRow("blanks and line breaks") << "  \n\t " << noRecordsFound;
+        QTest::newRow("a select that finds none") << "select * from Courses where Club = 'nobody'" << noRecordsFound;
     }
 
     void statementsThatShowNoRowsChangeNothing()
     {
         QFETCH(QString, typed);
+        QFETCH(QStringList, said);
+        if (typed.contains(QLatin1String("%1")))
+            typed = typed.arg(m_folder->path());
 
         // The Courses window was showing courses before: it is hidden, and empty, afterwards.
         SearchWindow* search = openSearch();
@@ -576,8 +634,9 @@ private Q_SLOTS:
 
         QCOMPARE(shared.CurrentSQL, typed);
         QCOMPARE(shownCourses(), QStringList{"hidden"});
-        QCOMPARE(messages(), noRecordsFound);
+        QCOMPARE(messages(), said);
         QCOMPARE(contentOfFile(), before);
+        QCOMPARE(QDir(m_folder->path()).entryList({QStringLiteral("*.db")}), QStringList());
         QVERIFY(search->isVisible());
         QCOMPARE(search->txtQuery->toPlainText(), typed); // left for the user to correct
 

@@ -1,4 +1,5 @@
 #include "app/Settings.h"
+#include "support/SettingValues.h"
 #include "support/TempProgramFolder.h"
 
 #include <QtTest>
@@ -12,21 +13,6 @@
 #include <vector>
 
 namespace {
-
-// The shared values kept in the settings file, in line order (line 7 is not one of them).
-QString SharedState::*const settingMembers[] = {
-    &SharedState::AppPath, &SharedState::ImagePath, &SharedState::FilePath, &SharedState::CrunPath,
-    &SharedState::CdPath,  &SharedState::CdExt,     &SharedState::VideoPath, &SharedState::ClipExt,
-    &SharedState::CourseDB, &SharedState::PerfmDB,
-};
-
-QStringList settingValues()
-{
-    QStringList values;
-    for (auto member : settingMembers)
-        values << shared.*member;
-    return values;
-}
 
 void setSettingValues(const QStringList& values)
 {

@@ -1,3 +1,4 @@
+#include "app/FirstSetupWindow.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
@@ -27,9 +28,10 @@ private Q_SLOTS:
         QTest::addColumn<int>("minor");
         QTest::addColumn<int>("revision");
         QTest::addColumn<QString>("text");
-        QTest::newRow("1.3.21") << 1 << 3 << 21 << "   1. 3. 21";
-        QTest::newRow("zeros") << 0 << 0 << 0 << "   0. 0. 0";
-        QTest::newRow("negative takes the blank's place") << -1 << 2 << 3 << "  -1. 2. 3";
+        QTest::addColumn<int>("length");
+        QTest::newRow("1.3.21") << 1 << 3 << 21 << "   1. 3. 21" << 11;
+        QTest::newRow("zeros") << 0 << 0 << 0 << "   0. 0. 0" << 10;
+        QTest::newRow("negative takes the blank's place") << -1 << 2 << 3 << "  -1. 2. 3" << 10;
     }
     void versionText()
     {
@@ -37,16 +39,24 @@ private Q_SLOTS:
         QFETCH(int, minor);
         QFETCH(int, revision);
         QFETCH(QString, text);
-        QCOMPARE(::versionText(major, minor, revision), text);
-        if (major == 1 && minor == 3 && revision == 21)
-            QCOMPARE(text.size(), 11);
+        QFETCH(int, length);
+        const QString built = ::versionText(major, minor, revision);
+        QCOMPARE(built, text);
+        QCOMPARE(built.size(), length);
+    }
+
+    void splashShowsTheVersionRightAfterTheWord()
+    {
+        TempProgramFolder folder;
+        shared.VersionText = ::versionText(1, 3, 21);
+        auto* splash = WindowRegistry::instance().show<SplashWindow>();
+        QCOMPARE(splash->lblVersion2->text(), QStringLiteral("Version   1. 3. 21"));
+        QCOMPARE(splash->lblVersion2->text().size(), 7 + 11);
     }
 
     void startsWithoutSettingsFile()
     {
-        TempProgramFolder folder;
-        shared.AppPath = QStringLiteral("left over");
-        shared = SharedState{};
+        TempProgramFolder folder; // shared state starts afresh, as in a new process
         Main();
 
         QCOMPARE(shared.CurrentSQL, CourseSql::defaultCourseQuery());
@@ -61,6 +71,15 @@ private Q_SLOTS:
                                      shared.CourseDB, shared.PerfmDB})
             QVERIFY(value.isEmpty());
         QVERIFY(Prompts::shownMessages().isEmpty());
+
+        // A first start: the first-use window comes first; closed without saving, it writes
+        // nothing and the splash window comes all the same.
+        QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmSplash")));
+        auto* first = WindowRegistry::instance().find<FirstSetupWindow>();
+        QVERIFY(first && first->isVisible());
+        first->close();
+        QVERIFY(!QFile::exists(folder.filePath(QStringLiteral("Kestrova.cfg"))));
+        QVERIFY(shared.AppPath.isEmpty());
 
         auto* splash = WindowRegistry::instance().find<SplashWindow>();
         QVERIFY(splash && splash->isVisible());
@@ -84,6 +103,8 @@ private Q_SLOTS:
         TempProgramFolder folder;
         folder.writeFile(QStringLiteral("Kestrova.cfg"), "/home/h/Kestrova\r\n/home/h/Images\r\n/home/h/Files\r\n");
         Main();
+        QVERIFY(WindowRegistry::instance().isLoaded(QStringLiteral("frmSplash")));
+        QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmFirstSetup")));
         QCOMPARE(shared.AppPath, QStringLiteral("/home/h/Kestrova"));
         QCOMPARE(shared.ImagePath, QStringLiteral("/home/h/Images"));
         QCOMPARE(shared.FilePath, QStringLiteral("/home/h/Files"));

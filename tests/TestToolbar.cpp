@@ -5,6 +5,9 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "help/Manual.h"
+#include "printing/PrintCourseWindow.h"
+#include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -66,34 +69,35 @@ private Q_SLOTS:
         QTest::addColumn<QString>("key");
         QTest::addColumn<int>("imageSource");
         QTest::addColumn<QString>("currentSql");
-        QTest::addColumn<QString>("browserAddress");
+        QTest::addColumn<bool>("setsHelpAddress");
         QTest::addColumn<QString>("opens");
         const QString courses = CourseSql::defaultCourseQuery();
-        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << "" << "frmSearchDatabase";
-        QTest::newRow("Scan") << "Scan" << 2 << courses << "" << "";
-        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << "" << "";
+        QTest::newRow("Search resets the capture") << "Search" << 0 << courses << false << "frmSearchDatabase";
+        QTest::newRow("Scan") << "Scan" << 2 << courses << false << "";
+        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << false << "";
         QTest::newRow("Track") << "Track" << 0
                                << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
                                   "Order by Dog_name"
-                               << "" << "frmDogData2";
-        QTest::newRow("Help") << "Help" << 0 << courses << Toolbar::onlineHelpAddress() << "";
-        QTest::newRow("Print") << "Print" << 0 << courses << "" << "";
-        QTest::newRow("Setup") << "Setup" << 0 << courses << "" << "";
-        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << "" << "";
+                               << false << "frmDogData2";
+        QTest::newRow("Help") << "Help" << 0 << courses << true << "frmBrowser";
+        QTest::newRow("Print") << "Print" << 0 << courses << false << "frmPrintCourse";
+        QTest::newRow("Setup") << "Setup" << 0 << courses << false << "frmSetup";
+        QTest::newRow("Kestrova") << "Kestrova" << 0 << courses << false << "frmUtilities";
     }
     void dispatch()
     {
         QFETCH(QString, key);
         QFETCH(int, imageSource);
         QFETCH(QString, currentSql);
-        QFETCH(QString, browserAddress);
+        QFETCH(bool, setsHelpAddress);
         QFETCH(QString, opens);
         CoursesWindow* window = openWindow();
         shared.ImageSource = ImageSourceCode::Clipboard;
         click(window, key);
         QCOMPARE(shared.ImageSource, qint16(imageSource));
         QCOMPARE(shared.CurrentSQL, currentSql);
-        QCOMPARE(shared.BrowserAddress, browserAddress);
+        // The manual's first page, in this test's program folder.
+        QCOMPARE(shared.BrowserAddress, setsHelpAddress ? Manual::homeAddress() : QString());
         QVERIFY(Prompts::shownMessages().isEmpty());
         QStringList loaded = WindowRegistry::instance().loadedNames();
         loaded.removeOne(QStringLiteral("frmCourses"));
@@ -119,6 +123,24 @@ private Q_SLOTS:
         shared.VideoClipMode = qint16(1 - mode);
         click(window, QStringLiteral("Video"));
         QCOMPARE(shared.VideoClipMode, qint16(mode));
+    }
+
+    // The print window's load fails on a course without a picture: the failure is written on the
+    // Courses window, whose Cancel runs, and the window is shown all the same.
+    void printReportsAPictureItCannotLoad()
+    {
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
+        QVERIFY(window->AddFlag);
+        click(window, QStringLiteral("Print"));
+
+        QCOMPARE(window->printedLines(), QStringList{QStringLiteral("The course on show has no picture to print.")});
+        QVERIFY(!window->AddFlag);
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        auto* print = WindowRegistry::instance().find<PrintCourseWindow>();
+        QVERIFY(print && print->isVisible());
+        QVERIFY(print->picture().isNull());
     }
 
     void buttonWithoutKey()
@@ -180,5 +202,5 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestToolbar)
+KESTROVA_WEB_ENGINE_TEST_MAIN(TestToolbar)
 #include "TestToolbar.moc"

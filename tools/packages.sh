@@ -12,7 +12,7 @@ packages=(
     gstreamer1.0-tools
     qt6-webengine-dev
     libsane-dev sane-utils
-    cups cups-client printer-driver-cups-pdf poppler-utils
+    cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
 )
 
 missing=()

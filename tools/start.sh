@@ -14,14 +14,8 @@ cmake --build "$build_dir" -j"$(nproc)" --target Kestrova
 cmake --install "$build_dir" --prefix "$program_dir"
 
 # The picture shown for a course without one, in the image folder a new installation proposes.
+# The settings file is the program's own: a first start shows the first-use window, which makes it.
 mkdir -p "$program_dir/Data"
 cp -n "$source_dir/resources/blank.jpg" "$program_dir/Data/blank.jpg"
-
-# A first installation gets settings that name its folders: the program folder, then the image
-# and course file folders under it; the other lines stay empty until the user sets them.
-if [[ ! -e "$program_dir/Kestrova.cfg" ]]; then
-    printf '%s\r\n' "$program_dir" "$program_dir/Data" "$program_dir/Data" "" "" "" "" "" "" "" "" \
-        > "$program_dir/Kestrova.cfg"
-fi
 
 exec "$program_dir/Kestrova"

@@ -1,0 +1,264 @@
+#include "courses/DatabaseBackup.h"
+
+#include "app/AppError.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+namespace DatabaseBackup {
+
+namespace {
+
+// Failure numbers: the file system's as handlers know them; SQLite's own result code otherwise.
+constexpr long ErrFileNotFound = 53;
+constexpr long ErrDiskFull = 61;
+constexpr long ErrPermissionDenied = 70;
+constexpr long ErrPathFileAccess = 75;
+constexpr long ErrPathNotFound = 76;
+
+// 1 MB at SQLite's usual page size: the progress bar moves, and a change made meanwhile through
+// another connection waits for one step at most.
+constexpr int pagesPerStep = 256;
+constexpr std::chrono::milliseconds lockRetry(50);
+// Virtual machine steps between two progress calls while the copy is checked.
+constexpr int checkStepsPerProgress = 100000;
+const char* const mapped = "PRAGMA mmap_size = 1073741824";
+
+const QString notMade = QStringLiteral("The backup was not made: ");
+const QString earlierKept = QStringLiteral(" Any earlier backup was left as it was.");
+
+AppError failure(long number, const QString& why)
+{
+    return AppError(number, notMade + why + earlierKept);
+}
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+bool isDiskFull(int error)
+{
+    return error == ENOSPC || error == EFBIG || error == EDQUOT;
+}
+
+// A failure of the file system while making or replacing the backup file.
+AppError fileFailure(int error, const QString& folder)
+{
+    if (isDiskFull(error))
+        return failure(ErrDiskFull, QStringLiteral("the disk holding %1 is full.").arg(native(folder)));
+    if (error == EACCES || error == EPERM || error == EROFS)
+        return failure(ErrPermissionDenied,
+                       QStringLiteral("Kestrova may not write in the folder %1.").arg(native(folder)));
+    if (error == ENOENT || error == ENOTDIR)
+        return failure(ErrPathNotFound, QStringLiteral("the folder %1 does not exist.").arg(native(folder)));
+    return failure(ErrPathFileAccess, QStringLiteral("the backup file could not be written in %1 (%2).")
+                                          .arg(native(folder), QString::fromLocal8Bit(std::strerror(error))));
+}
+
+// A failure SQLite reported on one of the two connections.
+AppError sqliteFailure(sqlite3* db, int code, const QString& source, const QString& folder)
+{
+    const int primary = code & 0xFF;
+    const int error = db ? sqlite3_system_errno(db) : 0;
+    if (primary == SQLITE_FULL || (primary == SQLITE_IOERR && isDiskFull(error)))
+        return fileFailure(ENOSPC, folder);
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED)
+        return failure(code, QStringLiteral("the database %1 is busy with a long change. Try again when it is done.")
+                                 .arg(native(source)));
+    if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+        return failure(code, QStringLiteral("%1 is damaged or is not a Kestrova database.").arg(native(source)));
+    const QString detail = db ? QString::fromUtf8(sqlite3_errmsg(db)) : QString::fromUtf8(sqlite3_errstr(code));
+    return failure(code, QStringLiteral("the database %1 could not be copied (%2).").arg(native(source), detail));
+}
+
+// Closes a connection whichever way the backup ends.
+struct Connection
+{
+    sqlite3* db = nullptr;
+    ~Connection() { sqlite3_close_v2(db); }
+};
+
+// The temporary file the copy is made in: removed unless it became the backup.
+class PartFile
+{
+public:
+    explicit PartFile(const QString& target)
+        : m_folder(QFileInfo(target).absolutePath())
+    {
+        QByteArray name = QFile::encodeName(target + QStringLiteral(".XXXXXX"));
+        m_fd = ::mkstemp(name.data());
+        if (m_fd < 0)
+            throw fileFailure(errno, m_folder);
+        m_path = QFile::decodeName(name);
+        // Readable like any file the user makes, not only by its owner as a temporary file is.
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(m_fd, 0666 & ~mask);
+    }
+    ~PartFile()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        if (!m_kept)
+            ::unlink(QFile::encodeName(m_path).constData());
+    }
+    PartFile(const PartFile&) = delete;
+    PartFile& operator=(const PartFile&) = delete;
+
+    const QString& path() const { return m_path; }
+    const QString& folder() const { return m_folder; }
+
+    void flush() const
+    {
+        if (::fsync(m_fd) != 0)
+            throw fileFailure(errno, m_folder);
+    }
+
+    // Puts the copy in the backup's place in one step, and makes the new name last.
+    void replace(const QString& target)
+    {
+        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
+            throw fileFailure(errno, m_folder);
+        m_kept = true;
+        const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY);
+        if (folder >= 0) {
+            ::fsync(folder);
+            ::close(folder);
+        }
+    }
+
+private:
+    QString m_folder;
+    QString m_path;
+    int m_fd = -1;
+    bool m_kept = false;
+};
+
+void execute(sqlite3* db, const char* sql, const QString& source, const QString& folder)
+{
+    const int code = sqlite3_exec(db, sql, nullptr, nullptr, nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(db, code, source, folder);
+}
+
+void copyPages(sqlite3* from, sqlite3* to, const QString& source, const QString& folder, const Options& options)
+{
+    sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
+    if (!backup)
+        throw sqliteFailure(to, sqlite3_errcode(to), source, folder);
+
+    auto waitingSince = std::chrono::steady_clock::now();
+    int code = SQLITE_OK;
+    bool stopped = false;
+    while (!stopped) {
+        code = sqlite3_backup_step(backup, pagesPerStep);
+        if (code == SQLITE_DONE)
+            break;
+        const int total = sqlite3_backup_pagecount(backup);
+        const int done = total - sqlite3_backup_remaining(backup);
+        if (code == SQLITE_OK) {
+            waitingSince = std::chrono::steady_clock::now();
+        } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
+            // Another connection is writing its change: wait for it, up to a point.
+            if (std::chrono::steady_clock::now() - waitingSince > options.lockWait)
+                break;
+            std::this_thread::sleep_for(lockRetry);
+        } else {
+            break;
+        }
+        stopped = options.progress && !options.progress(Stage::Copying, done, total);
+    }
+    // Finishing reports the step's failure again on the destination, with the system's error.
+    const int finished = sqlite3_backup_finish(backup);
+    if (stopped)
+        throw AppError(Stopped, QStringLiteral("The backup was stopped.") + earlierKept);
+    if (code != SQLITE_DONE)
+        throw sqliteFailure(to, code, source, folder);
+    if (finished != SQLITE_OK)
+        throw sqliteFailure(to, finished, source, folder);
+}
+
+int reportChecking(void* options)
+{
+    const Progress& progress = static_cast<const Options*>(options)->progress;
+    return progress(Stage::Checking, 0, 0) ? 0 : 1; // not 0 interrupts the check
+}
+
+// The copy must read back whole: PRAGMA integrity_check answers a single "ok".
+void check(sqlite3* db, const QString& source, const QString& folder, const Options& options)
+{
+    if (options.progress)
+        sqlite3_progress_handler(db, checkStepsPerProgress, &reportChecking, const_cast<Options*>(&options));
+    QStringList problems;
+    char* message = nullptr;
+    const int code = sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* found, int, char** values, char**) {
+            static_cast<QStringList*>(found)->append(QString::fromUtf8(values[0] ? values[0] : ""));
+            return 0;
+        },
+        &problems, &message);
+    sqlite3_free(message);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (code == SQLITE_INTERRUPT)
+        throw AppError(Stopped, QStringLiteral("The backup was stopped.") + earlierKept);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(db, code, source, folder);
+    if (problems != QStringList{QStringLiteral("ok")})
+        throw failure(SQLITE_CORRUPT, QStringLiteral("the copy did not pass its check (%1), so the database %2 may "
+                                                     "itself be damaged.")
+                                          .arg(problems.value(0), native(source)));
+}
+
+}
+
+void copy(const QString& source, const QString& target, const Options& options)
+{
+    const QFileInfo sourceInfo(source);
+    if (!sourceInfo.isFile())
+        throw failure(ErrFileNotFound, QStringLiteral("there is no database at %1. The program folder may be set "
+                                                      "wrongly in Setup.")
+                                           .arg(native(source)));
+
+    PartFile part(target);
+
+    Connection from;
+    // Never created here, and read only: the backup changes nothing in the database.
+    int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(from.db, code, source, part.folder());
+    // Pages read through the file's memory map instead of being copied into the page cache: the
+    // copy and its check take a third less time.
+    execute(from.db, mapped, source, part.folder());
+
+    Connection to;
+    code = sqlite3_open_v2(QFile::encodeName(part.path()).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(to.db, code, source, part.folder());
+    // The copy is a scratch file until it is renamed: no journal, and one flush at the end.
+    execute(to.db, "PRAGMA journal_mode = OFF", source, part.folder());
+    execute(to.db, "PRAGMA synchronous = OFF", source, part.folder());
+    execute(to.db, mapped, source, part.folder());
+
+    copyPages(from.db, to.db, source, part.folder(), options);
+    check(to.db, source, part.folder(), options);
+    sqlite3_close_v2(to.db);
+    to.db = nullptr;
+    part.flush();
+    part.replace(target);
+}
+
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <chrono>
+#include <functional>
+
+// Copies the course database into its backup file while the database may be open and in use.
+// The copy is made page by page with SQLite's online backup into a temporary file beside the
+// backup, checked, flushed to disk and only then renamed over the earlier backup: a backup that
+// fails or is stopped leaves the earlier one as it was.
+namespace DatabaseBackup {
+
+enum class Stage { Copying, Checking };
+
+// Called between steps: pages copied so far and in all while copying, 0 and 0 while checking.
+// Returning false stops the backup.
+using Progress = std::function<bool(Stage stage, int done, int total)>;
+
+struct Options
+{
+    Progress progress;
+    // How long a change in progress may keep the database from being read before giving up.
+    std::chrono::milliseconds lockWait{10000};
+};
+
+// The failure number of a backup stopped through its progress.
+constexpr long Stopped = 18;
+
+// Throws AppError saying in plain words why the backup was not made.
+void copy(const QString& source, const QString& target, const Options& options = {});
+
+}

@@ -1,0 +1,122 @@
+#include "help/UtilitiesWindow.h"
+
+#include "app/AppError.h"
+#include "app/Fonts.h"
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "courses/DatabaseBackup.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QProgressDialog>
+#include <QPushButton>
+
+#include <memory>
+
+namespace {
+
+struct ButtonSpec
+{
+    QPushButton* UtilitiesWindow::*button;
+    const char* name;
+    const char* caption;
+    QRect place; // twips
+};
+
+const ButtonSpec buttons[] = {
+    {&UtilitiesWindow::cmdBackup, "cmdBackup", "Backup Database", {0, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
+};
+
+const QColor buttonGrey(0x80, 0x80, 0x80);
+const QString backupTitle = QStringLiteral("Backup Database");
+
+std::unique_ptr<QProgressDialog> makeProgressBar(QWidget* parent)
+{
+    auto bar = std::make_unique<QProgressDialog>(QStringLiteral("Backing up the database..."),
+                                                 QStringLiteral("Stop"), 0, 0, parent);
+    bar->setObjectName(QStringLiteral("prgBackup"));
+    bar->setWindowTitle(backupTitle);
+    bar->setWindowModality(Qt::ApplicationModal);
+    bar->setMinimumDuration(0);
+    bar->setAutoReset(false);
+    bar->setAutoClose(false);
+    bar->show();
+    return bar;
+}
+
+}
+
+UtilitiesWindow::UtilitiesWindow()
+    : FormWindow(QStringLiteral("frmUtilities"))
+{
+    // No title bar, border or task-bar entry; the caption is what a screen reader says.
+    setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
+    setWindowTitle(QStringLiteral("Version and Utilities Menu"));
+    setGeometry(twipsRect(12795, 1305, 2625, 540));
+    setAutoFillBackground(true);
+    QPalette background = palette();
+    background.setColor(QPalette::Window, background.color(QPalette::Base));
+    setPalette(background);
+
+    const QFont bold = fontOf(8.25, true);
+    for (const ButtonSpec& spec : buttons) {
+        auto* button = new QPushButton(QString::fromUtf8(spec.caption), this);
+        button->setObjectName(QString::fromUtf8(spec.name));
+        button->setGeometry(twipsRect(spec.place));
+        button->setFont(fittingFont(bold, button->text(), buttonRoom(button->size())));
+        QPalette grey = button->palette();
+        grey.setColor(QPalette::Button, buttonGrey);
+        button->setPalette(grey);
+        this->*spec.button = button;
+    }
+    connect(cmdBackup, &QPushButton::clicked, this, &UtilitiesWindow::backUpDatabase);
+    connect(cmdKestrova, &QPushButton::clicked, this, &UtilitiesWindow::showVersion);
+}
+
+void UtilitiesWindow::backUpDatabase()
+{
+    // The database named by the settings, not necessarily the one the Courses window has open.
+    const QString source = shared.AppPath + QStringLiteral("/Courses1.mdb");
+    const QString target = shared.AppPath + QStringLiteral("/Courses1_bak.mdb");
+
+    QElapsedTimer clock;
+    clock.start();
+    std::unique_ptr<QProgressDialog> bar;
+    DatabaseBackup::Options options;
+    options.lockWait = lockWait;
+    options.progress = [&](DatabaseBackup::Stage stage, int done, int total) {
+        if (!bar && clock.elapsed() >= progressDelay.count())
+            bar = makeProgressBar(this);
+        if (!bar)
+            return true;
+        if (stage == DatabaseBackup::Stage::Checking) {
+            bar->setLabelText(QStringLiteral("Checking the backup..."));
+            bar->setRange(0, 0);
+        } else {
+            bar->setRange(0, total);
+            bar->setValue(done);
+        }
+        QApplication::processEvents();
+        return !bar->wasCanceled();
+    };
+
+    cmdBackup->setEnabled(false);
+    cmdKestrova->setEnabled(false);
+    try {
+        DatabaseBackup::copy(source, target, options);
+    } catch (const AppError& error) {
+        bar.reset();
+        if (error.number() != DatabaseBackup::Stopped)
+            Prompts::message(this, error.description(), backupTitle);
+    }
+    unload();
+}
+
+void UtilitiesWindow::showVersion()
+{
+    Prompts::message(this, QStringLiteral("Kestrova Version") + shared.VersionText + QStringLiteral(" - ")
+                               + shared.CopyrightText);
+    unload();
+}

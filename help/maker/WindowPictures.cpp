@@ -1,0 +1,186 @@
+#include "help/maker/WindowPictures.h"
+
+#include "app/FirstSetupWindow.h"
+#include "app/SetupWindow.h"
+#include "app/SharedState.h"
+#include "app/SplashWindow.h"
+#include "app/WindowRegistry.h"
+#include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
+#include "help/BrowserWindow.h"
+#include "help/UtilitiesWindow.h"
+#include "help/maker/SampleLibrary.h"
+#include "imaging/ImageEntryWindow.h"
+#include "imaging/LoadImageWindow.h"
+#include "printing/PrintCourseWindow.h"
+#include "performance/PerformanceDisplayWindow.h"
+#include "search/SearchWindow.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTimer>
+#include <QWebEngineView>
+
+namespace {
+
+WindowRegistry& registry()
+{
+    return WindowRegistry::instance();
+}
+
+// Lets the window lay itself out and paint.
+void settle(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+CoursesWindow* showCourses()
+{
+    return registry().show<CoursesWindow>();
+}
+
+void pressToolbar(const QString& key)
+{
+    Toolbar* toolbar = showCourses()->Toolbar1;
+    toolbar->ButtonClick(toolbar->button(key));
+}
+
+QWidget* splash()
+{
+    return registry().show<SplashWindow>();
+}
+
+QWidget* courses()
+{
+    return showCourses();
+}
+
+QWidget* coursesWithJudgesData()
+{
+    CoursesWindow* window = showCourses();
+    window->cmdJudgeFields->click();
+    return window;
+}
+
+// A drag with the left button, as a handler draws a selection.
+void drag(QWidget* widget, const QPoint& from, const QPoint& to)
+{
+    const auto send = [widget](QEvent::Type type, const QPoint& at, Qt::MouseButtons buttons) {
+        QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton, buttons, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &event);
+    };
+    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
+    send(QEvent::MouseMove, to, Qt::LeftButton);
+    send(QEvent::MouseButtonRelease, to, Qt::NoButton);
+}
+
+// As after "Load New Image" with the first course's map chosen, the ring selected for cropping.
+QWidget* loadImage()
+{
+    shared.ImageSource = ImageSourceCode::ImageFile;
+    shared.PendingImagePath = SampleLibrary::firstCourseMap();
+    shared.PendingFilePath = shared.PendingImagePath;
+    shared.PendingFilename = QStringLiteral("Riverside Novice Standard.jpg");
+    ImageEntryWindow::open();
+    auto* window = registry().find<LoadImageWindow>();
+    if (window)
+        drag(window->Picture1, QPoint(20, 34), QPoint(682, 526));
+    return window;
+}
+
+QWidget* search()
+{
+    pressToolbar(QStringLiteral("Search"));
+    return registry().find<SearchWindow>();
+}
+
+QWidget* results()
+{
+    pressToolbar(QStringLiteral("Track"));
+    return registry().find<PerformanceDisplayWindow>();
+}
+
+// The print window on the course shown, as "Print" opens it.
+QWidget* print()
+{
+    pressToolbar(QStringLiteral("Print"));
+    return registry().find<PrintCourseWindow>();
+}
+
+QWidget* setup()
+{
+    pressToolbar(QStringLiteral("Setup"));
+    return registry().find<SetupWindow>();
+}
+
+// As at a first start, proposing the sample program folder.
+QWidget* firstSetup()
+{
+    return registry().show<FirstSetupWindow>();
+}
+
+QWidget* utilities()
+{
+    pressToolbar(QStringLiteral("Kestrova"));
+    return registry().find<UtilitiesWindow>();
+}
+
+// The help browser on the manual's first page, as "Help" opens it.
+QWidget* help()
+{
+    QEventLoop loaded;
+    QTimer::singleShot(30000, &loaded, &QEventLoop::quit);
+    pressToolbar(QStringLiteral("Help"));
+    auto* browser = registry().find<BrowserWindow>();
+    QObject::connect(browser->brwWebBrowser, &QWebEngineView::loadFinished, &loaded, &QEventLoop::quit);
+    loaded.exec();
+    // The page is drawn a moment after it has loaded.
+    settle(700);
+    return browser;
+}
+
+}
+
+const std::vector<WindowPicture>& windowPictures()
+{
+    static const std::vector<WindowPicture> pictures{
+        {"splash.png", splash},
+        {"courses.png", courses},
+        {"courses-judges-data.png", coursesWithJudgesData},
+        {"load-image.png", loadImage},
+        {"search.png", search},
+        {"results.png", results},
+        {"print.png", print},
+        {"setup.png", setup},
+        {"first-setup.png", firstSetup},
+        {"utilities.png", utilities},
+        {"help.png", help},
+    };
+    return pictures;
+}
+
+QString takePicture(const WindowPicture& picture, const QString& folder)
+{
+    const QString file = folder + QLatin1Char('/') + QString::fromLatin1(picture.file);
+    // Each window starts from the library's courses, whatever query the one before handed over.
+    shared.CurrentSQL = shared.DefaultCourseSQL;
+    QWidget* window = picture.open();
+    QString failure;
+    if (!window) {
+        failure = QStringLiteral("the window for %1 did not open").arg(file);
+    } else {
+        settle(200);
+        if (!window->grab().save(file, "PNG"))
+            failure = QStringLiteral("%1 could not be written").arg(file);
+    }
+    registry().unloadAll();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return failure;
+}
