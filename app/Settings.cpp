@@ -147,7 +147,7 @@ AppError openError(const SafeFile& file, const QString& path)
         return AppError(76, start + QStringLiteral("the folder %1 does not exist.").arg(nativePath(folder.filePath())));
     if (target.isDir())
         return AppError(75, start + QStringLiteral("a folder of that name is in the way."));
-    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+    if (file.error() == EACCES || file.error() == EPERM || file.error() == EROFS)
         return AppError(70, start + QStringLiteral("permission denied (%1).").arg(file.errorString()));
     return AppError(75, start + file.errorString() + QLatin1Char('.'));
 }

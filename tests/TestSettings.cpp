@@ -1,12 +1,10 @@
 #include "app/Settings.h"
+#include "support/FileSystemLimits.h"
 #include "support/SettingValues.h"
 #include "support/TempProgramFolder.h"
 
 #include <QtTest>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <optional>
@@ -70,43 +68,6 @@ QList<QByteArray> linesOf(const QByteArray& file)
 }
 
 enum Source { FileBytes, NoFile, FolderInstead };
-
-// A folder in which no new file can be made while the files in it can still be written: made
-// immutable for root, whom permissions do not stop, read-only for anyone else.
-class FolderTakingNoNewFile
-{
-public:
-    explicit FolderTakingNoNewFile(const QString& path)
-        : m_folder(path), m_permissions(m_folder.permissions())
-    {
-        if (geteuid() != 0) {
-            m_locked = m_folder.setPermissions(QFile::ReadOwner | QFile::ExeOwner);
-            return;
-        }
-        m_fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY);
-        int flags = 0;
-        m_locked = m_fd >= 0 && ::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0
-            && ::ioctl(m_fd, FS_IOC_SETFLAGS, &(flags |= FS_IMMUTABLE_FL)) == 0;
-    }
-    ~FolderTakingNoNewFile()
-    {
-        if (m_fd >= 0) {
-            int flags = 0;
-            if (::ioctl(m_fd, FS_IOC_GETFLAGS, &flags) == 0)
-                ::ioctl(m_fd, FS_IOC_SETFLAGS, &(flags &= ~FS_IMMUTABLE_FL));
-            ::close(m_fd);
-        } else {
-            m_folder.setPermissions(m_permissions);
-        }
-    }
-    bool isLocked() const { return m_locked; }
-
-private:
-    QFile m_folder;
-    QFile::Permissions m_permissions;
-    int m_fd = -1;
-    bool m_locked = false;
-};
 
 } // namespace
 
@@ -363,7 +324,7 @@ void TestSettings::refusesValueThatCannotReadBack()
              existing.isEmpty() ? QStringList() : QStringList{cfg});
 }
 
-enum OpenFailure { ParentIsFile, FolderInPlace, ReadOnlyFolder };
+enum OpenFailure { ParentIsFile, FolderInPlace, FolderTakingNoNewFile };
 Q_DECLARE_METATYPE(OpenFailure)
 
 void TestSettings::failedOpenReportsEveryStep_data()
@@ -374,7 +335,7 @@ void TestSettings::failedOpenReportsEveryStep_data()
 
     QTest::newRow("program folder is a file") << ParentIsFile << QByteArray() << 76;
     QTest::newRow("folder in place of the file") << FolderInPlace << QByteArray() << 75;
-    QTest::newRow("folder taking no new file, no file") << ReadOnlyFolder << QByteArray() << 70;
+    QTest::newRow("read-only folder, no file") << FolderTakingNoNewFile << QByteArray() << 70;
 }
 
 void TestSettings::failedOpenReportsEveryStep()
@@ -397,11 +358,10 @@ void TestSettings::failedOpenReportsEveryStep()
 
     Reports reports;
     {
-        std::optional<FolderTakingNoNewFile> locked;
-        if (failure == ReadOnlyFolder) {
+        std::optional<ReadOnlyFolder> locked;
+        if (failure == FolderTakingNoNewFile) {
             locked.emplace(folder.path());
-            if (!locked->isLocked())
-                QSKIP("this file system cannot stop new files in a folder");
+            QVERIFY(locked->isSet());
         }
         WriteSettings(reports.collect());
     }
@@ -444,9 +404,8 @@ void TestSettings::writesInPlaceWhereTheFolderTakesNoNewFile()
 
     Reports reports;
     {
-        FolderTakingNoNewFile locked(folder.path());
-        if (!locked.isLocked())
-            QSKIP("this file system cannot stop new files in a folder");
+        ReadOnlyFolder locked(folder.path());
+        QVERIFY(locked.isSet());
         WriteSettings(reports.collect());
     }
 
