@@ -4,6 +4,7 @@
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDesignLaunch.h"
 #include "courses/CourseSql.h"
 #include "courses/Toolbar.h"
 #include "imaging/ClipboardPaste.h"
@@ -306,6 +307,7 @@ void CoursesWindow::connectCommands()
     connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
     connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
+    connect(cmdCrun, &QPushButton::clicked, this, &CoursesWindow::onCrun);
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
 }
 
@@ -449,6 +451,11 @@ void CoursesWindow::showUnfittedPictureFile(const QString& path)
     setPicture(naturalSize.isValid() ? PictureReader::read(path, shownSize(naturalSize) * devicePixelRatioF())
                                      : QImage(),
                naturalSize);
+}
+
+void CoursesWindow::clearPicture()
+{
+    setPicture(QImage(), QSize());
 }
 
 void CoursesWindow::FitCourseImage()
@@ -746,6 +753,15 @@ void CoursesWindow::onShowPerformance()
         WindowRegistry::instance().show<PerformanceDisplayWindow>();
     else
         WindowRegistry::instance().show<PerformanceAddWindow>();
+}
+
+void CoursesWindow::onCrun()
+{
+    try {
+        CourseDesignLaunch(shared.CrunPath, shared.CdPath + fieldText(filenameIndex)).start();
+    } catch (const AppError&) {
+        Prompts::message(this, CourseDesignLaunch::cannotStartMessage());
+    }
 }
 
 void CoursesWindow::printOnBackground(const QString& text)

@@ -45,6 +45,8 @@ public:
     void showUnfittedPicture(const QImage& picture);
     // The same for a picture file; an unreadable file leaves imgCourse without a picture.
     void showUnfittedPictureFile(const QString& path);
+    // Leaves imgCourse without a picture.
+    void clearPicture();
     // Fits imgCourse's picture into the course box, keeping its proportions, shows it and
     // restores the window's size. Without a picture nothing changes.
     void FitCourseImage();
@@ -142,6 +144,7 @@ private:
     void onRefreshData();
     void onPerformance();
     void onShowPerformance();
+    void onCrun();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;

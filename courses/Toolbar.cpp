@@ -6,6 +6,7 @@
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDesignLaunch.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "help/BrowserWindow.h"
@@ -17,8 +18,10 @@
 #include "search/SearchWindow.h"
 
 #include <QAction>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
 
@@ -51,6 +54,7 @@ constexpr int toolbarHeight = 870;
 constexpr int helpTop = 1080;
 constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
+constexpr long programNotFound = 53;
 constexpr int videoPathIndex = 24;
 
 }
@@ -110,6 +114,7 @@ void Toolbar::ButtonClick(QAction* button)
             shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
+            openDesignFile();
         } else if (key == QLatin1String("Print")) {
             showPrintWindow();
         }
@@ -145,6 +150,38 @@ void Toolbar::loadImageFile()
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
     skipOnError([] { ImageEntryWindow::open(); });
+}
+
+void Toolbar::openDesignFile()
+{
+    try {
+        Prompts::FileDialog dialog;
+        dialog.folder = shared.CdPath;
+        dialog.proposedName = shared.CdPath + shared.CdExt;
+        dialog.title = QStringLiteral("Open Design File");
+        dialog.filter = QStringLiteral("*") + shared.CdExt;
+        const QString designFile = Prompts::openFileName(&m_courses, dialog);
+        const QString designName = QFileInfo(designFile).fileName();
+        const QString pictureName = CourseDesignLaunch::proposedPictureName(designName);
+
+        // The drawing comes back through the clipboard: nothing older may pass for it.
+        m_courses.clearPicture();
+        QGuiApplication::clipboard()->clear();
+        shared.PendingImagePath = pictureName;
+        shared.PendingFilename = designName;
+        shared.PendingFilePath = designFile;
+
+        CourseDesignLaunch(shared.CrunPath, designFile).start();
+    } catch (const AppError& error) {
+        if (error.number() == programNotFound)
+            Prompts::message(&m_courses, CourseDesignLaunch::cannotStartMessage());
+        else if (error.number() != cancelledDialog)
+            Prompts::message(&m_courses, QStringLiteral("Unexpected Error ") + QString::number(error.number()));
+        m_courses.cmdCancel->click();
+        return;
+    }
+    m_courses.cmdAccept->setEnabled(true);
+    m_courses.cmdAccept->show();
 }
 
 // A picture that cannot be loaded is reported, and the window is shown all the same, without it.

@@ -22,6 +22,9 @@ public:
 
 private:
     void loadImageFile();
+    // Opens a chosen design file in the course design program and offers "Accept Paste" for the
+    // picture the user copies there.
+    void openDesignFile();
     void openHelp();
     void showPrintWindow();
     // A failure of any other command: said on the Courses window, and its add or edit abandoned.

@@ -74,7 +74,6 @@ private Q_SLOTS:
         const QString courses = CourseSql::defaultCourseQuery();
         QTest::newRow("Search resets the capture") << "Search" << 0 << courses << false << "frmSearchDatabase";
         QTest::newRow("Scan") << "Scan" << 2 << courses << false << "";
-        QTest::newRow("CleanRun") << "CleanRun" << 3 << courses << false << "";
         QTest::newRow("Track") << "Track" << 0
                                << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
                                   "Order by Dog_name"
@@ -106,6 +105,27 @@ private Q_SLOTS:
             if (!opens.isEmpty() && top->objectName() == opens)
                 QVERIFY2(top->isVisible(), qPrintable(opens));
         }
+    }
+
+    // The course design program is a program of its own: no window opens here, the design file
+    // is asked for first.
+    void cleanRunAsksForADesignFile()
+    {
+        CoursesWindow* window = openWindow();
+        shared.CdPath = m_folder->path() + QStringLiteral("/Designs/");
+        shared.CdExt = QStringLiteral(".crs");
+        shared.ImageSource = ImageSourceCode::Clipboard;
+        click(window, QStringLiteral("CleanRun")); // no answer queued: the dialog is cancelled
+
+        QCOMPARE(Prompts::shownFileDialogs().size(), 1);
+        const Prompts::FileDialog dialog = Prompts::shownFileDialogs().constFirst();
+        QCOMPARE(dialog.title, QStringLiteral("Open Design File"));
+        QCOMPARE(dialog.proposedName, shared.CdPath + QStringLiteral(".crs"));
+        QCOMPARE(dialog.filter, QStringLiteral("*.crs"));
+        QCOMPARE(shared.ImageSource, ImageSourceCode::CourseDesign);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QCOMPARE(WindowRegistry::instance().loadedNames(), QStringList{QStringLiteral("frmCourses")});
+        QVERIFY(!window->cmdAccept->isVisible());
     }
 
     void videoModeFollowsTheCourse_data()
