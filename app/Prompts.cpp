@@ -3,12 +3,14 @@
 #include "app/AppError.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QQueue>
+#include <QTimer>
 
 #include <utility>
 
@@ -32,6 +34,8 @@ struct Answering
     QQueue<PrinterChoice> printerChoices;
     QList<Shown> messages;
     QList<FileDialog> fileDialogs;
+    QQueue<std::function<void(QDialog&)>> dialogAnswers;
+    QStringList dialogs;
     QList<PrinterDialog> printerDialogs;
     int beeps = 0;
 };
@@ -158,6 +162,19 @@ QString saveFileName(QWidget* parent, FileDialog& dialog)
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 
+int execDialog(QDialog& dialog)
+{
+    if (answering().active) {
+        answering().dialogs << dialog.objectName();
+        std::function<void(QDialog&)> answer = answering().dialogAnswers.isEmpty()
+            ? [](QDialog& unanswered) { unanswered.reject(); }
+            : answering().dialogAnswers.dequeue();
+        // Once the dialog runs, as a person would meet it.
+        QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
+    }
+    return dialog.exec();
+}
+
 bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title)
 {
     if (answering().active) {
@@ -202,6 +219,16 @@ void setNextFileDialogFailure(long number)
     answering().nextFileDialogFailure = number;
 }
 
+void setNextDialogAnswer(std::function<void(QDialog&)> answer)
+{
+    answering().dialogAnswers.enqueue(std::move(answer));
+}
+
+QStringList shownDialogs()
+{
+    return answering().dialogs;
+}
+
 void setNextFileName(const QString& path, int filterIndex)
 {
     answering().fileNames.enqueue({path, filterIndex});
@@ -244,6 +271,8 @@ void clearRecord()
     state.fileNames.clear();
     state.messages.clear();
     state.fileDialogs.clear();
+    state.dialogAnswers.clear();
+    state.dialogs.clear();
     state.nextFileDialogFailure = 0;
     state.printerChoices.clear();
     state.printerDialogs.clear();

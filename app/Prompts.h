@@ -5,10 +5,14 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
+class QDialog;
 class QPrinter;
 class QWidget;
 
-// Every message box, file dialog and printer dialog goes through here, so tests can answer them.
+// Every message box, file dialog, printer dialog and dialog of our own goes through here, so tests
+// can answer them.
 namespace Prompts {
 
 enum class Buttons { Ok, OkCancel, YesNo, YesNoCancel };
@@ -36,6 +40,8 @@ struct FileDialog
 QString openFileName(QWidget* parent, FileDialog& dialog);
 QString saveFileName(QWidget* parent, FileDialog& dialog);
 
+// Runs a dialog of Kestrova's own modally and returns its result code (QDialog::Accepted, ...).
+int execDialog(QDialog& dialog);
 // Shows the printer dialog for printer, which takes the user's choices. False when the user
 // cancels; then nothing is to be printed.
 bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title);
@@ -57,6 +63,11 @@ void setNextAnswer(Answer answer);
 void setNextFileName(const QString& path, int filterIndex = 1);
 // The next file dialog fails with this number instead of returning a name.
 void setNextFileDialogFailure(long number);
+// The next dialog run by execDialog is shown off screen and this works it as a person would
+// (choosing, pressing its buttons); a dialog without an answer is cancelled.
+void setNextDialogAnswer(std::function<void(QDialog&)> answer);
+// Object names of the dialogs run by execDialog, in order.
+QStringList shownDialogs();
 // The next printer dialog chooses this printer of the system; unanswered printer dialogs cancel.
 void setNextPrinter(const QString& printerName);
 // The next printer dialog chooses printing to this PDF file.

@@ -31,18 +31,30 @@ inline QList<QByteArray> runChild(const QStringList& arguments)
     return child.readAllStandardOutput().trimmed().split(' ');
 }
 
-// The process's own peak resident memory, in megabytes. Not getrusage(): its peak outlives exec,
-// so a child started by a large parent would report the parent's.
-inline double peakResidentMegabytes()
+// A memory figure of the process's own from /proc/self/status ("VmHWM:", ...), in megabytes.
+inline double statusMegabytes(const QByteArray& field)
 {
     QFile status(QStringLiteral("/proc/self/status"));
     if (!status.open(QIODevice::ReadOnly))
         return 0;
     for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
     }
     return 0;
+}
+
+// The process's own peak resident memory, in megabytes. Not getrusage(): its peak outlives exec,
+// so a child started by a large parent would report the parent's.
+inline double peakResidentMegabytes()
+{
+    return statusMegabytes("VmHWM:");
+}
+
+// The process's resident memory now, in megabytes.
+inline double residentMegabytes()
+{
+    return statusMegabytes("VmRSS:");
 }
 
 // A 24-megapixel scan of a course map (6000 x 4000 JPEG): a grey page with the lines and numbers

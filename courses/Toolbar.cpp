@@ -13,6 +13,7 @@
 #include "help/Manual.h"
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ScanWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
@@ -95,6 +96,7 @@ void Toolbar::ButtonClick(QAction* button)
     try {
         if (key == QLatin1String("Scan")) {
             shared.ImageSource = ImageSourceCode::Scanner;
+            WindowRegistry::instance().show<ScanWindow>();
         } else if (key == QLatin1String("Kestrova")) {
             WindowRegistry::instance().show<UtilitiesWindow>();
         } else if (key == QLatin1String("Setup")) {

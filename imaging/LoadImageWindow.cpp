@@ -9,6 +9,7 @@
 #include "imaging/CourseSaving.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
+#include "imaging/ScannerAcquisition.h"
 #include "imaging/ScratchImages.h"
 
 #include <QCheckBox>
@@ -118,6 +119,7 @@ LoadImageWindow::LoadImageWindow()
     buildControls();
     buildPanningButtons();
 
+    connect(btnScan, &QPushButton::clicked, this, &LoadImageWindow::onScan);
     connect(btnCrop, &QPushButton::clicked, m_editor, &PictureEditor::crop);
     connect(btnFlipRotate, &QPushButton::clicked, this, [this] {
         m_editor->flipRotate(Option1_2->isChecked() ? 90 : 0, chkHorizontal->isChecked(), chkVertical->isChecked());
@@ -340,6 +342,18 @@ void LoadImageWindow::pan(const Panning& panning)
         Picture1->move(Picture1->x(), twips(*panning.pictureTop));
     if (panning.pictureHeight)
         Picture1->resize(Picture1->width(), twips(*panning.pictureHeight));
+}
+
+// The scan replaces the picture as it is, unscaled; no scratch file and no other window.
+void LoadImageWindow::onScan()
+{
+    const Acquisition scan = acquirePage(this);
+    if (!scan.scanned()) {
+        reportAcquisition(this, scan);
+        return;
+    }
+    WorkImage = ImageFile::fromFrames({scan.page}, ImageFormat::Png);
+    ShowWorkImage();
 }
 
 void LoadImageWindow::closeEvent(QCloseEvent* event)

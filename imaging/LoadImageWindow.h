@@ -76,6 +76,8 @@ private:
     void resizeWindow(int widthTwips, int heightTwips);
     struct Panning;
     void pan(const Panning& panning);
+    // A scan in place of WorkImage.
+    void onScan();
 
     // The selection, Crop and FlipRotate over Picture1, on WorkImage.
     PictureEditor* m_editor = nullptr;

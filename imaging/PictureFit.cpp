@@ -1,5 +1,7 @@
 #include "imaging/PictureFit.h"
 
+#include <cmath>
+
 QSizeF fitIntoBox(const QSizeF& natural, const QSizeF& box)
 {
     const float w = float(natural.width());
@@ -16,4 +18,14 @@ QSizeF fitIntoBox(const QSizeF& natural, const QSizeF& box)
 QSizeF fitCourseImage(const QSizeF& natural)
 {
     return fitIntoBox(natural, QSizeF(courseBoxWidth, courseBoxHeight));
+}
+
+QSize scanDisplaySize(const QSize& pixels)
+{
+    constexpr double longerSide = 9600;
+    const double w = pixels.width();
+    const double h = pixels.height();
+    if (w > h)
+        return QSize(int(longerSide), h == 0 ? 0 : int(std::nearbyint(longerSide / (w / h))));
+    return QSize(w == 0 ? 0 : int(std::nearbyint(longerSide / (h / w))), int(longerSide));
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QSizeF>
 
 // The box a course picture is fitted into, in twips, anchored at the picture's top-left corner.
@@ -16,3 +17,8 @@ QSizeF fitIntoBox(const QSizeF& natural, const QSizeF& box);
 // unless it is wider than 1.25 to 1, then as wide as the box; proportions kept. An empty size
 // gives an empty size.
 QSizeF fitCourseImage(const QSizeF& natural);
+
+// The size in twips at which the scan window shows a scanned page of the given size in pixels:
+// 9600 along the longer side (the height of a square page), proportions kept, rounded to whole
+// twips with halves to even. A side whose proportion would divide by zero (no page) is 0.
+QSize scanDisplaySize(const QSize& pixels);

@@ -7,6 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
+#include <QImageWriter>
+#include <QSaveFile>
 
 QString scratchImagePath(ScratchImage which)
 {
@@ -47,4 +50,21 @@ void deleteBeforeSaving(const QString& path)
     QFile doomed(path);
     if (!doomed.remove())
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot delete %1: %2.").arg(shown, doomed.errorString()));
+}
+
+void saveScannedPage(const QImage& page, const QString& path)
+{
+    const QString shown = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    if (QFileInfo::exists(path) || QFileInfo(path).isSymLink())
+        throw AppError(ImageError::FileExists, QStringLiteral("Cannot save %1: a file of that name already exists.").arg(shown));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError(ImageError::FileAccess, QStringLiteral("Cannot save %1: %2.").arg(shown, file.errorString()));
+    QImageWriter writer(&file, "bmp");
+    if (!writer.write(page)) {
+        file.cancelWriting();
+        throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.").arg(shown, writer.errorString()));
+    }
+    if (!file.commit())
+        throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.").arg(shown, file.errorString()));
 }

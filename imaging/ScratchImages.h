@@ -20,3 +20,10 @@ QString refusalOfCoursePictureName(const QString& path);
 // Deletes a picture file about to be written again, since saving never replaces a file. A file
 // that is not there is fine; AppError when it is there and cannot be deleted.
 void deleteBeforeSaving(const QString& path);
+
+class QImage;
+
+// Writes a page just scanned to a scratch file in its own bitmap form (BMP), straight from the
+// picture, so that a large page is never held twice; the file appears only once complete.
+// AppError when a file of that name exists or it cannot be written.
+void saveScannedPage(const QImage& page, const QString& path);

@@ -12,11 +12,16 @@
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
+#include "imaging/ScanDialog.h"
+#include "imaging/ScanWindow.h"
+#include "imaging/Scanner.h"
+#include "imaging/ScannerChoiceDialog.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
 #include "video/MediaPlayerWindow.h"
+#include "support/SaneTestBackend.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
@@ -77,6 +82,7 @@ const WindowToHear windowsToHear[] = {
     {"help", "Kestrova Help", &showThroughRegistry<BrowserWindow>},
     {"print", "Kestrova ", &showPrintWindow},
     {"video", "Video", &showVideoWindow},
+    {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.
@@ -151,6 +157,18 @@ bool isQtsOwn(const QObject* object)
     return object->objectName().startsWith(QLatin1String("qt_"));
 }
 
+// What is heard for a control. A box with a list says its choice as its name; the label tied to it
+// is read with it, through the labelled-by relation the accessibility bus carries.
+QString heardName(QAccessibleInterface* control)
+{
+    if (control->role() == QAccessible::ComboBox) {
+        const auto labels = control->relations(QAccessible::Label);
+        if (!labels.isEmpty())
+            return labels.constFirst().first->text(QAccessible::Name);
+    }
+    return control->text(QAccessible::Name);
+}
+
 void listFaults(QAccessibleInterface* node, const QString& path, QStringList& faults)
 {
     for (int i = 0; i < node->childCount(); ++i) {
@@ -161,7 +179,7 @@ void listFaults(QAccessibleInterface* node, const QString& path, QStringList& fa
         auto* control = qobject_cast<QWidget*>(child->object());
         if (!control || isQtsOwn(control))
             continue;
-        const QString name = child->text(QAccessible::Name);
+        const QString name = heardName(child);
         const QString where = path + QLatin1Char('/')
             + (control->objectName().isEmpty() ? QString::fromLatin1(control->metaObject()->className())
                                                : control->objectName());
@@ -239,6 +257,26 @@ private Q_SLOTS:
             faults << QStringLiteral("the window is heard as \"%1\"").arg(heard->text(QAccessible::Name));
         listFaults(heard, window->objectName(), faults);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+    }
+
+    // The scanner's own dialogs, on SANE's test device: heard by their captions and their words.
+    void scannerDialogsAreHeardByWhatTheyShow()
+    {
+        const SaneTestBackend backend;
+        ScannerLibrary library;
+        Scanner scanner(library.devices().value(0));
+        ScannerChoiceDialog choice(library.devices(), nullptr);
+        ScanDialog scan(scanner, nullptr);
+        for (QDialog* dialog : std::initializer_list<QDialog*>{&choice, &scan}) {
+            dialog->show();
+            QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(dialog);
+            QCOMPARE(heard->text(QAccessible::Name), dialog->windowTitle());
+            QStringList faults;
+            listFaults(heard, dialog->objectName(), faults);
+            QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        }
+        QCOMPARE(choice.windowTitle(), QStringLiteral("Select Scanner"));
+        QCOMPARE(scan.windowTitle(), QStringLiteral("Scan with Noname frontend-tester (test:0)"));
     }
 
     // The walk itself finds what it is meant to find.

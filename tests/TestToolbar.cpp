@@ -74,7 +74,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("opens");
         const QString courses = CourseSql::defaultCourseQuery();
         QTest::newRow("Search resets the capture") << "Search" << 0 << courses << false << "frmSearchDatabase";
-        QTest::newRow("Scan") << "Scan" << 2 << courses << false << "";
+        QTest::newRow("Scan") << "Scan" << 2 << courses << false << "frmScanForm";
         QTest::newRow("Track") << "Track" << 0
                                << "select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
                                   "Order by Dog_name"
