@@ -88,7 +88,13 @@ QString withDefaultSuffix(const QString& path, const QString& defaultSuffix)
     return path + QLatin1Char('.') + defaultSuffix;
 }
 
-QString answeredFileName(FileDialog& dialog)
+// The real save dialog asks before it returns the name of a file that exists.
+bool asksToReplace(const FileDialog& dialog, QFileDialog::AcceptMode mode, const QString& path)
+{
+    return mode == QFileDialog::AcceptSave && dialog.confirmOverwrite && QFileInfo::exists(path);
+}
+
+QString answeredFileName(FileDialog& dialog, QFileDialog::AcceptMode mode)
 {
     answering().fileDialogs << dialog;
     if (const long failure = std::exchange(answering().nextFileDialogFailure, 0))
@@ -97,7 +103,10 @@ QString answeredFileName(FileDialog& dialog)
         throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
     const auto [path, index] = answering().fileNames.dequeue();
     dialog.filterIndex = index;
-    return withDefaultSuffix(path, dialog.defaultSuffix);
+    const QString chosen = withDefaultSuffix(path, dialog.defaultSuffix);
+    dialog.askedToReplace = asksToReplace(dialog, mode, chosen);
+    answering().fileDialogs.last() = dialog;
+    return chosen;
 }
 
 QString runFileDialog(QWidget* parent, FileDialog& dialog, QFileDialog::AcceptMode mode)
@@ -105,6 +114,7 @@ QString runFileDialog(QWidget* parent, FileDialog& dialog, QFileDialog::AcceptMo
     QFileDialog fileDialog(parent, dialog.title, dialog.folder, qtFilter(dialog.filter));
     fileDialog.setAcceptMode(mode);
     fileDialog.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    fileDialog.setOption(QFileDialog::DontConfirmOverwrite, !dialog.confirmOverwrite);
     if (!dialog.defaultSuffix.isEmpty())
         fileDialog.setDefaultSuffix(dialog.defaultSuffix);
     const QStringList filters = fileDialog.nameFilters();
@@ -115,7 +125,9 @@ QString runFileDialog(QWidget* parent, FileDialog& dialog, QFileDialog::AcceptMo
     if (fileDialog.exec() != QDialog::Accepted || fileDialog.selectedFiles().isEmpty())
         throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
     dialog.filterIndex = filters.indexOf(fileDialog.selectedNameFilter()) + 1;
-    return fileDialog.selectedFiles().constFirst();
+    const QString chosen = fileDialog.selectedFiles().constFirst();
+    dialog.askedToReplace = asksToReplace(dialog, mode, chosen);
+    return chosen;
 }
 
 }
@@ -139,14 +151,14 @@ Answer message(QWidget* parent, const QString& text, const QString& title, Butto
 QString openFileName(QWidget* parent, FileDialog& dialog)
 {
     if (answering().active)
-        return answeredFileName(dialog);
+        return answeredFileName(dialog, QFileDialog::AcceptOpen);
     return runFileDialog(parent, dialog, QFileDialog::AcceptOpen);
 }
 
 QString saveFileName(QWidget* parent, FileDialog& dialog)
 {
     if (answering().active)
-        return answeredFileName(dialog);
+        return answeredFileName(dialog, QFileDialog::AcceptSave);
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 

@@ -30,6 +30,10 @@ struct FileDialog
     QString proposedName;
     QString defaultSuffix;
     int filterIndex = 1;  // 1-based, as chosen by the user on return
+    // A save dialog asks before a file of the chosen name is replaced; on return, whether it did
+    // (and the user said yes), so that nobody asks again.
+    bool confirmOverwrite = true;
+    bool askedToReplace = false;
 };
 
 // Return the chosen path, or throw AppError 32755 when the user cancels.
@@ -52,7 +56,8 @@ struct Shown
     QString text;
 };
 
-// Stops real dialogs; unanswered message boxes answer Ok (or Yes), file dialogs cancel.
+// Stops real dialogs; unanswered message boxes answer Ok (or Yes), file dialogs cancel. A save
+// dialog given the name of an existing file asks to replace it, and the answer is yes.
 void startAnswering();
 void setNextAnswer(Answer answer);
 void setNextFileName(const QString& path, int filterIndex = 1);

@@ -1,12 +1,12 @@
 #include "app/Settings.h"
 
 #include "app/ProgramFolder.h"
+#include "app/SafeFile.h"
 #include "app/SharedState.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <array>
 #include <cerrno>
@@ -105,33 +105,40 @@ private:
     qsizetype m_pos = 0;
 };
 
-// A value the reader would split or trim goes between quotes. Values holding a quote or a line
-// break never get here (WriteSettings refuses them), except line 7, which came from the reader
-// and so reads back whole as written here.
+// Whether the reader would split or trim the value: a comma, or a leading blank or quote.
+bool needsQuotes(const QByteArray& bytes)
+{
+    return bytes.contains(',') || bytes.startsWith(' ') || bytes.startsWith('\t') || bytes.startsWith('"');
+}
+
+// A value the reader would split or trim goes between quotes. Values that would not read back
+// whole even so never get here (WriteSettings refuses them).
 QByteArray encodedLine(const QString& value)
 {
     const QByteArray bytes = value.toLocal8Bit();
-    const bool needsQuotes = bytes.contains(',') || bytes.startsWith(' ')
-        || bytes.startsWith('\t') || bytes.startsWith('"');
-    return (needsQuotes ? '"' + bytes + '"' : bytes) + "\r\n";
+    return (needsQuotes(bytes) ? '"' + bytes + '"' : bytes) + "\r\n";
 }
 
-// Why a value cannot be saved, or empty when it can.
+// Why a value cannot be saved so that it reads back whole, or empty when it can. A quoted value
+// ends at its next quote, so a value that needs quotes cannot hold one; no value can hold a line
+// break. Any other quote reads back as it is.
 QString refusal(const Setting& setting)
 {
     const QString& value = *setting.value;
     QString problem;
-    if (value.contains(QLatin1Char('"')))
-        problem = QStringLiteral("a double quote (\")");
-    else if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
-        problem = QStringLiteral("a line break");
+    if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
+        problem = QStringLiteral("contains a line break");
+    else if (value.startsWith(QLatin1Char('"')))
+        problem = QStringLiteral("begins with a double quote (\")");
+    else if (value.contains(QLatin1Char('"')) && needsQuotes(value.toLocal8Bit()))
+        problem = QStringLiteral("contains a double quote (\") as well as a comma or a leading blank");
     if (problem.isEmpty())
         return QString();
-    return QStringLiteral("The %1 contains %2, which the settings file cannot hold. Nothing was saved.")
+    return QStringLiteral("The %1 %2, which the settings file cannot give back whole. Nothing was saved.")
         .arg(QString::fromLatin1(setting.name), problem);
 }
 
-AppError openError(const QSaveFile& file, const QString& path)
+AppError openError(const SafeFile& file, const QString& path)
 {
     const QFileInfo target(path);
     const QFileInfo folder(target.absolutePath());
@@ -140,9 +147,16 @@ AppError openError(const QSaveFile& file, const QString& path)
         return AppError(76, start + QStringLiteral("the folder %1 does not exist.").arg(nativePath(folder.filePath())));
     if (target.isDir())
         return AppError(75, start + QStringLiteral("a folder of that name is in the way."));
-    if (!folder.isWritable() || (target.exists() && !target.isWritable()))
+    if (file.error() == EACCES || file.error() == EPERM || file.error() == EROFS)
         return AppError(70, start + QStringLiteral("permission denied (%1).").arg(file.errorString()));
     return AppError(75, start + file.errorString() + QLatin1Char('.'));
+}
+
+// What became of the file after a failed write.
+QString outcome(const SafeFile& file)
+{
+    return file.writesInPlace() ? QStringLiteral("The settings file may be incomplete.")
+                                : QStringLiteral("The settings file was left as it was.");
 }
 
 } // namespace
@@ -173,11 +187,9 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
     const QString path = settingsFilePath();
     const auto settings = settingsInLineOrder();
 
-    // A quote or line break would shift or cut the values on the next read: save nothing rather
-    // than a file that reads back wrong. Line 7 is exempt: it came from the reader.
+    // Save nothing rather than a file that reads back wrong. (Line 7 came from the reader, and so
+    // always reads back whole.)
     for (const Setting& setting : settings) {
-        if (setting.value == &reservedValue)
-            continue;
         const QString why = refusal(setting);
         if (!why.isEmpty()) {
             report(AppError(5, why));
@@ -185,10 +197,12 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
         }
     }
 
-    // The lines go to a temporary file that replaces the real one only when all were written:
-    // a half-written settings file would lose the user's folders.
-    QSaveFile file(path);
-    const bool opened = file.open(QIODevice::WriteOnly);
+    // The lines go to a new file that replaces the real one only when all were written: a
+    // half-written settings file would lose the user's folders. Where the program folder takes no
+    // new file but the settings file may be written, it is written in place.
+    SafeFile file(path, SafeFile::Existing::Replace);
+    file.setInPlaceFallback(true);
+    const bool opened = file.open();
     if (!opened)
         report(openError(file, path));
 
@@ -200,23 +214,21 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
             report(AppError(52, QStringLiteral("Could not write %1: the file could not be opened.").arg(where)));
             continue;
         }
-        errno = 0;
-        if (file.write(bytes) == bytes.size() && file.flush())
+        if (failure == 0 && file.write(bytes))
             continue;
         if (failure == 0)
-            failure = errno == ENOSPC ? 61 : 57;
+            failure = file.error() == ENOSPC ? 61 : 57;
         const QString cause = failure == 61 ? QStringLiteral("the disk is full") : file.errorString();
-        report(AppError(failure, QStringLiteral("Could not write %1 (%2). The settings file was left as it was.")
-                                     .arg(where, cause)));
+        report(AppError(failure, QStringLiteral("Could not write %1 (%2). %3").arg(where, cause, outcome(file))));
     }
 
     if (!opened)
         return;
     if (failure != 0) {
-        file.cancelWriting(); // already reported line by line; the old file stays
+        file.cancel(); // already reported line by line; the old file stays
         return;
     }
     if (!file.commit())
-        report(AppError(75, QStringLiteral("Could not replace the settings file %1 (%2). It was left as it was.")
-                                .arg(nativePath(path), file.errorString())));
+        report(AppError(75, QStringLiteral("Could not save the settings file %1 (%2). %3")
+                                .arg(nativePath(path), file.errorString(), outcome(file))));
 }

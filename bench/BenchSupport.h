@@ -7,6 +7,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QStringList>
 
 #include <algorithm>
 #include <vector>

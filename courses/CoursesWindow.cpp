@@ -70,7 +70,6 @@ const FieldBoxSpec fieldBoxes[CoursesWindow::fieldCount] = {
 constexpr int notesIndex = 10;
 constexpr int imagePathIndex = 7;
 constexpr int filenameIndex = 5;
-constexpr int videoVolumeIndex = 23;
 constexpr int labelHeight = 255;
 constexpr int labelAboveBox = 360;
 
@@ -164,8 +163,8 @@ void CoursesWindow::buildFieldBoxes()
             m_judgesData << box;
     }
     txtFields.at(notesIndex)->setToolTip(QStringLiteral("Course Particulars and Comments"));
-    txtFields.at(videoVolumeIndex)->setToolTip(QStringLiteral("Disk Volume/DVD Label"));
-    FieldBinder::setText(txtFields.at(videoVolumeIndex), QStringLiteral("Local Disk"));
+    txtFields.at(videoVolumeField)->setToolTip(QStringLiteral("Disk Volume/DVD Label"));
+    FieldBinder::setText(txtFields.at(videoVolumeField), QStringLiteral("Local Disk"));
 }
 
 void CoursesWindow::buildCommands()
@@ -319,6 +318,16 @@ QString CoursesWindow::fieldText(int index) const
 void CoursesWindow::setFieldText(int index, const QString& text)
 {
     FieldBinder::setText(txtFields.at(index), text);
+}
+
+void CoursesWindow::writePendingChange(const QList<QPair<int, QString>>& fields)
+{
+    bool onCourse = false;
+    skipOnError([&] { onCourse = !adoPrimaryRS.bof() && !adoPrimaryRS.eof(); });
+    if (onCourse && !EditFlag && !AddFlag)
+        cmdEdit->click();
+    for (const auto& [index, text] : fields)
+        setFieldText(index, text);
 }
 
 void CoursesWindow::onLoad()
@@ -607,7 +616,7 @@ void CoursesWindow::onAdd()
             SavedBookmark = adoPrimaryRS.bookmark();
         adoPrimaryRS.addNew();
         // A new course's clip is on the local disk unless the user says otherwise.
-        setFieldText(videoVolumeIndex, QStringLiteral("Local Disk"));
+        setFieldText(videoVolumeField, QStringLiteral("Local Disk"));
         lblStatus->setText(QStringLiteral("Add record"));
         AddFlag = true;
         ShowBrowseButtons(false);

@@ -24,6 +24,9 @@ class CoursesWindow : public RecordsWindow
 
 public:
     static constexpr int fieldCount = 25;
+    // The boxes of the course's video clip.
+    static constexpr int videoVolumeField = 23;
+    static constexpr int videoPathField = 24;
 
     CoursesWindow();
     ~CoursesWindow() override;
@@ -37,6 +40,9 @@ public:
     QString fieldText(int index) const;
     void setFieldText(int index, const QString& text);
     QWidget* fieldBox(int index) const { return txtFields.at(index); }
+    // Another window's change to boxes of the current course (index, text). A browsing window
+    // starts editing first, so that Update stores the change and Cancel discards it.
+    void writePendingChange(const QList<QPair<int, QString>>& fields);
 
     // Shows the current course's picture, fitted, and offers cmdCrun for design files.
     void validateImage();

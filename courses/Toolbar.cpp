@@ -17,6 +17,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
+#include "video/MediaPlayerWindow.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -56,7 +57,6 @@ constexpr int helpTop = 1080;
 constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
 constexpr long programNotFound = 53;
-constexpr int videoPathIndex = 24;
 
 }
 
@@ -113,7 +113,8 @@ void Toolbar::ButtonClick(QAction* button)
         } else if (key == QLatin1String("Load")) {
             loadImageFile();
         } else if (key == QLatin1String("Video")) {
-            shared.VideoClipMode = m_courses.fieldText(videoPathIndex).isEmpty() ? 0 : 1;
+            shared.VideoClipMode = m_courses.fieldText(CoursesWindow::videoPathField).isEmpty() ? 0 : 1;
+            MediaPlayerWindow::open();
         } else if (key == QLatin1String("CleanRun")) {
             shared.ImageSource = ImageSourceCode::CourseDesign;
             openDesignFile();

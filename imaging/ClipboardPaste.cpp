@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/CourseSaving.h"
 #include "imaging/ImageFile.h"
 #include "imaging/ImageFormat.h"
 
@@ -23,7 +24,7 @@ constexpr int imagePathIndex = 7;
 // Written in the format its name says, JPEG when the name says none Kestrova knows.
 void writePicture(const QImage& picture, const QString& path)
 {
-    QString formatId = ImageFormat::formatIdOfQtFormat(QFileInfo(path).suffix().toLatin1());
+    QString formatId = ImageFormat::formatIdOfFileName(path);
     if (formatId.isEmpty())
         formatId = ImageFormat::Jpeg;
     // The dialog has asked before a file of that name is replaced; the old one stays whole
@@ -40,6 +41,9 @@ void pasteCoursePicture(CoursesWindow& courses)
     shared.PendingFilePath.clear();
 
     courses.cmdAdd->click();
+    // Without a new row the boxes below would overwrite the course on show; Add said why.
+    if (!courses.AddFlag)
+        return;
     courses.imgCourse->hide();
     courses.Picture1->hide();
 
@@ -59,7 +63,7 @@ void pasteCoursePicture(CoursesWindow& courses)
         dialog.defaultSuffix = QStringLiteral("jpg");
         QString chosen;
         try {
-            chosen = Prompts::saveFileName(&courses, dialog);
+            chosen = CourseSaving::askCoursePictureName(&courses, dialog);
         } catch (const AppError&) {
         }
         // Cancelled: the new course waits in the adding state, the clipboard keeps its picture.

@@ -8,6 +8,7 @@
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
+#include "imaging/ScratchImages.h"
 
 #include <QFileInfo>
 #include <QPushButton>
@@ -31,7 +32,15 @@ struct Choice
 {
     QString path;
     int fileType = 1;
+    bool replaceAgreed = false; // the dialog asked before naming a file that exists
     QString title() const { return QFileInfo(path).fileName(); }
+    // The format the typed extension names, so that other programs find in the file what its
+    // name says ("course.gif" with JPEG chosen is a GIF); the chosen type where it names none.
+    QString formatId() const
+    {
+        const QString named = ImageFormat::formatIdOfFileName(path);
+        return named.isEmpty() ? ImageFormat::formatIdForFileType(fileType) : named;
+    }
 };
 
 // The save dialog. No default extension: the name is used as typed. Nothing when the user
@@ -44,8 +53,8 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
     dialog.filter = fileTypes;
     dialog.proposedName = proposedName;
     try {
-        const QString path = Prompts::saveFileName(&window, dialog);
-        return Choice{path, dialog.filterIndex};
+        const QString path = askCoursePictureName(&window, dialog);
+        return Choice{path, dialog.filterIndex, dialog.askedToReplace};
     } catch (const AppError&) {
         return std::nullopt;
     }
@@ -55,7 +64,7 @@ enum class Afterwards { BackToCourses, NextCourseOfPage };
 
 void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
 {
-    window.startEdit(QStringLiteral("Convert")).setProperty(1, ImageFormat::formatIdForFileType(choice.fileType));
+    window.startEdit(QStringLiteral("Convert")).setProperty(1, choice.formatId());
     const std::optional<ImageFile> converted = window.applyEdit();
     if (!converted) {
         Prompts::message(&window, QStringLiteral("Failed to Convert"));
@@ -93,7 +102,8 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
         }
     };
 
-    step([&] { converted->saveFile(choice.path); });
+    // Replacing a file the dialog asked about needs no second word.
+    step([&] { choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path); });
     step([&] {
         shared.PendingImagePath = choice.path;
         // A course design keeps its design file as the course's file.
@@ -139,6 +149,20 @@ void save(LoadImageWindow& window)
     if (!choice || choice->title().isEmpty() || choice->title() == QLatin1String("*.*"))
         return;
     store(window, *choice, Afterwards::BackToCourses);
+}
+
+QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog)
+{
+    for (;;) {
+        Prompts::FileDialog asked = dialog;
+        const QString path = Prompts::saveFileName(parent, asked);
+        const QString refusal = refusalOfCoursePictureName(path);
+        if (refusal.isEmpty()) {
+            dialog = asked;
+            return path;
+        }
+        Prompts::message(parent, refusal);
+    }
 }
 
 void saveMultiple(LoadImageWindow& window)

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "app/Prompts.h"
+
 class LoadImageWindow;
+class QWidget;
 
 // The Load Image window's save buttons: the user names the picture file and its type, the
 // picture is converted and written, and a new course is made through the Courses window's own
@@ -13,5 +16,9 @@ void save(LoadImageWindow& window);
 // "Save Multiple": stores one course of a scanned page and opens the Load Image window again on
 // the whole page, for the next course on it.
 void saveMultiple(LoadImageWindow& window);
+
+// The save dialog for a course picture, shown again, after a message, while it names a file that
+// a course picture must not be (a scratch file, "blank.jpg"). As Prompts::saveFileName otherwise.
+QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog);
 
 }

@@ -42,6 +42,8 @@ void ImageEntryWindow::onLoad()
     const QString scratch = scratchImagePath(ScratchImage::Unedited);
     skipOnError([&] { deleteBeforeSaving(scratch); });
     skipOnError([&] { Picture1.saveFile(scratch); });
+    // The Load Image window reads the scratch file; a large picture is not held twice.
+    Picture1 = ImageFile();
 
     // A Load Image window left from an earlier capture would keep its old picture.
     WindowRegistry& registry = WindowRegistry::instance();
@@ -58,7 +60,7 @@ void ImageEntryWindow::takePicture()
         if (!pasted.isNull())
             Picture1 = ImageFile::fromFrames({pasted}, ImageFormat::Png);
     } else if (shared.ImageSource == ImageSourceCode::ImageFile) {
-        // The file's own bytes, so the scratch file is an exact copy.
-        Picture1.loadFile(shared.PendingImagePath);
+        // The file's own bytes, so the scratch file is an exact copy; it is checked, not decoded.
+        Picture1.loadFile(shared.PendingImagePath, ImageFile::Check::Structure);
     }
 }

@@ -17,7 +17,8 @@ public:
     // opening is unloaded first.
     static void open();
 
-    // The picture received; none when there was nothing to take or it could not be read.
+    // The picture received, until it is written to the scratch file; none when there was
+    // nothing to take or it could not be read.
     ImageFile Picture1;
 
     // Out of sight whoever shows it: only its work matters.

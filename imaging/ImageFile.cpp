@@ -25,7 +25,7 @@ QString shown(const QString& path)
 
 }
 
-ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name)
+ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name, Check check)
 {
     if (fileData.isEmpty())
         throw AppError(ImageError::InvalidPicture, QStringLiteral("%1 is empty: it holds no picture.").arg(name));
@@ -51,7 +51,8 @@ ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name)
     image.m_frameSizes = frames.sizes;
     image.m_formatId = formatId;
     image.m_name = name;
-    image.proveReadable();
+    if (check == Check::Decode)
+        image.proveReadable();
     return image;
 }
 
@@ -74,7 +75,7 @@ ImageFile ImageFile::fromFrames(const QVector<QImage>& frames, const QString& fo
     return image;
 }
 
-void ImageFile::loadFile(const QString& path)
+void ImageFile::loadFile(const QString& path, Check check)
 {
     const QFileInfo info(path);
     if (!info.exists())
@@ -93,7 +94,7 @@ void ImageFile::loadFile(const QString& path)
     if (file.error() != QFileDevice::NoError)
         throw AppError(ImageError::FileAccess,
                        QStringLiteral("The picture file %1 cannot be read: %2.").arg(shown(path), file.errorString()));
-    *this = fromData(bytes, shown(path));
+    *this = fromData(bytes, shown(path), check);
 }
 
 void ImageFile::saveFile(const QString& path) const

@@ -18,13 +18,18 @@ class ImageFile
 public:
     ImageFile() = default; // no picture: isNull()
 
+    // How far a load proves the picture readable: its first frame decoded (small for a JPEG), so
+    // that a damaged picture fails at once; or, for a picture that is only copied, its header and
+    // structure alone, without holding it decoded.
+    enum class Check { Decode, Structure };
+
     // A picture held in memory as a file's bytes; name says where it came from in messages.
-    static ImageFile fromData(const QByteArray& fileData, const QString& name);
+    static ImageFile fromData(const QByteArray& fileData, const QString& name, Check check = Check::Decode);
     // Decoded frames (a scan, an edit) that are encoded in formatId when saved.
     static ImageFile fromFrames(const QVector<QImage>& frames, const QString& formatId);
 
     // Replaces this picture with the file's; leaves it as it was when the file cannot be read.
-    void loadFile(const QString& path);
+    void loadFile(const QString& path, Check check = Check::Decode);
     // Fails when the file exists: delete it first. Writes the file's own bytes for a picture that
     // was loaded or converted, the active frame in the picture's format for an edited one.
     void saveFile(const QString& path) const;

@@ -133,7 +133,8 @@ ImageFile ImageFilter::applyTo(const ImageFile& image) const
     return convert(image);
 }
 
-// To the largest size within both limits; a smaller picture is enlarged.
+// To the largest size within both limits; a smaller picture is enlarged. Only the active frame is
+// scaled, and it is the result's one frame: the windows keep no other.
 ImageFile ImageFilter::scale(const ImageFile& image) const
 {
     const double maximumWidth = number(QStringLiteral("MaximumWidth"));
@@ -146,15 +147,11 @@ ImageFile ImageFilter::scale(const ImageFile& image) const
                           .arg(maximumWidth)
                           .arg(maximumHeight));
     const QSize limit(int(std::floor(maximumWidth)), int(std::floor(maximumHeight)));
-    const bool preserveAspectRatio = flag(QStringLiteral("PreserveAspectRatio"));
-    QVector<QImage> frames;
-    for (int frame = 1; frame <= image.frameCount(); ++frame) {
-        const QSize natural = image.frameSize(frame);
-        const QSize size =
-            preserveAspectRatio ? natural.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1)) : limit;
-        frames.append(image.framePicture(frame, size));
-    }
-    return ImageFile::fromFrames(frames, image.formatId());
+    const QSize natural(image.width(), image.height());
+    const QSize size = flag(QStringLiteral("PreserveAspectRatio"))
+        ? natural.scaled(limit, Qt::KeepAspectRatio).expandedTo(QSize(1, 1))
+        : limit;
+    return ImageFile::fromFrames({image.framePicture(image.activeFrame(), size)}, image.formatId());
 }
 
 ImageFile ImageFilter::crop(const ImageFile& image) const

@@ -30,8 +30,8 @@ public:
     void setProperty(const QString& name, const QVariant& value);
     void setProperty(int position, const QVariant& value);
 
-    // The filtered picture; each frame is filtered, except by "Convert", which encodes the active
-    // frame. AppError, saying why, when the properties do not fit the picture.
+    // The filtered picture: "Crop" and "RotateFlip" filter each frame, "Scale" and "Convert" give
+    // the active frame alone. AppError, saying why, when the properties do not fit the picture.
     ImageFile applyTo(const ImageFile& image) const;
 
 private:

@@ -1,5 +1,8 @@
 #include "imaging/ImageFormat.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
 #include <array>
 
 namespace ImageFormat {
@@ -62,6 +65,15 @@ QString formatIdOfQtFormat(const QByteArray& qtFormat)
         if (name == known.qtName)
             return known.id;
     return QString();
+}
+
+QString formatIdOfFileName(const QString& fileName)
+{
+    const QString extension = QFileInfo(fileName).suffix();
+    // Only extensions in plain letters name a format; toLatin1() would turn others into '?'.
+    if (!std::all_of(extension.cbegin(), extension.cend(), [](QChar c) { return c.unicode() < 128; }))
+        return QString();
+    return formatIdOfQtFormat(extension.toLatin1());
 }
 
 QByteArray qtFormatOf(const QString& formatId)

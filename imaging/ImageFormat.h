@@ -20,6 +20,9 @@ QString formatIdForFileType(int fileTypeIndex);
 // Kestrova does not handle.
 QString formatIdOfQtFormat(const QByteArray& qtFormat);
 
+// The format a file name's extension names (".jpg", ".TIFF", ...); empty when it names none.
+QString formatIdOfFileName(const QString& fileName);
+
 // Qt's name for the format ("jpeg", ...); empty for an unknown identifier.
 QByteArray qtFormatOf(const QString& formatId);
 

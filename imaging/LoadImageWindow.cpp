@@ -278,8 +278,15 @@ void LoadImageWindow::preparePicture()
         ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
         scale.setProperty(QStringLiteral("MaximumWidth"), double(designedWidth) / shared.ScaleDivisor);
         scale.setProperty(QStringLiteral("MaximumHeight"), double(designedHeight) / shared.ScaleDivisor);
-        if (std::optional<ImageFile> scaled = scaling.apply(image))
-            image = *scaled;
+        // Kept lossless whatever the source's format, so that saving encodes the picture once, in
+        // the format chosen then: BMP, quick to write and read, or PNG for a picture with
+        // transparency, which BMP does not hold. The name still says JPEG.
+        if (std::optional<ImageFile> scaled = scaling.apply(image)) {
+            skipOnError([&] {
+                const QImage picture = scaled->picture();
+                image = ImageFile::fromFrames({picture}, picture.hasAlphaChannel() ? ImageFormat::Png : ImageFormat::Bmp);
+            });
+        }
     }
     const QString scaledPath = scratchImagePath(ScratchImage::Scaled);
     skipOnError([&] { deleteBeforeSaving(scaledPath); });

@@ -1,22 +1,41 @@
 #include "imaging/NewFileWriter.h"
 
 #include "app/AppError.h"
+#include "app/SafeFile.h"
 #include "imaging/ImageErrors.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QSaveFile>
-#include <QTemporaryFile>
 
 #include <cerrno>
-#include <cstring>
-#include <unistd.h>
+
+namespace {
+
+// Writes the bytes whole or reports what failed; the file's old content, if any, stays.
+void writeSafely(SafeFile& file, const QByteArray& bytes, const QString& cannotSave, const QString& nothingChanged)
+{
+    if (!file.open())
+        throw AppError(ImageError::FileAccess, cannotSave + file.errorString() + QLatin1Char('.'));
+    if (!file.write(bytes)) {
+        file.cancel();
+        throw AppError(ImageError::DiskFull, cannotSave + file.errorString() + nothingChanged);
+    }
+    if (file.commit())
+        return;
+    if (file.error() == EEXIST)
+        throw AppError(ImageError::FileExists, cannotSave + QStringLiteral("a file of that name already exists."));
+    const long number = file.error() == ENOSPC || file.error() == EDQUOT || file.error() == EIO
+        ? ImageError::DiskFull
+        : ImageError::FileAccess;
+    throw AppError(number, cannotSave + file.errorString() + nothingChanged);
+}
+
+}
 
 void writeNewFile(const QString& path, const QByteArray& bytes)
 {
     const QFileInfo target(path);
-    const QString shownPath = QDir::toNativeSeparators(target.absoluteFilePath());
-    const QString cannotSave = QStringLiteral("Cannot save %1: ").arg(shownPath);
+    const QString cannotSave = QStringLiteral("Cannot save %1: ").arg(QDir::toNativeSeparators(target.absoluteFilePath()));
     if (target.exists() || target.isSymLink())
         throw AppError(ImageError::FileExists, cannotSave + QStringLiteral("a file of that name already exists."));
     const QFileInfo folder(target.absolutePath());
@@ -26,25 +45,8 @@ void writeNewFile(const QString& path, const QByteArray& bytes)
     if (!folder.isDir())
         throw AppError(ImageError::PathNotFound, cannotSave + QStringLiteral("%1 is a file, not a folder.")
                                                      .arg(QDir::toNativeSeparators(folder.filePath())));
-
-    QTemporaryFile temporary(folder.filePath() + QStringLiteral("/.") + target.fileName() + QStringLiteral(".XXXXXX"));
-    if (!temporary.open())
-        throw AppError(ImageError::FileAccess, cannotSave + temporary.errorString() + QLatin1Char('.'));
-    // Flushed and synced before the rename, so the name never points at data still in flight.
-    QString writeFailure;
-    if (temporary.write(bytes) != bytes.size() || !temporary.flush())
-        writeFailure = temporary.errorString();
-    else if (::fsync(temporary.handle()) != 0)
-        writeFailure = QString::fromLocal8Bit(std::strerror(errno));
-    if (!writeFailure.isEmpty())
-        throw AppError(ImageError::DiskFull, cannotSave + writeFailure + QStringLiteral(". Nothing was written."));
-    if (!temporary.rename(target.absoluteFilePath())) {
-        if (QFileInfo::exists(target.absoluteFilePath()))
-            throw AppError(ImageError::FileExists, cannotSave + QStringLiteral("a file of that name already exists."));
-        throw AppError(ImageError::FileAccess, cannotSave + temporary.errorString() + QLatin1Char('.'));
-    }
-    // A renamed temporary file would still remove itself, now under its new name.
-    temporary.setAutoRemove(false);
+    SafeFile file(path, SafeFile::Existing::Refuse);
+    writeSafely(file, bytes, cannotSave, QStringLiteral(". Nothing was written."));
 }
 
 void replaceFile(const QString& path, const QByteArray& bytes)
@@ -57,11 +59,6 @@ void replaceFile(const QString& path, const QByteArray& bytes)
                                                      .arg(QDir::toNativeSeparators(target.absolutePath())));
     if (target.isDir())
         throw AppError(ImageError::FileAccess, cannotSave + QStringLiteral("a folder of that name is in the way."));
-    // The new bytes go to a file beside the old one, which they replace in one rename.
-    QSaveFile file(target.absoluteFilePath());
-    if (!file.open(QIODevice::WriteOnly))
-        throw AppError(ImageError::FileAccess, cannotSave + file.errorString() + QLatin1Char('.'));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw AppError(ImageError::DiskFull,
-                       cannotSave + file.errorString() + QStringLiteral(". The file was left as it was."));
+    SafeFile file(path, SafeFile::Existing::Replace);
+    writeSafely(file, bytes, cannotSave, QStringLiteral(". The file was left as it was."));
 }

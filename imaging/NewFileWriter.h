@@ -3,10 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
-// Writes a file that must not exist yet. The bytes go to a temporary file beside it that is
-// renamed into place only when complete, so a full disk or a killed process never leaves a
-// half-written file under that name. The rename itself refuses to replace a file. On Linux the
-// temporary file has no name at all until then, so nothing is left behind either.
+// Writes a file that must not exist yet, through SafeFile: a full disk or a killed process never
+// leaves a half-written file under that name, and putting it in place refuses to replace a file.
 // AppError when the file exists, its folder does not, or writing fails.
 void writeNewFile(const QString& path, const QByteArray& bytes);
 

@@ -13,15 +13,20 @@ class QIODevice;
 // small is decoded small.
 namespace PictureReader {
 
-// Largest picture accepted, in pixels: an A3 page scanned at 600 dpi fits with room to spare.
+// Largest picture accepted, in pixels, whatever its depth: an A3 page scanned at 600 dpi fits
+// with room to spare.
 constexpr qint64 maxPixels = 160'000'000;
+
+// The most memory a pixel takes as Qt's readers decode it (four 32-bit floats, from a TIFF).
+constexpr qint64 deepestBytesPerPixel = 16;
 
 // The picture's width and height as its header gives them; invalid when it is not a readable
 // picture or claims more than maxPixels.
 QSize naturalSize(const QString& path);
 
 // Decodes the picture at no more than the given size (its proportions kept; an invalid size
-// means full size). A null image, with a reason in *error, when it cannot be read.
+// means full size), at 8 bits a channel whatever the file holds. A null image, with a reason in
+// *error, when it cannot be read.
 QImage read(const QString& path, const QSize& needed = QSize(), QString* error = nullptr);
 
 // The same for one frame of a picture held in a device (open, at the picture's start); frame 0

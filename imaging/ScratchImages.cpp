@@ -17,6 +17,28 @@ QString scratchImagePath(ScratchImage which)
         + (which == ScratchImage::Unedited ? QStringLiteral("/SaveImage.jpg") : QStringLiteral("/SaveImage2.jpg"));
 }
 
+QString refusalOfCoursePictureName(const QString& path)
+{
+    const QString unedited = scratchImagePath(ScratchImage::Unedited);
+    auto folderOf = [](const QString& file) {
+        const QFileInfo info(file);
+        const QString canonical = QDir(info.absolutePath()).canonicalPath();
+        return canonical.isEmpty() ? info.absolutePath() : canonical;
+    };
+    if (path.isEmpty() || folderOf(path) != folderOf(unedited))
+        return QString();
+    const QString name = QFileInfo(path).fileName();
+    const QString anotherName = QStringLiteral(" Please save the course picture under another name.");
+    for (const QString& scratch : {unedited, scratchImagePath(ScratchImage::Scaled)}) {
+        if (name == QFileInfo(scratch).fileName())
+            return QStringLiteral("%1 is a working file of Kestrova's, written over by the next picture that is "
+                                  "loaded, scanned or pasted.").arg(name) + anotherName;
+    }
+    if (name == QLatin1String("blank.jpg"))
+        return QStringLiteral("blank.jpg is the picture Kestrova shows for a course that has none.") + anotherName;
+    return QString();
+}
+
 void deleteBeforeSaving(const QString& path)
 {
     const QFileInfo file(path);

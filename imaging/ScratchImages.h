@@ -12,6 +12,11 @@ enum class ScratchImage {
 // ImagePath followed by the file's name.
 QString scratchImagePath(ScratchImage which);
 
+// Why a course picture may not be saved as path, or empty when it may: the scratch files are
+// written over by the next capture, and "blank.jpg" in the image folder is the picture shown for
+// a course without one, so a course saved as either would lose its picture.
+QString refusalOfCoursePictureName(const QString& path);
+
 // Deletes a picture file about to be written again, since saving never replaces a file. A file
 // that is not there is fine; AppError when it is there and cannot be deleted.
 void deleteBeforeSaving(const QString& path);

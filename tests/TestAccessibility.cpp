@@ -20,6 +20,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
+#include "video/MediaPlayerWindow.h"
 #include "support/SaneTestBackend.h"
 #include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
@@ -50,6 +51,15 @@ FormWindow* showPrintWindow()
     return WindowRegistry::instance().find<PrintCourseWindow>();
 }
 
+// As the toolbar opens it for a course without a clip, the clip dialog answered: the player shows.
+FormWindow* showVideoWindow()
+{
+    auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+    Prompts::setNextFileName(shared.ImagePath + QStringLiteral("/blank.jpg"));
+    courses->Toolbar1->ButtonClick(courses->Toolbar1->button(QStringLiteral("Video")));
+    return WindowRegistry::instance().find<MediaPlayerWindow>();
+}
+
 struct WindowToHear
 {
     const char* row;
@@ -71,6 +81,7 @@ const WindowToHear windowsToHear[] = {
     {"utilities", "Version and Utilities Menu", &showThroughRegistry<UtilitiesWindow>},
     {"help", "Kestrova Help", &showThroughRegistry<BrowserWindow>},
     {"print", "Kestrova ", &showPrintWindow},
+    {"video", "Video", &showVideoWindow},
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
 };
 

@@ -7,6 +7,7 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "support/DatabaseFile.h"
 #include "support/WindowTestFolder.h"
 
 #include <QClipboard>
@@ -122,8 +123,27 @@ private Q_SLOTS:
         QGuiApplication::clipboard()->setImage(wideMap());
         Prompts::setNextFileName(existing);
         m_window->cmdPasteImage->click();
+        QVERIFY(Prompts::shownFileDialogs().constLast().askedToReplace); // the one question
+        QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(QImageReader(existing).size(), QSize(1000, 500));
         QCOMPARE(m_window->fieldText(7), existing);
+    }
+
+    void pastingAsTheFallbackPictureIsRefused()
+    {
+        const QByteArray blank = m_folder->readFile(QStringLiteral("blank.jpg"));
+        QGuiApplication::clipboard()->setImage(wideMap());
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("blank")));
+        Prompts::setNextFileName(m_folder->filePath(QStringLiteral("pasted map")));
+        m_window->cmdPasteImage->click();
+
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY2(Prompts::shownMessages().constFirst().text.startsWith(QStringLiteral("blank.jpg is the picture")),
+                 qPrintable(Prompts::shownMessages().constFirst().text));
+        QCOMPARE(Prompts::shownFileDialogs().size(), 2);
+        QCOMPARE(m_folder->readFile(QStringLiteral("blank.jpg")), blank);
+        QCOMPARE(m_window->fieldText(7), m_folder->filePath(QStringLiteral("pasted map.jpg")));
+        QVERIFY(m_window->AddFlag);
     }
 
     void pictureThatCannotBeWrittenAddsNoCourse()
@@ -137,6 +157,35 @@ private Q_SLOTS:
         QCOMPARE(m_window->adoPrimaryRS.recordCount(), 1);
         QVERIFY(!QGuiApplication::clipboard()->image().isNull()); // still there for another try
         QCOMPARE(coursesInFile(), 1);
+    }
+
+    // Add cannot start a row when the course on show cannot be written first: Paste then stops,
+    // and the course on show keeps its own file name and picture.
+    void pasteWithoutANewRowTouchesNoCourse()
+    {
+        QVERIFY(runInFile(QStringLiteral("create trigger refuse before update on Courses "
+                                         "begin select raise(abort, 'database is locked'); end")));
+        QTest::keyClicks(m_window->fieldBox(3), QStringLiteral("Jumpers")); // not yet written
+        QGuiApplication::clipboard()->setImage(wideMap());
+        const QString chosen = m_folder->filePath(QStringLiteral("pasted.jpg"));
+        Prompts::setNextFileName(chosen);
+        m_window->cmdPasteImage->click();
+
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY2(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("database is locked")),
+                 qPrintable(Prompts::shownMessages().constFirst().text));
+        QVERIFY(Prompts::shownFileDialogs().isEmpty());
+        QVERIFY(!m_window->AddFlag);
+        QVERIFY(m_window->imgCourse->isVisible());
+        QCOMPARE(m_window->fieldText(5), QStringLiteral("a.jpg"));
+        QVERIFY(m_window->fieldText(7).isEmpty());
+        QVERIFY(!QFileInfo::exists(chosen));
+        QVERIFY(!QGuiApplication::clipboard()->image().isNull());
+
+        QVERIFY(runInFile(QStringLiteral("drop trigger refuse")));
+        m_window->cmdRefresh->click();
+        QCOMPARE(rowsInFile(QStringLiteral("select Filename, ImagePath from Courses")),
+                 (QList<QStringList>{{QStringLiteral("a.jpg"), QString()}}));
     }
 
     void acceptPasteSendsTheDrawingToTheLoadImageWindow_data()

@@ -5,11 +5,13 @@
 #include "imaging/ImageProcess.h"
 #include "imaging/ScratchImages.h"
 #include "support/ForgedPictures.h"
+#include "support/AnimatedGif.h"
 #include "support/MultiPageTiff.h"
 #include "support/PictureBytes.h"
 
 #include <QBuffer>
 #include <QDir>
+#include <QImageWriter>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QSet>
@@ -21,6 +23,9 @@
 #include <functional>
 #include <iterator>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -361,6 +366,85 @@ private Q_SLOTS:
         QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.png")});
     }
 
+    // A picture file gets the mode any new file gets, so that others may read it where the
+    // umask allows (a shared folder, a backup program); a replaced file keeps its own.
+    void picturesTakeTheModeOfNewFiles_data()
+    {
+        QTest::addColumn<bool>("replacing");
+        QTest::addColumn<int>("umask");
+        QTest::addColumn<int>("oldMode"); // 0: no file there yet
+        QTest::addColumn<int>("mode");
+        QTest::newRow("new file, umask 022") << false << 022 << 0 << 0644;
+        QTest::newRow("new file, umask 002") << false << 002 << 0 << 0664;
+        QTest::newRow("new file, umask 077") << false << 077 << 0 << 0600;
+        QTest::newRow("replacing where none was, umask 022") << true << 022 << 0 << 0644;
+        QTest::newRow("replacing keeps the old mode") << true << 022 << 0640 << 0640;
+    }
+    void picturesTakeTheModeOfNewFiles()
+    {
+        QFETCH(bool, replacing);
+        QFETCH(int, umask);
+        QFETCH(int, oldMode);
+        QFETCH(int, mode);
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.png"));
+        if (oldMode != 0) {
+            writeFile(path, "last week's picture");
+            QCOMPARE(::chmod(QFile::encodeName(path).constData(), mode_t(oldMode)), 0);
+        }
+        const ImageFile image = ImageFile::fromFrames({courseMap(60, 40)}, ImageFormat::Png);
+        const mode_t oldUmask = ::umask(mode_t(umask));
+        const AppError error = failureOf([&] { replacing ? image.replaceFile(path) : image.saveFile(path); });
+        ::umask(oldUmask);
+
+        QCOMPARE(error.number(), 0L);
+        struct stat written {};
+        QCOMPARE(::stat(QFile::encodeName(path).constData(), &written), 0);
+        QCOMPARE(int(written.st_mode & 0777), mode);
+        QVERIFY(readFile(path).startsWith("\x89PNG"));
+    }
+
+    // A process killed while writing leaves nothing beside the file; a temporary file that a kill
+    // at the last moment could leave is removed when the file is next written, and nothing else.
+    void nothingIsLeftBesideAReplacedFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.bmp"));
+        writeFile(path, "the course picture saved last week");
+        const std::optional<ImageFile> bmp = convert(ImageFile::fromFrames({courseMap(400, 300)}, ImageFormat::Png), 2);
+        QVERIFY(bmp);
+
+        // Killed by the file size limit after 64 KB of the 360 KB.
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit small{64 * 1024, 64 * 1024};
+            ::setrlimit(RLIMIT_FSIZE, &small);
+            std::signal(SIGXFSZ, SIG_DFL);
+            try {
+                bmp->replaceFile(path);
+            } catch (...) {
+            }
+            ::_exit(0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGXFSZ);
+        QCOMPARE(readFile(path), QByteArray("the course picture saved last week"));
+        QCOMPARE(everyEntry(dir.path()), QStringList{QStringLiteral("course.bmp")});
+
+        const QStringList ours{QStringLiteral(".course.bmp.kestrova-Ab12Cd"), QStringLiteral(".course.bmp.kestrova-zzzzzz")};
+        const QStringList notOurs{QStringLiteral(".course.bmp.kestrova-notes.txt"), QStringLiteral("course.bmp.backup"),
+                                  QStringLiteral(".other.bmp.kestrova-Ab12Cd")};
+        for (const QString& name : ours + notOurs)
+            writeFile(dir.filePath(name), "left over");
+        bmp->replaceFile(path);
+        QVERIFY(readFile(path).startsWith("BM"));
+        QStringList left = notOurs + QStringList{QStringLiteral("course.bmp")};
+        left.sort();
+        QCOMPARE(everyEntry(dir.path()), left);
+    }
+
     void replacingKeepsTheOldFileUntilTheNewIsWhole()
     {
         QTemporaryDir dir;
@@ -429,13 +513,30 @@ private Q_SLOTS:
         QCOMPARE(everyEntry(dir.path()), before); // no temporary file left behind either
     }
 
+    void multiPageTiffIsReadFrameByFrame_data()
+    {
+        QTest::addColumn<bool>("bigEndian");
+        QTest::addColumn<QString>("chainEnd"); // where the last page's link to a next one leads
+        QTest::newRow("Intel byte order") << false << QString();
+        QTest::newRow("Motorola byte order") << true << QString();
+        QTest::newRow("last page links back to the first") << false << QStringLiteral("first page");
+        QTest::newRow("last page links beyond the file") << true << QStringLiteral("beyond the file");
+    }
     void multiPageTiffIsReadFrameByFrame()
     {
+        QFETCH(bool, bigEndian);
+        QFETCH(QString, chainEnd);
         QImage page1(40, 30, QImage::Format_RGB32), page2(50, 20, QImage::Format_RGB32), page3(10, 60, QImage::Format_RGB32);
         page1.fill(red), page2.fill(green), page3.fill(blue);
+        QByteArray tiff = multiPageTiff({page1, page2, page3}, bigEndian);
+        if (!chainEnd.isEmpty()) {
+            const QByteArray firstPage = tiff.mid(4, 4);
+            const QByteArray beyond = bigEndian ? QByteArray("\x7F\0\0\0", 4) : QByteArray("\0\0\0\x7F", 4);
+            tiff.replace(tiff.size() - 4, 4, chainEnd == QLatin1String("first page") ? firstPage : beyond);
+        }
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
-        writeFile(path, multiPageTiff({page1, page2, page3}));
+        writeFile(path, tiff);
 
         ImageFile scan;
         scan.loadFile(path);
@@ -453,18 +554,21 @@ private Q_SLOTS:
         QCOMPARE(failureOf([&] { scan.setActiveFrame(0); }).number(), 5L);
         QCOMPARE(scan.activeFrame(), 3);
 
-        // Every frame is edited; the caller hands the active frame on when the counts match.
+        // Scaling gives the active frame alone, which is all the windows keep.
         ImageProcess process;
         std::optional<ImageFile> scaled = edit(process, scan, QStringLiteral("Scale"),
                                                {QStringLiteral("MaximumWidth"), 20, QStringLiteral("MaximumHeight"), 20});
         QVERIFY2(scaled, qPrintable(process.lastError()));
-        QCOMPARE(scaled->frameCount(), 3);
-        QCOMPARE(scaled->frameSize(1), QSize(20, 15));
-        QCOMPARE(scaled->frameSize(2), QSize(20, 8));
-        QCOMPARE(scaled->frameSize(3), QSize(3, 20));
-        scaled->setActiveFrame(scan.activeFrame());
+        QCOMPARE(scaled->frameCount(), 1);
+        QCOMPARE(scaled->frameSize(1), QSize(3, 20));
         QCOMPARE(scaled->picture().pixel(1, 10), blue);
-        QCOMPARE(scaled->framePicture(2).pixel(10, 4), green);
+
+        // Turning edits every frame; the caller hands the active frame on when the counts match.
+        std::optional<ImageFile> turned = edit(process, scan, QStringLiteral("RotateFlip"), {1, 90});
+        QVERIFY2(turned, qPrintable(process.lastError()));
+        QCOMPARE(turned->frameCount(), 3);
+        QCOMPARE(turned->frameSize(2), QSize(20, 50));
+        QCOMPARE(turned->framePicture(2).pixel(10, 4), green);
 
         // Converting keeps the active frame only; saving what was loaded copies every page.
         const std::optional<ImageFile> png = convert(scan, 4);
@@ -473,6 +577,32 @@ private Q_SLOTS:
         QCOMPARE(png->picture().size(), QSize(10, 60));
         scan.saveFile(dir.filePath(QStringLiteral("copy.tif")));
         QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.tif"))), readFile(path));
+    }
+
+    void animatedGifIsReadFrameByFrame()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("SaveImage.jpg"));
+        writeFile(path, animatedGif(5, 30, 20, {0, 1, 2, 3, 1})); // red, green, blue, white, green
+
+        ImageFile animation;
+        animation.loadFile(path);
+        QCOMPARE(animation.formatId(), ImageFormat::Gif);
+        QCOMPARE(animation.frameCount(), 5);
+        const QRgb expected[] = {red, green, blue, 0xFFFFFFFF, green};
+        for (int frame = 1; frame <= 5; ++frame) {
+            QCOMPARE(animation.frameSize(frame), QSize(30, 20));
+            QCOMPARE(animation.framePicture(frame).pixel(15, 10), expected[frame - 1]);
+        }
+
+        animation.setActiveFrame(3);
+        ImageProcess process;
+        std::optional<ImageFile> scaled = edit(process, animation, QStringLiteral("Scale"),
+                                               {QStringLiteral("MaximumWidth"), 60, QStringLiteral("MaximumHeight"), 60});
+        QVERIFY2(scaled, qPrintable(process.lastError()));
+        QCOMPARE(scaled->frameCount(), 1);
+        QCOMPARE(scaled->picture().size(), QSize(60, 40));
+        QCOMPARE(scaled->picture().pixel(30, 20), blue);
     }
 
     void transparency_data()
@@ -598,6 +728,52 @@ private Q_SLOTS:
                  qPrintable(error.description()));
         QCOMPARE(QSize(image.width(), image.height()), QSize(30, 20)); // the picture in hand stays
         QCOMPARE(readFile(path), bytes);
+    }
+
+    // Data after the end of the picture, as phones append a video to a "motion photo": the
+    // picture is whole, whatever the trailer holds.
+    void trailingDataIsNoDamage_data()
+    {
+        QTest::addColumn<bool>("progressive");
+        QTest::addColumn<QByteArray>("trailer");
+
+        QByteArray video("\0\0\0\x18" "ftypmp42\0\0\0\0mp42isom", 24);
+        QRandomGenerator random(17);
+        for (int i = 0; i < 4000; ++i)
+            video.append(char(random.bounded(0xFF))); // no 0xFF, so no marker of its own
+        video.insert(3000, QByteArray("\xFF\xDA", 2)); // a start of scan in the trailer, with no end after it
+        QTest::newRow("video after a baseline JPEG") << false << video;
+        QTest::newRow("video after a progressive JPEG") << true << video;
+        QTest::newRow("a second JPEG") << false << encoded(courseMap(60, 40), "jpeg");
+        QTest::newRow("stray start of scan at the very end") << false << QByteArray("\xFF\xDA", 2);
+    }
+    void trailingDataIsNoDamage()
+    {
+        QFETCH(bool, progressive);
+        QFETCH(QByteArray, trailer);
+
+        const QImage map = courseMap(300, 200);
+        QByteArray jpeg;
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "jpeg");
+        writer.setProgressiveScanWrite(progressive);
+        QVERIFY(writer.write(map));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("PXL_20260401_motion.jpg"));
+        writeFile(path, jpeg + trailer);
+
+        ImageFile photo;
+        photo.loadFile(path);
+        QCOMPARE(photo.formatId(), ImageFormat::Jpeg);
+        QCOMPARE(QSize(photo.width(), photo.height()), map.size());
+        QVERIFY(meanError(photo.picture(), map) < 4);
+        photo.saveFile(dir.filePath(QStringLiteral("copy.jpg")));
+        QCOMPARE(readFile(dir.filePath(QStringLiteral("copy.jpg"))), jpeg + trailer);
+
+        // Cut short inside the picture, it is still refused.
+        writeFile(path, jpeg.left(jpeg.size() - 300));
+        QCOMPARE(failureOf([&] { photo.loadFile(path); }).number(), 481L);
     }
 
     void missingOrFolderIsRefused()

@@ -5,6 +5,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "imaging/ImageEntryWindow.h"
+#include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
 #include "support/BlockPictures.h"
@@ -280,10 +281,53 @@ private Q_SLOTS:
 
         QVERIFY(window);
         QCOMPARE(pictureFileAt(scratch(ScratchImage::Unedited)), qMakePair(QByteArray("png"), QSize(1600, 1200)));
-        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("png"), QSize(702, 526)));
+        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(QByteArray("bmp"), QSize(702, 526)));
         QCOMPARE(QSize(window->WorkImage.width(), window->WorkImage.height()), QSize(702, 526));
         QCOMPARE(window->Picture1->pixmap().size(), QSize(702, 526));
         QCOMPARE(window->Picture1->pos(), QPoint(twips(1800), 0));
+    }
+
+    // The working picture is kept lossless whatever the source's format, so that a save encodes
+    // the picture once: what is shown is the source scaled, pixel for pixel, transparency too.
+    void workingPictureIsLossless_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QByteArray>("working"); // what the working picture's file holds
+        for (const char* format : {"jpg", "gif", "bmp", "tif", "png"})
+            QTest::newRow(format) << QByteArray(format) << false << QByteArray("bmp");
+        QTest::newRow("png with transparency") << QByteArray("png") << true << QByteArray("png");
+        QTest::newRow("gif with transparency") << QByteArray("gif") << true << QByteArray("png");
+    }
+    void workingPictureIsLossless()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(bool, transparent);
+        QFETCH(QByteArray, working);
+        QImage picture = photo(1600, 1200);
+        if (transparent) {
+            picture = picture.convertToFormat(QImage::Format_ARGB32);
+            for (int y = 0; y < 600; ++y)
+                for (int x = 0; x < 800; ++x)
+                    picture.setPixel(x, y, qRgba(0, 0, 0, 0));
+        }
+        const QString path = m_folder->filePath(QStringLiteral("source.") + QString::fromLatin1(format));
+        ImageFile::fromFrames({picture}, ImageFormat::formatIdOfQtFormat(format)).saveFile(path);
+        LoadImageWindow* window = openImageFile(path);
+
+        QCOMPARE(pictureFileAt(scratch(ScratchImage::Scaled)), qMakePair(working, QSize(702, 526)));
+        ImageFile source;
+        source.loadFile(path);
+        ImageProcess scaling;
+        ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
+        scale.setProperty(QStringLiteral("MaximumWidth"), 702.0);
+        scale.setProperty(QStringLiteral("MaximumHeight"), 574.5);
+        const std::optional<ImageFile> scaled = scaling.apply(source);
+        QVERIFY(scaled);
+        const QImage::Format compared = transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32;
+        QCOMPARE(window->WorkImage.picture().convertToFormat(compared), scaled->picture().convertToFormat(compared));
+        if (transparent)
+            QCOMPARE(qAlpha(window->WorkImage.picture().pixel(10, 10)), 0);
     }
 
     // A page nine times the window's size: shown from a decode at an eighth of its size, and
@@ -307,6 +351,7 @@ private Q_SLOTS:
         QCOMPARE(fileBytes(scratch(ScratchImage::Unedited)), fileBytes(source));
         auto* entry = WindowRegistry::instance().find<ImageEntryWindow>();
         QVERIFY(entry);
+        QVERIFY(entry->Picture1.isNull()); // let go once written: the Load Image window reads the copy
         QCOMPARE(entry->windowTitle(), QStringLiteral("Form1"));
         QVERIFY(entry->windowFlags() & Qt::FramelessWindowHint);
         QVERIFY(entry->windowFlags() & Qt::Tool); // kept out of the task bar
@@ -315,6 +360,28 @@ private Q_SLOTS:
         QVERIFY(!entry->isVisible());
         QVERIFY(loadImageWindow()->isVisible());
         QCOMPARE(loadImageWindow()->WorkImage.width(), 702);
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    // The image entry window only copies a file: it checks its header and structure but does not
+    // decode it. Pixel data that turns out not to decode leaves the Load Image window empty.
+    void imageEntryDoesNotDecodeWhatItCopies()
+    {
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            QVERIFY(photo(900, 700).save(&buffer, "PNG"));
+        }
+        for (int i = png.size() / 2; i < png.size() / 2 + 20; ++i) // inside its pixel data
+            png[i] = char(png[i] ^ 0x5A);
+        m_folder->writeFile(QStringLiteral("Jumpers.png"), png);
+        openImageFile(m_folder->filePath(QStringLiteral("Jumpers.png")));
+
+        QCOMPARE(fileBytes(scratch(ScratchImage::Unedited)), png);
+        QVERIFY(!QFile::exists(scratch(ScratchImage::Scaled)));
+        QVERIFY(loadImageWindow()->isVisible());
+        QVERIFY(loadImageWindow()->WorkImage.isNull());
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 

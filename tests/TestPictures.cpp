@@ -4,6 +4,7 @@
 #include "support/ForgedPictures.h"
 
 #include <QBuffer>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -86,6 +87,61 @@ private Q_SLOTS:
         QString error;
         QVERIFY(PictureReader::read(path, QSize(667, 533), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // A picture of 16 bits a channel is kept at 8, its colours as they were.
+    void deepPicturesAreReadAtEightBitsAChannel_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::addColumn<QByteArray>("fileFormat");
+        QTest::addColumn<QImage::Format>("expected");
+        QTest::newRow("16-bit PNG") << QImage::Format_RGBX64 << QByteArray("png") << QImage::Format_RGB32;
+        QTest::newRow("16-bit PNG with alpha") << QImage::Format_RGBA64 << QByteArray("png") << QImage::Format_ARGB32;
+        QTest::newRow("16-bit grey PNG") << QImage::Format_Grayscale16 << QByteArray("png") << QImage::Format_Grayscale8;
+        QTest::newRow("16-bit TIFF with alpha") << QImage::Format_RGBA64 << QByteArray("tiff") << QImage::Format_ARGB32;
+        QTest::newRow("floating-point TIFF") << QImage::Format_RGBA32FPx4 << QByteArray("tiff") << QImage::Format_ARGB32;
+    }
+    void deepPicturesAreReadAtEightBitsAChannel()
+    {
+        QFETCH(QImage::Format, format);
+        QFETCH(QByteArray, fileFormat);
+        QFETCH(QImage::Format, expected);
+
+        QImage deep(300, 200, format);
+        const bool grey = format == QImage::Format_Grayscale16;
+        deep.fill(grey ? QColor::fromRgba64(0x8080, 0x8080, 0x8080) : QColor::fromRgba64(0x8080, 0x4040, 0x2020));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.") + QString::fromLatin1(fileFormat));
+        QVERIFY(deep.save(path, fileFormat.constData()));
+        QImageReader check(path);
+        QVERIFY2(check.read().depth() > (grey ? 8 : 32), "the file must hold a deep picture");
+
+        for (const QSize& needed : {QSize(), QSize(150, 100)}) {
+            QString error;
+            const QImage picture = PictureReader::read(path, needed, &error);
+            QVERIFY2(!picture.isNull(), qPrintable(error));
+            QCOMPARE(picture.format(), expected);
+            QCOMPARE(picture.size(), needed.isValid() ? needed : deep.size());
+            QCOMPARE(picture.pixel(10, 10), grey ? qRgb(0x80, 0x80, 0x80) : qRgb(0x80, 0x40, 0x20));
+        }
+    }
+
+    // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling
+    // in the deepest format its readers give, four floats a pixel.
+    void ceilingIsInPixelsWhateverTheDepth()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.jpg"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(jpegBytes(40, 30));
+        file.close();
+        QVERIFY(!PictureReader::read(path).isNull());
+
+        const qint64 deepest = QImage(1, 1, QImage::Format_RGBA32FPx4).bytesPerLine();
+        QCOMPARE(deepest, PictureReader::deepestBytesPerPixel);
+        QVERIFY2(qint64(QImageReader::allocationLimit()) * 1024 * 1024 >= PictureReader::maxPixels * deepest,
+                 qPrintable(QString::number(QImageReader::allocationLimit())));
     }
 
     void lookAheadNeverShowsAReplacedPicture()

@@ -164,7 +164,10 @@ private Q_SLOTS:
         QTest::newRow("TIFF") << "Jumpers 3.tif" << 5 << QByteArray("tiff");
         QTest::newRow("another type index is TIFF") << "Jumpers 3.tif" << 9 << QByteArray("tiff");
         QTest::newRow("a name without extension is saved as typed") << "Jumpers 3" << 4 << QByteArray("png");
-        QTest::newRow("the type, not the name, decides") << "Jumpers 3.jpg" << 4 << QByteArray("png");
+        QTest::newRow("a picture extension decides over the type") << "Jumpers 3.gif" << 1 << QByteArray("gif");
+        QTest::newRow("in capitals too") << "JUMPERS 3.TIFF" << 4 << QByteArray("tiff");
+        QTest::newRow(".jpeg is JPEG") << "Jumpers 3.v2.jpeg" << 3 << QByteArray("jpeg");
+        QTest::newRow("another extension keeps the type") << "Jumpers 3.map" << 2 << QByteArray("bmp");
     }
     void saveFromAnImageFile()
     {
@@ -250,21 +253,65 @@ private Q_SLOTS:
             QCOMPARE(shared.PendingFilename, QStringLiteral("*.*"));
     }
 
+    // The save dialog asks before it names a file that exists; nothing asks again.
     void savingOverAnExistingFileReplacesIt()
     {
-        const QString existing = m_images + QStringLiteral("/Standard 5.jpg");
+        const QString existing = m_images + QStringLiteral("/Standard 5.png");
         QVERIFY(courseMap(300, 300).save(existing, "JPEG"));
         LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Standard 5.jpg")));
         save(window, existing, 4);
 
-        const QStringList messages = messageTexts();
-        QCOMPARE(messages.size(), 1);
-        QVERIFY2(messages.constFirst().endsWith(QStringLiteral("already exists. Replace File")),
-                 qPrintable(messages.constFirst()));
+        QVERIFY(Prompts::shownFileDialogs().constLast().askedToReplace);
+        QCOMPARE(messageTexts(), QStringList());
         QCOMPARE(pictureFileAt(existing), qMakePair(QByteArray("png"), QSize(702, 526)));
-        QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.jpg")}); // nothing left beside it
-        QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.jpg", existing, existing}));
+        QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.png")}); // nothing left beside it
+        QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.png", existing, existing}));
         QVERIFY(m_courses->isVisible());
+    }
+
+    // A course picture saved as a scratch file or as "blank.jpg" would be written over or shown
+    // for other courses: the name is refused and the dialog asked again. Elsewhere it is a name.
+    void reservedNamesAreRefused_data()
+    {
+        QTest::addColumn<QString>("name"); // in the image folder
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("SaveImage.jpg") << "SaveImage.jpg" << true;
+        QTest::newRow("SaveImage2.jpg") << "SaveImage2.jpg" << true;
+        QTest::newRow("blank.jpg") << "blank.jpg" << true;
+        QTest::newRow("in a folder of its own") << "Regionals/blank.jpg" << false;
+    }
+    void reservedNamesAreRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, refused);
+        m_folder->writeFile(QStringLiteral("images/blank.jpg"), "the picture of courses without one");
+        QDir().mkpath(m_images + QStringLiteral("/Regionals"));
+        LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Jumpers.jpg")));
+        const QString reserved = m_images + QLatin1Char('/') + name;
+        QFile old(reserved);
+        const QByteArray before = old.open(QIODevice::ReadOnly) ? old.readAll() : QByteArray();
+        old.close();
+        const QString other = m_images + QStringLiteral("/Jumpers 4.jpg");
+        Prompts::setNextFileName(reserved, 1);
+        save(window, other, 1);
+
+        const QString saved = refused ? other : reserved;
+        QCOMPARE(coursesInFile().size(), 3);
+        QCOMPARE(coursesInFile().constLast(), (QStringList{QFileInfo(saved).fileName(), saved, saved}));
+        QCOMPARE(pictureFileAt(saved).first, QByteArray("jpeg"));
+        int saveDialogs = 0;
+        for (const Prompts::FileDialog& dialog : Prompts::shownFileDialogs())
+            saveDialogs += dialog.title == QLatin1String("Save Image File");
+        QCOMPARE(saveDialogs, refused ? 2 : 1);
+        const QStringList messages = messageTexts();
+        QCOMPARE(messages.size(), refused ? 1 : 0);
+        if (refused) {
+            QVERIFY2(messages.constFirst().contains(name) && messages.constFirst().contains(QStringLiteral("another name")),
+                     qPrintable(messages.constFirst()));
+            QFile kept(reserved);
+            QVERIFY(kept.open(QIODevice::ReadOnly));
+            QCOMPARE(kept.readAll(), before);
+        }
     }
 
     // When the picture cannot be written at all, no course names it, and the user can try again.

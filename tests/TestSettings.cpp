@@ -1,10 +1,13 @@
 #include "app/Settings.h"
+#include "support/FileSystemLimits.h"
 #include "support/SettingValues.h"
 #include "support/TempProgramFolder.h"
 
 #include <QtTest>
 
+#include <sys/stat.h>
 #include <unistd.h>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -87,6 +90,8 @@ private Q_SLOTS:
     void refusesValueThatCannotReadBack();
     void failedOpenReportsEveryStep_data();
     void failedOpenReportsEveryStep();
+    void writesInPlaceWhereTheFolderTakesNoNewFile();
+    void removesWhatAnInterruptedSaveLeft();
 };
 
 void TestSettings::read_data()
@@ -251,6 +256,8 @@ void TestSettings::roundTrip_data()
                                               QStringLiteral("障害物コース"), QStringLiteral(" Ørsted, Åse"),
                                               QStringLiteral("Hürden"), ".jpg", QStringLiteral("Видео"),
                                               ".avi", QStringLiteral("Kurse€.mdb"), QStringLiteral("Läufe.mdb")};
+    QTest::newRow("quotes that need no quoting") << QStringList{"C:\\\"Maps\"", "a\"b", "say \"hi\"", "x\"", "\\\"",
+                                                                 "", "", "", "", ""};
     QTest::newRow("UNC and odd characters") << QStringList{"\\\\server\\share", "C:\\", "a'b", "semi;colon",
                                                            "#hash", "=eq", "%PATH%", "*.bmp", "x|y", "\\"};
 }
@@ -283,9 +290,9 @@ void TestSettings::refusesValueThatCannotReadBack_data()
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("existing"); // empty: no settings file yet
 
-    QTest::newRow("quote inside") << 1 << "C:\\\"Maps\"" << "image folder" << elevenLines;
+    QTest::newRow("quote and comma") << 1 << "C:\\\"Maps\", 2007" << "image folder" << elevenLines;
     QTest::newRow("quote first") << 8 << "\"Courses1.mdb" << "course database" << elevenLines;
-    QTest::newRow("quote, no file yet") << 9 << "a\"b" << "performance database" << QByteArray();
+    QTest::newRow("leading blank and a quote, no file yet") << 9 << " a\"b" << "performance database" << QByteArray();
     QTest::newRow("LF") << 6 << "C:\\Video\nD:" << "video folder" << elevenLines;
     QTest::newRow("CR") << 0 << "C:\\Kestrova\r" << "program folder" << elevenLines;
 }
@@ -317,7 +324,7 @@ void TestSettings::refusesValueThatCannotReadBack()
              existing.isEmpty() ? QStringList() : QStringList{cfg});
 }
 
-enum OpenFailure { ParentIsFile, FolderInPlace, ReadOnlyFolder };
+enum OpenFailure { ParentIsFile, FolderInPlace, FolderTakingNoNewFile };
 Q_DECLARE_METATYPE(OpenFailure)
 
 void TestSettings::failedOpenReportsEveryStep_data()
@@ -328,8 +335,7 @@ void TestSettings::failedOpenReportsEveryStep_data()
 
     QTest::newRow("program folder is a file") << ParentIsFile << QByteArray() << 76;
     QTest::newRow("folder in place of the file") << FolderInPlace << QByteArray() << 75;
-    QTest::newRow("read-only folder, no file") << ReadOnlyFolder << QByteArray() << 70;
-    QTest::newRow("read-only folder, old file") << ReadOnlyFolder << elevenLines << 70;
+    QTest::newRow("read-only folder, no file") << FolderTakingNoNewFile << QByteArray() << 70;
 }
 
 void TestSettings::failedOpenReportsEveryStep()
@@ -337,9 +343,6 @@ void TestSettings::failedOpenReportsEveryStep()
     QFETCH(OpenFailure, failure);
     QFETCH(QByteArray, existing);
     QFETCH(int, number);
-
-    if (failure == ReadOnlyFolder && geteuid() == 0)
-        QSKIP("permissions are not enforced for root");
 
     TempProgramFolder folder;
     if (!existing.isEmpty())
@@ -351,15 +354,17 @@ void TestSettings::failedOpenReportsEveryStep()
     }
     if (failure == FolderInPlace)
         QVERIFY(QDir(folder.path()).mkdir(cfg));
-    QFile dir(folder.path());
-    const auto writable = dir.permissions();
-    if (failure == ReadOnlyFolder)
-        QVERIFY(dir.setPermissions(QFile::ReadOwner | QFile::ExeOwner));
     setSettingValues(elevenValues);
 
     Reports reports;
-    WriteSettings(reports.collect());
-    dir.setPermissions(writable);
+    {
+        std::optional<ReadOnlyFolder> locked;
+        if (failure == FolderTakingNoNewFile) {
+            locked.emplace(folder.path());
+            QVERIFY(locked->isSet());
+        }
+        WriteSettings(reports.collect());
+    }
 
     // One report for the open, then one for each of the eleven lines that could not be written.
     QCOMPARE(reports.list.size(), size_t(12));
@@ -384,6 +389,56 @@ void TestSettings::failedOpenReportsEveryStep()
         QCOMPARE(folder.readFile("not a folder"), QByteArray("plain file"));
     if (failure == FolderInPlace)
         QVERIFY(QDir(folder.filePath(cfg)).isEmpty());
+}
+
+// A program folder open for the settings file only: the file is written where it is.
+void TestSettings::writesInPlaceWhereTheFolderTakesNoNewFile()
+{
+    TempProgramFolder folder;
+    folder.writeFile(cfg, elevenLines);
+    struct stat original {};
+    QCOMPARE(::stat(QFile::encodeName(folder.filePath(cfg)).constData(), &original), 0);
+    QStringList values = elevenValues;
+    values[1] = QStringLiteral("C:\\Course maps, 2007");
+    setSettingValues(values);
+
+    Reports reports;
+    {
+        ReadOnlyFolder locked(folder.path());
+        QVERIFY(locked.isSet());
+        WriteSettings(reports.collect());
+    }
+
+    QCOMPARE(reports.list.size(), size_t(0));
+    QCOMPARE(folder.readFile(cfg), QByteArray(elevenLines).replace("images", "\"C:\\Course maps, 2007\""));
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden), QStringList{cfg});
+    struct stat written {};
+    QCOMPARE(::stat(QFile::encodeName(folder.filePath(cfg)).constData(), &written), 0);
+    QCOMPARE(written.st_ino, original.st_ino); // the same file, written in place
+    setSettingValues(before);
+    ReadSettings();
+    QCOMPARE(settingValues(), values);
+}
+
+// A save cut short at the wrong moment may leave its temporary file beside the settings file;
+// the next save removes it, and only what a save makes.
+void TestSettings::removesWhatAnInterruptedSaveLeft()
+{
+    TempProgramFolder folder;
+    folder.writeFile(cfg, elevenLines);
+    const QString leftover = QStringLiteral(".Kestrova.cfg.kestrova-Qw3rTy");
+    const QStringList kept{QStringLiteral("Kestrova.cfg.backup"), QStringLiteral(".Kestrova.cfg.kestrova-old.txt")};
+    for (const QString& name : kept + QStringList{leftover})
+        folder.writeFile(name, "app\r\n");
+    setSettingValues(elevenValues);
+
+    Reports reports;
+    WriteSettings(reports.collect());
+
+    QCOMPARE(reports.list.size(), size_t(0));
+    QStringList left = kept + QStringList{cfg};
+    left.sort();
+    QCOMPARE(QDir(folder.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden, QDir::Name), left);
 }
 
 QTEST_MAIN(TestSettings)

@@ -224,9 +224,10 @@ private Q_SLOTS:
     {
         QTest::addColumn<Window>("window");
         QTest::addColumn<QString>("value");
-        QTest::newRow("double quote") << Window::Setup << "The \"good\" maps";
+        // A quote reads back whole unless the value must be quoted (a comma, a leading blank).
+        QTest::newRow("double quote and comma") << Window::Setup << "The \"good\" maps, 2007";
         QTest::newRow("line break") << Window::Setup << "two\nlines";
-        QTest::newRow("double quote, first use") << Window::FirstSetup << "The \"good\" maps";
+        QTest::newRow("leading double quote, first use") << Window::FirstSetup << "\"good\" maps";
     }
     void valueTheFileCannotHoldIsRefused()
     {

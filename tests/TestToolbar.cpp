@@ -28,8 +28,9 @@ class TestToolbar : public QObject
             CourseDatabase database;
             database.open();
             QSqlQuery insert(database.database());
-            if (!insert.exec(QStringLiteral("insert into Courses (Filename, VideoPath) values ('a.jpg', '%1'), "
-                                            "('b.jpg', '')").arg(videoPath)))
+            if (!insert.exec(QStringLiteral("insert into Courses (Filename, VideoPath, VideoVolume) values "
+                                            "('a.jpg', '%1', 'Local Disk'), ('b.jpg', '', 'Local Disk')")
+                                 .arg(videoPath)))
                 qFatal("cannot make the library");
         }
         return WindowRegistry::instance().show<CoursesWindow>();
@@ -128,21 +129,36 @@ private Q_SLOTS:
         QVERIFY(!window->cmdAccept->isVisible());
     }
 
-    void videoModeFollowsTheCourse_data()
+    // "Video" opens the video window for the course's own clip or for choosing one; a window
+    // that closed itself while opening stays closed.
+    void videoOpensTheVideoWindow_data()
     {
         QTest::addColumn<QString>("videoPath");
         QTest::addColumn<int>("mode");
-        QTest::newRow("course with a clip") << "/media/dvd/run.mp4" << 1;
-        QTest::newRow("course without") << "" << 0;
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("course with a clip") << "/media/kestrova-test/gone/run.mp4" << 1
+                                            << "File not found. Choose another Clip..." << true;
+        QTest::newRow("course without, dialog cancelled") << "" << 0 << "Operation Canceled " << false;
     }
-    void videoModeFollowsTheCourse()
+    void videoOpensTheVideoWindow()
     {
         QFETCH(QString, videoPath);
         QFETCH(int, mode);
+        QFETCH(QString, message);
+        QFETCH(bool, shown);
         CoursesWindow* window = openWindow(videoPath);
         shared.VideoClipMode = qint16(1 - mode);
         click(window, QStringLiteral("Video"));
         QCOMPARE(shared.VideoClipMode, qint16(mode));
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, message);
+        QCOMPARE(WindowRegistry::instance().isLoaded(QStringLiteral("frmMediaPlayer")), shown);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        bool visible = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            visible = visible || (top->objectName() == QLatin1String("frmMediaPlayer") && top->isVisible());
+        QCOMPARE(visible, shown);
     }
 
     // The print window's load fails on a course without a picture: the failure is written on the
