@@ -9,13 +9,16 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace DatabaseBackup {
 
@@ -28,8 +31,9 @@ constexpr long ErrPermissionDenied = 70;
 constexpr long ErrPathFileAccess = 75;
 constexpr long ErrPathNotFound = 76;
 
-// 1 MB at SQLite's usual page size: the progress bar moves, and a change made meanwhile through
-// another connection waits for one step at most.
+// A megabyte a step, whether copied as bytes or as SQLite's usual pages: the progress bar moves
+// and a Stop is seen soon.
+constexpr int bytesPerStep = 1 << 20;
 constexpr int pagesPerStep = 256;
 constexpr std::chrono::milliseconds lockRetry(50);
 // Virtual machine steps between two progress calls while the copy is checked.
@@ -88,7 +92,12 @@ AppError sqliteFailure(sqlite3* db, int code, const QString& source, const QStri
 struct Connection
 {
     sqlite3* db = nullptr;
-    ~Connection() { sqlite3_close_v2(db); }
+    ~Connection() { close(); }
+    void close()
+    {
+        sqlite3_close_v2(db);
+        db = nullptr;
+    }
 };
 
 // The temporary file the copy is made in: removed unless it became the backup.
@@ -121,10 +130,26 @@ public:
     const QString& path() const { return m_path; }
     const QString& folder() const { return m_folder; }
 
+    void write(const char* bytes, size_t length) const
+    {
+        while (length > 0) {
+            const ssize_t written = ::write(m_fd, bytes, length);
+            if (written < 0 && errno == EINTR)
+                continue;
+            if (written < 0)
+                throw fileFailure(errno, m_folder);
+            bytes += written;
+            length -= size_t(written);
+        }
+    }
+
+    // The errno of a failed flush, or 0. Safe on another thread while the copy is read.
+    int flushError() const { return ::fsync(m_fd) == 0 ? 0 : errno; }
+
     void flush() const
     {
-        if (::fsync(m_fd) != 0)
-            throw fileFailure(errno, m_folder);
+        if (const int error = flushError())
+            throw fileFailure(error, m_folder);
     }
 
     // Puts the copy in the backup's place in one step, and makes the new name last.
@@ -154,37 +179,96 @@ void execute(sqlite3* db, const char* sql, const QString& source, const QString&
         throw sqliteFailure(db, code, source, folder);
 }
 
+AppError stopped()
+{
+    return AppError(Stopped, QStringLiteral("The backup was stopped.") + earlierKept);
+}
+
+bool busy(int code)
+{
+    return code == SQLITE_BUSY || code == SQLITE_LOCKED;
+}
+
+// Begins a read transaction: while it is held no change can reach the file, and a change another
+// program left half-written has been undone. A change being written now is waited for, up to a point.
+void beginReading(sqlite3* db, const QString& source, const QString& folder, const Options& options)
+{
+    execute(db, "BEGIN", source, folder);
+    const auto waitingSince = std::chrono::steady_clock::now();
+    for (;;) {
+        const int code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+        if (code == SQLITE_OK)
+            return;
+        if (!busy(code) || std::chrono::steady_clock::now() - waitingSince > options.lockWait)
+            throw sqliteFailure(db, code, source, folder);
+        if (options.progress && !options.progress(Stage::Copying, 0, 0))
+            throw stopped();
+        std::this_thread::sleep_for(lockRetry);
+    }
+}
+
+bool inWalMode(sqlite3* db, const QString& source, const QString& folder)
+{
+    sqlite3_stmt* statement = nullptr;
+    int code = sqlite3_prepare_v2(db, "PRAGMA journal_mode", -1, &statement, nullptr);
+    const bool wal = code == SQLITE_OK && (code = sqlite3_step(statement)) == SQLITE_ROW
+        && qstricmp(reinterpret_cast<const char*>(sqlite3_column_text(statement, 0)), "wal") == 0;
+    sqlite3_finalize(statement);
+    if (code != SQLITE_ROW && code != SQLITE_DONE)
+        throw sqliteFailure(db, code, source, folder);
+    return wal;
+}
+
+// The database file's bytes as they stand, read through SQLite's own open file: a descriptor of
+// ours on the file would, once closed, drop every lock this process holds on it.
+void copyBytes(sqlite3* from, PartFile& part, const QString& source, const Options& options)
+{
+    sqlite3_file* file = nullptr;
+    if (sqlite3_file_control(from, "main", SQLITE_FCNTL_FILE_POINTER, &file) != SQLITE_OK || !file
+        || !file->pMethods)
+        throw sqliteFailure(from, SQLITE_CANTOPEN, source, part.folder());
+    sqlite3_int64 size = 0;
+    int code = file->pMethods->xFileSize(file, &size);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(nullptr, code, source, part.folder());
+
+    std::vector<char> buffer(bytesPerStep);
+    const int steps = int((size + bytesPerStep - 1) / bytesPerStep);
+    for (int step = 0; step < steps; ++step) {
+        const sqlite3_int64 offset = sqlite3_int64(step) * bytesPerStep;
+        const int length = int(std::min<sqlite3_int64>(bytesPerStep, size - offset));
+        code = file->pMethods->xRead(file, buffer.data(), length, offset);
+        if (code != SQLITE_OK)
+            throw sqliteFailure(nullptr, code, source, part.folder());
+        part.write(buffer.data(), length);
+        if (options.progress && !options.progress(Stage::Copying, step + 1, steps))
+            throw stopped();
+    }
+}
+
+// SQLite's online backup, page by page: in WAL mode the file alone lacks the changes not yet
+// moved into it from its log.
 void copyPages(sqlite3* from, sqlite3* to, const QString& source, const QString& folder, const Options& options)
 {
     sqlite3_backup* backup = sqlite3_backup_init(to, "main", from, "main");
     if (!backup)
         throw sqliteFailure(to, sqlite3_errcode(to), source, folder);
 
-    auto waitingSince = std::chrono::steady_clock::now();
     int code = SQLITE_OK;
-    bool stopped = false;
-    while (!stopped) {
+    bool stopping = false;
+    while (!stopping) {
+        // Every step reads within the read transaction begun before: the copy holds one committed state.
         code = sqlite3_backup_step(backup, pagesPerStep);
-        if (code == SQLITE_DONE)
+        if (code != SQLITE_OK)
             break;
         const int total = sqlite3_backup_pagecount(backup);
         const int done = total - sqlite3_backup_remaining(backup);
-        if (code == SQLITE_OK) {
-            waitingSince = std::chrono::steady_clock::now();
-        } else if (code == SQLITE_BUSY || code == SQLITE_LOCKED) {
-            // Another connection is writing its change: wait for it, up to a point.
-            if (std::chrono::steady_clock::now() - waitingSince > options.lockWait)
-                break;
-            std::this_thread::sleep_for(lockRetry);
-        } else {
-            break;
-        }
-        stopped = options.progress && !options.progress(Stage::Copying, done, total);
+        stopping = options.progress && !options.progress(Stage::Copying, done, total);
     }
     // Finishing reports the step's failure again on the destination, with the system's error.
     const int finished = sqlite3_backup_finish(backup);
-    if (stopped)
-        throw AppError(Stopped, QStringLiteral("The backup was stopped.") + earlierKept);
+    if (stopping)
+        throw stopped();
     if (code != SQLITE_DONE)
         throw sqliteFailure(to, code, source, folder);
     if (finished != SQLITE_OK)
@@ -214,13 +298,53 @@ void check(sqlite3* db, const QString& source, const QString& folder, const Opti
     sqlite3_free(message);
     sqlite3_progress_handler(db, 0, nullptr, nullptr);
     if (code == SQLITE_INTERRUPT)
-        throw AppError(Stopped, QStringLiteral("The backup was stopped.") + earlierKept);
+        throw stopped();
     if (code != SQLITE_OK)
         throw sqliteFailure(db, code, source, folder);
     if (problems != QStringList{QStringLiteral("ok")})
         throw failure(SQLITE_CORRUPT, QStringLiteral("the copy did not pass its check (%1), so the database %2 may "
                                                      "itself be damaged.")
                                           .arg(problems.value(0), native(source)));
+}
+
+// In WAL mode the database is its file and its log: SQLite's online backup copies both, page by page.
+void copyLoggedDatabase(Connection& from, PartFile& part, const QString& source, const Options& options)
+{
+    const QString& folder = part.folder();
+    Connection copied;
+    const int code = sqlite3_open_v2(QFile::encodeName(part.path()).constData(), &copied.db, SQLITE_OPEN_READWRITE,
+                                     nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(copied.db, code, source, folder);
+    // The copy is a scratch file until it is renamed: no journal, and one flush at the end.
+    execute(copied.db, "PRAGMA journal_mode = OFF", source, folder);
+    execute(copied.db, "PRAGMA synchronous = OFF", source, folder);
+    copyPages(from.db, copied.db, source, folder, options);
+    from.close();
+    execute(copied.db, mapped, source, folder);
+    check(copied.db, source, folder, options);
+    copied.close();
+    part.flush();
+}
+
+// Otherwise the file holds every committed change, and the read transaction keeps the others out
+// of it: its bytes are the database, and copying them is the fastest way.
+void copyDatabaseFile(Connection& from, PartFile& part, const QString& source, const Options& options)
+{
+    const QString& folder = part.folder();
+    copyBytes(from.db, part, source, options);
+    from.close();
+    // The copy goes to disk while it is checked, which only reads it.
+    std::future<int> flushed = std::async(std::launch::async, [&part] { return part.flushError(); });
+    Connection copied;
+    const int code = sqlite3_open_v2(QFile::encodeName(part.path()).constData(), &copied.db, SQLITE_OPEN_READONLY,
+                                     nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(copied.db, code, source, folder);
+    execute(copied.db, mapped, source, folder);
+    check(copied.db, source, folder, options);
+    if (const int error = flushed.get())
+        throw fileFailure(error, folder);
 }
 
 }
@@ -234,30 +358,19 @@ void copy(const QString& source, const QString& target, const Options& options)
                                            .arg(native(source)));
 
     PartFile part(target);
+    const QString& folder = part.folder();
 
     Connection from;
     // Never created here, and read only: the backup changes nothing in the database.
-    int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+    const int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
     if (code != SQLITE_OK)
-        throw sqliteFailure(from.db, code, source, part.folder());
-    // Pages read through the file's memory map instead of being copied into the page cache: the
-    // copy and its check take a third less time.
-    execute(from.db, mapped, source, part.folder());
+        throw sqliteFailure(from.db, code, source, folder);
+    beginReading(from.db, source, folder, options);
 
-    Connection to;
-    code = sqlite3_open_v2(QFile::encodeName(part.path()).constData(), &to.db, SQLITE_OPEN_READWRITE, nullptr);
-    if (code != SQLITE_OK)
-        throw sqliteFailure(to.db, code, source, part.folder());
-    // The copy is a scratch file until it is renamed: no journal, and one flush at the end.
-    execute(to.db, "PRAGMA journal_mode = OFF", source, part.folder());
-    execute(to.db, "PRAGMA synchronous = OFF", source, part.folder());
-    execute(to.db, mapped, source, part.folder());
-
-    copyPages(from.db, to.db, source, part.folder(), options);
-    check(to.db, source, part.folder(), options);
-    sqlite3_close_v2(to.db);
-    to.db = nullptr;
-    part.flush();
+    if (inWalMode(from.db, source, folder))
+        copyLoggedDatabase(from, part, source, options);
+    else
+        copyDatabaseFile(from, part, source, options);
     part.replace(target);
 }
 

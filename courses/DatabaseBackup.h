@@ -6,15 +6,15 @@
 #include <functional>
 
 // Copies the course database into its backup file while the database may be open and in use.
-// The copy is made page by page with SQLite's online backup into a temporary file beside the
-// backup, checked, flushed to disk and only then renamed over the earlier backup: a backup that
-// fails or is stopped leaves the earlier one as it was.
+// The copy is made under a read transaction, so that it holds one committed state, into a
+// temporary file beside the backup; it is checked, flushed to disk and only then renamed over the
+// earlier backup: a backup that fails or is stopped leaves the earlier one as it was.
 namespace DatabaseBackup {
 
 enum class Stage { Copying, Checking };
 
-// Called between steps: pages copied so far and in all while copying, 0 and 0 while checking.
-// Returning false stops the backup.
+// Called between steps: steps copied so far and in all while copying, 0 and 0 while waiting for a
+// change under way or checking. Returning false stops the backup.
 using Progress = std::function<bool(Stage stage, int done, int total)>;
 
 struct Options

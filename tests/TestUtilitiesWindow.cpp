@@ -219,6 +219,26 @@ private Q_SLOTS:
                  (QStringList{"committed0001.jpg", "committed0002.jpg", "uncommitted.jpg"}));
     }
 
+    // In WAL mode committed changes wait in the log beside the file: the file alone would lose them.
+    void backupOfADatabaseInWalModeHoldsItsLoggedChanges()
+    {
+        addCourses(2, QStringLiteral("before"));
+        const OtherConnection walUser(CourseDatabase::filePath());
+        QCOMPARE(walUser.column(QStringLiteral("PRAGMA journal_mode = WAL")), QStringList{"wal"});
+        walUser.run(QStringLiteral("PRAGMA wal_autocheckpoint = 0"));
+        walUser.run(QStringLiteral("insert into Courses (Filename) values ('logged.jpg')"));
+        walUser.run(QStringLiteral("begin immediate"));
+        walUser.run(QStringLiteral("insert into Courses (Filename) values ('uncommitted.jpg')"));
+        QVERIFY(QFileInfo(inFolder(database) + QStringLiteral("-wal")).size() > 0);
+
+        pressBackup();
+        walUser.run(QStringLiteral("rollback"));
+
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QCOMPARE(coursesIn(inFolder(backup)), (QStringList{"before0000.jpg", "before0001.jpg", "logged.jpg"}));
+        QCOMPARE(integrityOf(inFolder(backup)), QStringLiteral("ok"));
+    }
+
     void pressedTwiceLeavesOneBackup()
     {
         addCourses(2, QStringLiteral("first"));
