@@ -12,6 +12,8 @@
 #include <QQueue>
 #include <QTimer>
 
+#include <exception>
+#include <memory>
 #include <utility>
 
 namespace Prompts {
@@ -164,15 +166,28 @@ QString saveFileName(QWidget* parent, FileDialog& dialog)
 
 int execDialog(QDialog& dialog)
 {
-    if (answering().active) {
-        answering().dialogs << dialog.objectName();
-        std::function<void(QDialog&)> answer = answering().dialogAnswers.isEmpty()
-            ? [](QDialog& unanswered) { unanswered.reject(); }
-            : answering().dialogAnswers.dequeue();
-        // Once the dialog runs, as a person would meet it.
-        QTimer::singleShot(0, &dialog, [&dialog, answer] { answer(dialog); });
-    }
-    return dialog.exec();
+    if (!answering().active)
+        return dialog.exec();
+    answering().dialogs << dialog.objectName();
+    std::function<void(QDialog&)> answer = answering().dialogAnswers.isEmpty()
+        ? [](QDialog& unanswered) { unanswered.reject(); }
+        : answering().dialogAnswers.dequeue();
+    // Once the dialog runs, as a person would meet it. An answer that throws closes the dialog and
+    // its exception comes out here: thrown through the dialog's event loop it would leave the dialog
+    // pointing at a loop that is gone.
+    auto failure = std::make_shared<std::exception_ptr>();
+    QTimer::singleShot(0, &dialog, [&dialog, answer, failure] {
+        try {
+            answer(dialog);
+        } catch (...) {
+            *failure = std::current_exception();
+            dialog.reject();
+        }
+    });
+    const int result = dialog.exec();
+    if (*failure)
+        std::rethrow_exception(*failure);
+    return result;
 }
 
 bool choosePrinter(QWidget* parent, QPrinter& printer, const QString& title)

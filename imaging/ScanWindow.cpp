@@ -1,5 +1,7 @@
 #include "imaging/ScanWindow.h"
 
+#include "app/Fonts.h"
+
 #include "app/AppError.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
@@ -93,7 +95,17 @@ void ScanWindow::buildControls()
         option->setObjectName(QString::fromLatin1(choice.name));
         option->setAccessibleName(QString::fromLatin1(choice.accessibleName));
         option->setIcon(pageIcon(choice.rows, choice.columns));
+        // A choice drawn as a button holding its picture, pressed in while chosen.
+        option->setStyleSheet(QStringLiteral(
+            "QRadioButton { border: 2px outset palette(mid); background-color: palette(button); padding-left: 2px; }"
+            "QRadioButton:checked { border-style: inset; background-color: palette(midlight); }"
+            "QRadioButton::indicator { width: 0px; height: 0px; }"));
+        option->setIconSize(QSize(12, 16)); // a page standing upright
         option->setGeometry(twipsRect(240, choice.top, 975, 375));
+        // The whole caption beside the picture, in this system's wider type.
+        const int besideCaption =
+            option->sizeHint().width() - option->fontMetrics().size(Qt::TextShowMnemonic, option->text()).width();
+        option->setFont(fittingFont(option->font(), option->text(), option->size() - QSize(besideCaption, 0)));
         *choice.option = option;
     }
     Option1_0->setChecked(true);

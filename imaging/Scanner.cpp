@@ -13,6 +13,7 @@
 #include <vector>
 
 #include <poll.h>
+#include <pthread.h>
 
 namespace {
 
@@ -424,4 +425,19 @@ QImage Scanner::scanPage(std::atomic<double>* progress)
             break;
     }
     return page.take();
+}
+
+// Many SANE backends read the device on a thread of their own that asks to be cancellable at any
+// instant, and cancel it at the end of every page. Caught inside malloc or free, such a thread
+// leaves the allocator locked and the whole program hangs for good. So no thread of this program
+// is cancelled asynchronously: every thread keeps deferred cancellation, and a reader is stopped at
+// its next cancellation point, the read, write or wait on the device a stuck reader is blocked in.
+// This definition takes the place of the C library's for the backends Kestrova loads.
+extern "C" int pthread_setcanceltype(int type, int* oldType)
+{
+    if (type != PTHREAD_CANCEL_DEFERRED && type != PTHREAD_CANCEL_ASYNCHRONOUS)
+        return EINVAL;
+    if (oldType)
+        *oldType = PTHREAD_CANCEL_DEFERRED;
+    return 0;
 }

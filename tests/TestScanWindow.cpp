@@ -47,26 +47,44 @@ void choose(QComboBox* box, const QString& text)
     box->setCurrentIndex(index);
 }
 
+// The dialog an answer was written for. Any other is turned away and fails the test: nothing may
+// be thrown through a dialog's own event loop.
+template <typename Expected>
+Expected* expectedDialog(QDialog& dialog)
+{
+    auto* expected = dynamic_cast<Expected*>(&dialog);
+    if (!expected) {
+        dialog.reject();
+        QTest::qFail(qPrintable(QStringLiteral("the dialog %1 came instead").arg(dialog.objectName())), __FILE__,
+                     __LINE__);
+    }
+    return expected;
+}
+
 // Works the scan dialog as a person would: a page size and resolution, then Scan.
 std::function<void(QDialog&)> scanWith(const QString& pageSize, const QString& resolution)
 {
     return [=](QDialog& dialog) {
-        auto& scan = dynamic_cast<ScanDialog&>(dialog);
-        choose(scan.cboPageSize, pageSize);
-        choose(scan.cboResolution, resolution);
-        scan.btnScan->click();
+        auto* scan = expectedDialog<ScanDialog>(dialog);
+        if (!scan)
+            return;
+        choose(scan->cboPageSize, pageSize);
+        choose(scan->cboResolution, resolution);
+        scan->btnScan->click();
     };
 }
 
 // Presses Scan, and Cancel as soon as the page is coming in.
 void scanThenCancel(QDialog& dialog)
 {
-    auto& scan = dynamic_cast<ScanDialog&>(dialog);
-    QObject::connect(scan.prgScan, &QProgressBar::valueChanged, &scan, [&scan](int value) {
-        if (value > 0 && scan.btnCancel->isEnabled())
-            scan.btnCancel->click();
+    auto* scan = expectedDialog<ScanDialog>(dialog);
+    if (!scan)
+        return;
+    QObject::connect(scan->prgScan, &QProgressBar::valueChanged, scan, [scan](int value) {
+        if (value > 0 && scan->btnCancel->isEnabled())
+            scan->btnCancel->click();
     });
-    scan.btnScan->click();
+    scan->btnScan->click();
 }
 
 ScanWindow* scanWindow()
@@ -146,6 +164,8 @@ private Q_SLOTS:
         for (QRadioButton* option : {window->Option1_0, window->Option1_1, window->Option1_2}) {
             captions << option->text();
             QVERIFY(!option->icon().isNull());
+            // The whole caption shows, beside the choice's mark and picture.
+            QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(QStringLiteral("%1 %2 %3 %4 %5").arg(option->text()).arg(option->sizeHint().width()).arg(option->width()).arg(option->iconSize().width()).arg(option->font().pointSizeF())));
         }
         QCOMPARE(captions, (QStringList{"Single ", "2", "3-4"}));
         QVERIFY(window->Option1_0->isChecked());
@@ -235,12 +255,14 @@ private Q_SLOTS:
         QStringList listed;
         QString scannedWith;
         Prompts::setNextDialogAnswer([&](QDialog& dialog) {
-            auto& choice = dynamic_cast<ScannerChoiceDialog&>(dialog);
-            for (int row = 0; row < choice.lstScanners->count(); ++row)
-                listed << choice.lstScanners->item(row)->text();
-            QVERIFY(choice.choose(QStringLiteral("test:1")));
-            QVERIFY(!choice.choose(QStringLiteral("test:9")));
-            choice.btnSelect->click();
+            auto* choice = expectedDialog<ScannerChoiceDialog>(dialog);
+            if (!choice)
+                return;
+            for (int row = 0; row < choice->lstScanners->count(); ++row)
+                listed << choice->lstScanners->item(row)->text();
+            QVERIFY(choice->choose(QStringLiteral("test:1")));
+            QVERIFY(!choice->choose(QStringLiteral("test:9")));
+            choice->btnSelect->click();
         });
         Prompts::setNextDialogAnswer([&](QDialog& dialog) {
             scannedWith = dialog.windowTitle();
@@ -362,19 +384,21 @@ private Q_SLOTS:
         int ticksWhileScanning = 0;
         QTimer ticker;
         Prompts::setNextDialogAnswer([&](QDialog& dialog) {
-            auto& scan = dynamic_cast<ScanDialog&>(dialog);
-            QObject::connect(scan.prgScan, &QProgressBar::valueChanged, &scan, [&](int value) {
+            auto* scan = expectedDialog<ScanDialog>(dialog);
+            if (!scan)
+                return;
+            QObject::connect(scan->prgScan, &QProgressBar::valueChanged, scan, [&, scan](int value) {
                 progress << value;
-                states << scan.lblState->text();
+                states << scan->lblState->text();
             });
-            QObject::connect(&ticker, &QTimer::timeout, &scan, [&] {
-                if (scan.isScanning())
+            QObject::connect(&ticker, &QTimer::timeout, scan, [&, scan] {
+                if (scan->isScanning())
                     ++ticksWhileScanning;
             });
             ticker.start(10);
             scanWith(QStringLiteral("A6"), QStringLiteral("100 dpi"))(dialog);
-            QVERIFY(scan.isScanning());
-            QVERIFY(!scan.btnScan->isEnabled() && !scan.cboPageSize->isEnabled() && scan.btnCancel->isEnabled());
+            QVERIFY(scan->isScanning());
+            QVERIFY(!scan->btnScan->isEnabled() && !scan->cboPageSize->isEnabled() && scan->btnCancel->isEnabled());
         });
         QTest::mouseClick(window->btnScan, Qt::LeftButton);
 

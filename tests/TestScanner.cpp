@@ -8,6 +8,9 @@
 
 #include <optional>
 
+#include <pthread.h>
+#include <unistd.h>
+
 namespace {
 
 QStringList namesOf(const QList<ScannerDevice>& devices)
@@ -34,8 +37,9 @@ int pixels(double millimetres, int dpi)
     return int(millimetres / 25.4 * dpi);
 }
 
-// scanimage's PNM output for the scan. The test backend can hang scanimage as it ends a page
-// (see support/SaneReaderThreads.cpp), so a scan that does not end is tried again.
+// scanimage's PNM output for the scan. The test backend can hang scanimage as it ends a page (it
+// cancels its reader thread at any instant, even inside the allocator), so a scan that does not
+// end is tried again.
 QByteArray scanimageOutput(const QStringList& arguments)
 {
     for (int attempt = 0; attempt < 3; ++attempt) {
@@ -311,6 +315,40 @@ private Q_SLOTS:
         std::atomic<double> again{0};
         scanner.setArea(QRectF(0, 0, 10, 10));
         QCOMPARE(scanner.scanPage(&again).size(), QSize(pixels(10, 100), pixels(10, 100)));
+    }
+    // A backend's reader thread asks to be cancellable at any instant, and is cancelled at the end
+    // of every page. It must stop only where it waits, never in the middle of its work: inside the
+    // allocator, that would leave it locked for every other thread.
+    void readerThreadsStopOnlyWhereTheyWait()
+    {
+        struct Reader
+        {
+            std::atomic<bool> started{false};
+            std::atomic<bool> workDone{false};
+        } reader;
+        const auto read = [](void* state) -> void* {
+            auto* reader = static_cast<Reader*>(state);
+            int oldType = 0;
+            pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
+            reader->started = true;
+            // Work without a cancellation point in it, as filling a buffer is.
+            QElapsedTimer clock;
+            clock.start();
+            while (clock.elapsed() < 300) {
+            }
+            reader->workDone = true;
+            for (;;)
+                pause(); // waiting for the device: a cancellation point
+        };
+        pthread_t thread;
+        QCOMPARE(pthread_create(&thread, nullptr, read, &reader), 0);
+        while (!reader.started)
+            QThread::yieldCurrentThread();
+        QCOMPARE(pthread_cancel(thread), 0);
+        void* result = nullptr;
+        QCOMPARE(pthread_join(thread, &result), 0);
+        QCOMPARE(result, PTHREAD_CANCELED);
+        QVERIFY(reader.workDone);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "help/maker/SampleLibrary.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
+#include "imaging/ScanWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
@@ -95,6 +96,12 @@ QWidget* loadImage()
     return window;
 }
 
+QWidget* scan()
+{
+    pressToolbar(QStringLiteral("Scan"));
+    return registry().find<ScanWindow>();
+}
+
 QWidget* search()
 {
     pressToolbar(QStringLiteral("Search"));
@@ -155,6 +162,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"courses.png", courses},
         {"courses-judges-data.png", coursesWithJudgesData},
         {"load-image.png", loadImage},
+        {"scan.png", scan},
         {"search.png", search},
         {"results.png", results},
         {"print.png", print},

@@ -10,7 +10,6 @@
 // test.conf with how the device behaves, and SANE_CONFIG_DIR points there, so no other scanner
 // is looked for. The interface reads both files each time it starts. Without settings there are
 // two devices, test:0 and test:1, scanning a solid black page in grey at 50 dpi.
-// Programs using it link support/SaneReaderThreads.cpp (see there why).
 class SaneTestBackend
 {
 public:
