@@ -165,7 +165,7 @@ private Q_SLOTS:
             captions << option->text();
             QVERIFY(!option->icon().isNull());
             // The whole caption shows, beside the choice's mark and picture.
-            QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(QStringLiteral("%1 %2 %3 %4 %5").arg(option->text()).arg(option->sizeHint().width()).arg(option->width()).arg(option->iconSize().width()).arg(option->font().pointSizeF())));
+            QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->text()));
         }
         QCOMPARE(captions, (QStringList{"Single ", "2", "3-4"}));
         QVERIFY(window->Option1_0->isChecked());
