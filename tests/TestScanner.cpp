@@ -6,12 +6,37 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <chrono>
 #include <optional>
 
 #include <pthread.h>
 #include <unistd.h>
 
 namespace {
+
+// What a backend's reader thread shows the test.
+struct ReaderThread
+{
+    std::atomic<bool> started{false};
+    std::atomic<bool> workDone{false};
+};
+
+// A reader as SANE's backends write theirs: cancellable at any instant, then a stretch of work
+// with no cancellation point in it (filling a buffer), then a wait for the device. Left out of
+// AddressSanitizer, like the backends: a cancelled thread's frames are unwound without it.
+__attribute__((no_sanitize("address"))) void* readLikeABackend(void* state)
+{
+    auto* reader = static_cast<ReaderThread*>(state);
+    int oldType = 0;
+    pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
+    reader->started = true;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    reader->workDone = true;
+    for (;;)
+        pause(); // a cancellation point
+}
 
 QStringList namesOf(const QList<ScannerDevice>& devices)
 {
@@ -321,27 +346,9 @@ private Q_SLOTS:
     // allocator, that would leave it locked for every other thread.
     void readerThreadsStopOnlyWhereTheyWait()
     {
-        struct Reader
-        {
-            std::atomic<bool> started{false};
-            std::atomic<bool> workDone{false};
-        } reader;
-        const auto read = [](void* state) -> void* {
-            auto* reader = static_cast<Reader*>(state);
-            int oldType = 0;
-            pthread_setcanceltype(PTHREAD_CANCEL_ASYNCHRONOUS, &oldType);
-            reader->started = true;
-            // Work without a cancellation point in it, as filling a buffer is.
-            QElapsedTimer clock;
-            clock.start();
-            while (clock.elapsed() < 300) {
-            }
-            reader->workDone = true;
-            for (;;)
-                pause(); // waiting for the device: a cancellation point
-        };
+        ReaderThread reader;
         pthread_t thread;
-        QCOMPARE(pthread_create(&thread, nullptr, read, &reader), 0);
+        QCOMPARE(pthread_create(&thread, nullptr, readLikeABackend, &reader), 0);
         while (!reader.started)
             QThread::yieldCurrentThread();
         QCOMPARE(pthread_cancel(thread), 0);
