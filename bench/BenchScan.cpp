@@ -186,7 +186,7 @@ void compare(const QString& folder, int dpi, int runs)
                 "  the %.0f MB before the first scan: %.2f x the raw page in all, %.2f x for the scan alone "
                 "(target <= 2.5)\n",
                 scanPeak, scanPeak - before, before, scanPeak / raw, (scanPeak - before) / raw);
-    std::printf("  peak up to the Load Image window shown (it holds the file while decoding it): %.0f MB,\n"
+    std::printf("  peak up to the Load Image window shown: %.0f MB,\n"
                 "  %.2f x the raw page in all, %.2f x above the start\n",
                 peak, peak / raw, (peak - before) / raw);
 }

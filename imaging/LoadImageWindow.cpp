@@ -273,7 +273,12 @@ void LoadImageWindow::preparePicture()
 {
     ImageFile image;
     ImageProcess scaling;
-    skipOnError([&] { image.loadFile(scratchImagePath(ScratchImage::Unedited)); });
+    const QString unedited = scratchImagePath(ScratchImage::Unedited);
+    const QImage scanned = handedOverPage(unedited);
+    if (!scanned.isNull())
+        skipOnError([&] { image = ImageFile::fromFrames({scanned}, ImageFormat::Bmp); });
+    else
+        skipOnError([&] { image.loadFile(unedited); });
     if (shared.ScaleDivisor != 0) {
         ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
         scale.setProperty(QStringLiteral("MaximumWidth"), double(designedWidth) / shared.ScaleDivisor);

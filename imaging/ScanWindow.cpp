@@ -166,12 +166,16 @@ void ScanWindow::onScan()
                                    + error.description());
         return;
     }
-    scan.page = QImage(); // freed before the Load Image window reads the page back
 
     // A Load Image window left open would show its earlier picture instead of this page.
     WindowRegistry& registry = WindowRegistry::instance();
     if (auto* stale = registry.find<LoadImageWindow>())
         registry.unload(stale);
-    registry.show<LoadImageWindow>();
+    {
+        // The new window takes the page as it is in memory rather than reading the file back.
+        const ScannedPageHandOver handOver(scan.page, scratch);
+        scan.page = QImage();
+        registry.show<LoadImageWindow>();
+    }
     unload();
 }

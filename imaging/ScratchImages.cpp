@@ -4,6 +4,7 @@
 #include "app/SharedState.h"
 #include "imaging/ImageErrors.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -67,4 +68,44 @@ void saveScannedPage(const QImage& page, const QString& path)
     }
     if (!file.commit())
         throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.").arg(shown, file.errorString()));
+}
+
+namespace {
+
+// The page being handed over, and its file as it was written.
+struct HandedOver
+{
+    QImage page;
+    QString path;
+    qint64 size = -1;
+    QDateTime modified;
+};
+
+HandedOver& handedOver()
+{
+    static HandedOver current;
+    return current;
+}
+
+}
+
+ScannedPageHandOver::ScannedPageHandOver(const QImage& page, const QString& path)
+{
+    const QFileInfo file(path);
+    handedOver() = {page, file.absoluteFilePath(), file.size(), file.lastModified()};
+}
+
+ScannedPageHandOver::~ScannedPageHandOver()
+{
+    handedOver() = {};
+}
+
+QImage handedOverPage(const QString& path)
+{
+    const HandedOver& current = handedOver();
+    const QFileInfo file(path);
+    if (current.page.isNull() || file.absoluteFilePath() != current.path || !file.isFile()
+        || file.size() != current.size || file.lastModified() != current.modified)
+        return QImage();
+    return current.page;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QImage>
 #include <QString>
 
 // The two working files in the image folder through which a picture reaches the Load Image
@@ -21,9 +22,22 @@ QString refusalOfCoursePictureName(const QString& path);
 // that is not there is fine; AppError when it is there and cannot be deleted.
 void deleteBeforeSaving(const QString& path);
 
-class QImage;
-
 // Writes a page just scanned to a scratch file in its own bitmap form (BMP), straight from the
 // picture, so that a large page is never held twice; the file appears only once complete.
 // AppError when a file of that name exists or it cannot be written.
 void saveScannedPage(const QImage& page, const QString& path);
+
+// While one lives, the page a scan has just written to a scratch file is handed to whoever reads
+// that file, instead of the file being read back and decoded a second time.
+class ScannedPageHandOver
+{
+public:
+    ScannedPageHandOver(const QImage& page, const QString& path);
+    ~ScannedPageHandOver();
+    ScannedPageHandOver(const ScannedPageHandOver&) = delete;
+    ScannedPageHandOver& operator=(const ScannedPageHandOver&) = delete;
+};
+
+// The page handed over for the scratch file at path; a null picture when there is none, or when
+// the file has changed since the page was written to it.
+QImage handedOverPage(const QString& path);

@@ -30,6 +30,8 @@
 #include <QToolButton>
 #include <QtTest>
 
+#include <optional>
+
 namespace {
 
 const QString noScannerMessage = QStringLiteral("Device not present or not SANE device!");
@@ -496,6 +498,50 @@ private Q_SLOTS:
     }
 
     // A page of two courses: one scan, each half cut out and stored as a course of its own.
+    // The page a scan wrote goes to the Load Image window in memory, as long as its file is the
+    // one written: a file changed since is read instead.
+    void scannedPageHandedOver_data()
+    {
+        QTest::addColumn<QString>("meanwhile");
+        QTest::addColumn<bool>("handedOver");
+        QTest::newRow("file as written") << "nothing" << true;
+        QTest::newRow("file written again") << "rewritten" << false;
+        QTest::newRow("file touched") << "touched" << false;
+        QTest::newRow("file removed") << "removed" << false;
+        QTest::newRow("another file asked for") << "other" << false;
+        QTest::newRow("hand-over ended") << "ended" << false;
+    }
+    void scannedPageHandedOver()
+    {
+        QFETCH(QString, meanwhile);
+        QFETCH(bool, handedOver);
+        QImage page(40, 30, QImage::Format_RGB32);
+        page.fill(Qt::darkGreen);
+        saveScannedPage(page, scratch());
+        std::optional<ScannedPageHandOver> handOver(std::in_place, page, scratch());
+        QString asked = scratch();
+        if (meanwhile == QLatin1String("rewritten")) {
+            QVERIFY(QFile::remove(scratch()));
+            saveScannedPage(page.copy(0, 0, 20, 30), scratch());
+        } else if (meanwhile == QLatin1String("touched")) {
+            QFile file(scratch());
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(file.fileTime(QFileDevice::FileModificationTime).addSecs(2),
+                                     QFileDevice::FileModificationTime));
+        } else if (meanwhile == QLatin1String("removed")) {
+            QVERIFY(QFile::remove(scratch()));
+        } else if (meanwhile == QLatin1String("other")) {
+            asked = scratchImagePath(ScratchImage::Scaled);
+            QVERIFY(QFile::copy(scratch(), asked));
+        } else if (meanwhile == QLatin1String("ended")) {
+            handOver.reset();
+        }
+        const QImage taken = handedOverPage(asked);
+        QCOMPARE(!taken.isNull(), handedOver);
+        if (handedOver)
+            QCOMPARE(taken, page);
+    }
+
     void onePageCutIntoTwoCourses()
     {
         const SaneTestBackend backend({"number_of_devices 1", "test-picture \"Grid\""});
