@@ -1,8 +1,7 @@
 #include "imaging/ScanWindow.h"
 
-#include "app/Fonts.h"
-
 #include "app/AppError.h"
+#include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"

@@ -166,7 +166,7 @@ private Q_SLOTS:
         for (QRadioButton* option : {window->Option1_0, window->Option1_1, window->Option1_2}) {
             captions << option->text();
             QVERIFY(!option->icon().isNull());
-            // The whole caption shows, beside the choice's mark and picture.
+            // The whole caption shows, beside the choice's picture.
             QVERIFY2(option->sizeHint().width() <= option->width(), qPrintable(option->text()));
         }
         QCOMPARE(captions, (QStringList{"Single ", "2", "3-4"}));
