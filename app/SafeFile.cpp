@@ -136,24 +136,41 @@ bool SafeFile::write(const QByteArray& bytes)
     return true;
 }
 
+QString SafeFile::temporaryPath()
+{
+    if (m_fd < 0 || m_inPlace)
+        return QString();
+    if (m_temporary.isEmpty() && !giveName())
+        return QString();
+    return m_temporary;
+}
+
+bool SafeFile::flush()
+{
+    if (m_fd < 0)
+        return fail(EBADF);
+    return ::fsync(m_fd) == 0 || fail(errno);
+}
+
 bool SafeFile::commit()
 {
     if (m_fd < 0 || m_error != 0) {
         cancel();
         return fail(EBADF);
     }
-    if (::fsync(m_fd) != 0) {
-        fail(errno);
-        cancel();
-        return false;
-    }
-    if (!m_inPlace && !putInPlace()) {
+    if (!flush() || (!m_inPlace && !putInPlace())) {
         cancel();
         return false;
     }
     ::close(m_fd);
     m_fd = -1;
     m_temporary.clear();
+    // The new name is in the folder's own data: flushed too, it survives a power cut.
+    const int folder = ::open(native(m_folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
     return true;
 }
 

@@ -26,7 +26,13 @@ public:
 
     bool open();
     bool write(const QByteArray& bytes);
-    // Flushes the bytes to disk, then puts the file in place. EEXIST when refusing to replace.
+    // A name the file can be opened by before it is committed, for a library that reads or writes
+    // it by name (SQLite): that of the temporary file beside it. Empty when it cannot have one.
+    QString temporaryPath();
+    // Flushes what is written to disk. May run on another thread while the file is only read.
+    bool flush();
+    // Flushes the bytes to disk, then puts the file in place and makes its name last. EEXIST when
+    // refusing to replace.
     bool commit();
     void cancel();
 

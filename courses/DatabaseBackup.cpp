@@ -1,6 +1,7 @@
 #include "courses/DatabaseBackup.h"
 
 #include "app/AppError.h"
+#include "app/SafeFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,13 +12,9 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <future>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace DatabaseBackup {
@@ -100,76 +97,43 @@ struct Connection
     }
 };
 
-// The temporary file the copy is made in: removed unless it became the backup.
+// The backup's new file, written through SafeFile: under a temporary name beside the backup until
+// it replaces it, given up when the backup fails, and removed the next time if a killed backup
+// left it. The name is there from the start, for SQLite to open the copy by.
 class PartFile
 {
 public:
     explicit PartFile(const QString& target)
-        : m_folder(QFileInfo(target).absolutePath())
+        : m_file(target, SafeFile::Existing::Replace)
+        , m_folder(QFileInfo(target).absolutePath())
     {
-        QByteArray name = QFile::encodeName(target + QStringLiteral(".XXXXXX"));
-        m_fd = ::mkstemp(name.data());
-        if (m_fd < 0)
-            throw fileFailure(errno, m_folder);
-        m_path = QFile::decodeName(name);
-        // Readable like any file the user makes, not only by its owner as a temporary file is.
-        const mode_t mask = ::umask(0);
-        ::umask(mask);
-        ::fchmod(m_fd, 0666 & ~mask);
+        if (!m_file.open() || (m_path = m_file.temporaryPath()).isEmpty())
+            throw fileFailure(m_file.error(), m_folder);
     }
-    ~PartFile()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_kept)
-            ::unlink(QFile::encodeName(m_path).constData());
-    }
-    PartFile(const PartFile&) = delete;
-    PartFile& operator=(const PartFile&) = delete;
 
     const QString& path() const { return m_path; }
     const QString& folder() const { return m_folder; }
 
-    void write(const char* bytes, size_t length) const
+    void write(const char* bytes, int length)
     {
-        while (length > 0) {
-            const ssize_t written = ::write(m_fd, bytes, length);
-            if (written < 0 && errno == EINTR)
-                continue;
-            if (written < 0)
-                throw fileFailure(errno, m_folder);
-            bytes += written;
-            length -= size_t(written);
-        }
+        if (!m_file.write(QByteArray::fromRawData(bytes, length)))
+            throw fileFailure(m_file.error(), m_folder);
     }
 
     // The errno of a failed flush, or 0. Safe on another thread while the copy is read.
-    int flushError() const { return ::fsync(m_fd) == 0 ? 0 : errno; }
+    int flushError() { return m_file.flush() ? 0 : m_file.error(); }
 
-    void flush() const
+    // Flushed, put in the backup's place in one step, and its new name made to last.
+    void replaceBackup()
     {
-        if (const int error = flushError())
-            throw fileFailure(error, m_folder);
-    }
-
-    // Puts the copy in the backup's place in one step, and makes the new name last.
-    void replace(const QString& target)
-    {
-        if (::rename(QFile::encodeName(m_path).constData(), QFile::encodeName(target).constData()) != 0)
-            throw fileFailure(errno, m_folder);
-        m_kept = true;
-        const int folder = ::open(QFile::encodeName(m_folder).constData(), O_RDONLY | O_DIRECTORY);
-        if (folder >= 0) {
-            ::fsync(folder);
-            ::close(folder);
-        }
+        if (!m_file.commit())
+            throw fileFailure(m_file.error(), m_folder);
     }
 
 private:
+    SafeFile m_file;
     QString m_folder;
     QString m_path;
-    int m_fd = -1;
-    bool m_kept = false;
 };
 
 void execute(sqlite3* db, const char* sql, const QString& source, const QString& folder)
@@ -323,8 +287,6 @@ void copyLoggedDatabase(Connection& from, PartFile& part, const QString& source,
     from.close();
     execute(copied.db, mapped, source, folder);
     check(copied.db, source, folder, options);
-    copied.close();
-    part.flush();
 }
 
 // Otherwise the file holds every committed change, and the read transaction keeps the others out
@@ -371,7 +333,7 @@ void copy(const QString& source, const QString& target, const Options& options)
         copyLoggedDatabase(from, part, source, options);
     else
         copyDatabaseFile(from, part, source, options);
-    part.replace(target);
+    part.replaceBackup();
 }
 
 }

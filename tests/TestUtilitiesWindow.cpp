@@ -145,7 +145,7 @@ class TestUtilitiesWindow : public QObject
 
     QStringList folderEntries() const
     {
-        return QDir(m_folder->path()).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+        return QDir(m_folder->path()).entryList(QDir::Files | QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
     }
 
 private Q_SLOTS:
@@ -244,6 +244,8 @@ private Q_SLOTS:
         addCourses(2, QStringLiteral("first"));
         pressBackup();
         addCourses(1, QStringLiteral("second"));
+        // What a backup killed half-way would have left beside the backup.
+        m_folder->writeFile(QStringLiteral(".Courses1_bak.mdb.kestrova-Ab12Cd"), QByteArray(4096, 'x'));
         pressBackup();
 
         QVERIFY(Prompts::shownMessages().isEmpty());
