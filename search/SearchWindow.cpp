@@ -1,5 +1,6 @@
 #include "search/SearchWindow.h"
 
+#include "app/FlatButtonStyle.h"
 #include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
@@ -69,11 +70,7 @@ QPushButton* button(QWidget* parent, const char* name, const QString& caption, c
     auto* b = new QPushButton(caption, parent);
     b->setObjectName(QString::fromUtf8(name));
     b->setGeometry(twipsRect(place));
-    // Drawn flat in its own colour: the default style would lighten it into a gradient.
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; border: 2px outset %2; }"
-                                    "QPushButton:focus { border: 2px dotted black; }"
-                                    "QPushButton:pressed { border: 2px inset %2; }")
-                         .arg(colour.name(), colour.lighter(150).name()));
+    b->setStyleSheet(flatButtonStyle(colour, Qt::black));
     b->setAccessibleName(accessibleName);
     b->setAutoDefault(false);
     return b;

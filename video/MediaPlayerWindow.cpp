@@ -1,6 +1,7 @@
 #include "video/MediaPlayerWindow.h"
 
 #include "app/AppError.h"
+#include "app/FlatButtonStyle.h"
 #include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
@@ -49,11 +50,8 @@ QPushButton* button(QWidget* parent, const ButtonSpec& spec)
     b->setGeometry(twipsRect(spec.place));
     b->setToolTip(QString::fromUtf8(spec.toolTip));
     b->setFont(fontOf(8.25, true));
-    // White on the dark colour reads better than the default black; the border keeps focus seen.
-    b->setStyleSheet(QStringLiteral("QPushButton { background-color: %1; color: white; border: 2px outset %2; }"
-                                    "QPushButton:focus { border: 2px dotted white; }"
-                                    "QPushButton:pressed { border-style: inset; }")
-                         .arg(spec.colour.name(), spec.colour.lighter(150).name()));
+    // White on the dark colour reads better than the default black.
+    b->setStyleSheet(flatButtonStyle(spec.colour, Qt::white));
     b->setAutoDefault(false);
     return b;
 }
