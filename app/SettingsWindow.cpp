@@ -84,7 +84,6 @@ SettingsWindow::SettingsWindow(const SettingsWindowLayout& layout)
     : FormWindow(QString::fromLatin1(layout.formName))
 {
     setWindowTitle(QString::fromUtf8(layout.caption));
-    setAccessibleName(windowTitle());
     setGeometry(twipsRect(layout.window));
 
     lblVersion = new QLabel(this);

@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr long fileNotFound = 53;
 constexpr long invalidArgument = 5;
 
 }
@@ -22,7 +21,7 @@ CourseDesignLaunch::CourseDesignLaunch(const QString& programSetting, const QStr
 void CourseDesignLaunch::start() const
 {
     if (m_program.isEmpty() || !QProcess::startDetached(m_program, m_arguments))
-        throw AppError(fileNotFound, QStringLiteral("File not found"));
+        throw AppError(CannotStart, QStringLiteral("File not found"));
 }
 
 QString CourseDesignLaunch::proposedPictureName(const QString& designFileName)

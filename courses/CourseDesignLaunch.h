@@ -15,8 +15,11 @@ public:
     const QString& program() const { return m_program; }
     const QStringList& arguments() const { return m_arguments; }
 
-    // Throws AppError 53 when the program cannot be started: no program named, no such file,
-    // or a file that may not be run.
+    // The failure number of a program that cannot be started ("File not found").
+    static constexpr long CannotStart = 53;
+
+    // Throws AppError CannotStart when the program cannot be started: no program named, no such
+    // file, or a file that may not be run.
     void start() const;
 
     // What the user is told when start() fails.

@@ -56,7 +56,6 @@ constexpr int toolbarHeight = 870;
 constexpr int helpTop = 1080;
 constexpr int helpHeight = 7900;
 constexpr long cancelledDialog = 32755;
-constexpr long programNotFound = 53;
 
 }
 
@@ -176,7 +175,7 @@ void Toolbar::openDesignFile()
 
         CourseDesignLaunch(shared.CrunPath, designFile).start();
     } catch (const AppError& error) {
-        if (error.number() == programNotFound)
+        if (error.number() == CourseDesignLaunch::CannotStart)
             Prompts::message(&m_courses, CourseDesignLaunch::cannotStartMessage());
         else if (error.number() != cancelledDialog)
             Prompts::message(&m_courses, QStringLiteral("Unexpected Error ") + QString::number(error.number()));
