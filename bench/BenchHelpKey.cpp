@@ -20,7 +20,6 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWebEngineView>
@@ -88,16 +87,6 @@ bool makeProgramFolder(const QTemporaryDir& folder)
     return QFile::link(QStringLiteral(KESTROVA_BUILT_MANUAL), folder.filePath(QStringLiteral("manual")));
 }
 
-// One cold press in a process of its own; its time in milliseconds, or negative.
-double coldPressInNewProcess(const QString& program)
-{
-    QProcess child;
-    child.start(program, {QStringLiteral("--cold")});
-    if (!child.waitForFinished(60000))
-        return -1;
-    return child.readAllStandardOutput().trimmed().toDouble();
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -120,7 +109,7 @@ int main(int argc, char* argv[])
     const int runs = argc > 1 ? std::max(3, std::atoi(argv[1])) : 10;
     std::vector<double> cold;
     for (int i = 0; i < std::min(runs, 5); ++i)
-        cold.push_back(coldPressInNewProcess(QCoreApplication::applicationFilePath()));
+        cold.push_back(runChild({QStringLiteral("--cold")}).value(0).toDouble()); // a fresh process
 
     const double first = pressHelp(courses);
     std::vector<double> afterClosing;
