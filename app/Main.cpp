@@ -1,4 +1,6 @@
+#include "app/CommandLine.h"
 #include "app/Startup.h"
+#include "app/Version.h"
 #include "app/WindowRegistry.h"
 #include "help/WebEngineStart.h"
 
@@ -6,9 +8,12 @@
 
 int main(int argc, char* argv[])
 {
+    QCoreApplication::setApplicationName(QStringLiteral("Kestrova"));
+    QCoreApplication::setApplicationVersion(programVersion());
+    if (const std::optional<int> status = answerCommandLine(argc, argv))
+        return *status;
     prepareWebEngine();
     QApplication application(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("Kestrova"));
     // Checked once the unloading handler is done, since it may load the next window (a reload)
     // or show a message first.
     QApplication::setQuitOnLastWindowClosed(false);

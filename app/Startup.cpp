@@ -13,6 +13,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QIcon>
 
 #include <algorithm>
 
@@ -21,6 +22,9 @@ void Main()
     shared.ScaleDivisor = 20;
     shared.VersionText = programVersionText();
     shared.CopyrightText = copyrightText();
+    // The desktop matches the windows to Kestrova's menu entry by its file name; they carry its icon.
+    QGuiApplication::setDesktopFileName(QStringLiteral(KESTROVA_DESKTOP_ID));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/" KESTROVA_DESKTOP_ID ".svg")));
     // Relative paths (a course picture named without its folder) resolve in the program folder.
     QDir::setCurrent(programFolder());
     ReadSettings();

@@ -13,6 +13,11 @@ QString versionText(int major, int minor, int revision)
         + numberWithSignPlace(revision);
 }
 
+QString programVersion()
+{
+    return QStringLiteral("%1.%2.%3").arg(KESTROVA_VERSION_MAJOR).arg(KESTROVA_VERSION_MINOR).arg(KESTROVA_VERSION_PATCH);
+}
+
 QString programVersionText()
 {
     return versionText(KESTROVA_VERSION_MAJOR, KESTROVA_VERSION_MINOR, KESTROVA_VERSION_PATCH);

@@ -6,6 +6,9 @@
 // before its digits, points between. 1.3.21 gives "   1. 3. 21".
 QString versionText(int major, int minor, int revision);
 
+// This build's version as programs print it: 1.3.21.
+QString programVersion();
+
 // The text of this build's own version numbers.
 QString programVersionText();
 

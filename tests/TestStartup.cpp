@@ -112,6 +112,22 @@ private Q_SLOTS:
         QVERIFY(shared.PerfmDB.isEmpty());
     }
 
+    // The desktop matches the running windows to the menu entry by its file name, and shows
+    // them with the icon drawn for Kestrova.
+    void windowsCarryTheMenuEntrysNameAndIcon()
+    {
+        TempProgramFolder folder;
+        folder.writeFile(QStringLiteral("Kestrova.cfg"), "/home/h/Kestrova\r\n");
+        Main();
+        QVERIFY(QFile::exists(QStringLiteral(KESTROVA_DESKTOP_FOLDER "/") + QGuiApplication::desktopFileName()
+                              + QStringLiteral(".desktop.in")));
+        auto* splash = WindowRegistry::instance().find<SplashWindow>();
+        QVERIFY(splash && splash->isVisible());
+        const QImage icon = splash->windowIcon().pixmap(48, 48).toImage();
+        QCOMPARE(icon.size(), QSize(48, 48));
+        QVERIFY(!icon.allGray()); // the drawing, not an empty or grey stand-in
+    }
+
     void hiddenCoursesWindowComesBackWhenNothingElseIsInSight()
     {
         TempProgramFolder folder;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages Kestrova needs to build, run and test. As root it installs what is
-# missing with apt-get; otherwise it prints the exact command and stops.
+# missing with apt-get; otherwise it prints the one command that does it, through sudo where this
+# user may use it, otherwise through su, and stops.
 set -euo pipefail
 
 packages=(
@@ -13,6 +14,7 @@ packages=(
     qt6-webengine-dev
     libsane-dev sane-utils
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
+    qt6-svg-dev desktop-file-utils appstream
 )
 
 missing=()
@@ -25,9 +27,23 @@ if ((${#missing[@]} == 0)); then
     exit 0
 fi
 
+# Whether this user may become root through sudo: sudo says so without asking for a password, or
+# the user is in the group Debian's sudo settings let in.
+may_use_sudo() {
+    command -v sudo >/dev/null || return 1
+    sudo -n -l >/dev/null 2>&1 && return 0
+    id -nG | tr ' ' '\n' | grep -qx sudo
+}
+
 if [[ $(id -u) -ne 0 ]]; then
-    echo "Kestrova needs these Debian packages. Install them with:" >&2
-    echo "  sudo apt-get install -y ${missing[*]}" >&2
+    install="apt-get install -y ${missing[*]}"
+    if may_use_sudo; then
+        become_root="sudo $install"
+    else
+        become_root="su -c '$install'"
+    fi
+    echo "Kestrova needs these Debian packages. Install them as root with this one command, then run the script again:" >&2
+    echo "  $become_root" >&2
     exit 1
 fi
 
