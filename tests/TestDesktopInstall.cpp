@@ -316,6 +316,30 @@ private Q_SLOTS:
         QVERIFY(filesUnder(home.path()) == before);
     }
 
+    // An odd choice of the handler's, still never a reason to lose a picture.
+    void keepsPicturesKeptInTheManualsFolder()
+    {
+        QTemporaryDir home;
+        QVERIFY(home.isValid());
+        const QProcessEnvironment environment = userEnvironment(home.path(), QString());
+        const QString programDir = home.filePath(QStringLiteral("Kestrova"));
+        const Run install = runScript(QStringLiteral("install.sh"), {QStringLiteral(KESTROVA_BUILD_DIR)}, environment);
+        QVERIFY2(install.exitCode == 0, qPrintable(install.output + install.errors));
+        makeLibrary(programDir, programDir + QStringLiteral("/manual/my courses"));
+        const QMap<QString, QByteArray> before = filesUnder(home.path());
+
+        const Run uninstall = runScript(QStringLiteral("uninstall.sh"), {}, environment);
+        QVERIFY2(uninstall.exitCode == 0, qPrintable(uninstall.output + uninstall.errors));
+        const QMap<QString, QByteArray> after = filesUnder(home.path());
+        for (const QString& file : {QStringLiteral("Kestrova/Courses1.mdb"), QStringLiteral("Kestrova/Courses1_bak.mdb"),
+                                    QStringLiteral("Kestrova/Kestrova.cfg"),
+                                    QStringLiteral("Kestrova/manual/my courses/Riverside Novice Standard.jpg"),
+                                    QStringLiteral("Kestrova/manual/my courses/blank.jpg")})
+            QVERIFY2(before.contains(file) && after.value(file) == before.value(file), qPrintable(file));
+        QVERIFY(!after.contains(QStringLiteral("Kestrova/Kestrova")));
+        QVERIFY2(uninstall.errors.contains(QStringLiteral("is kept")), qPrintable(uninstall.errors));
+    }
+
     void refusesWhatItCannotInstall_data()
     {
         QTest::addColumn<QString>("homeName");

@@ -35,10 +35,19 @@ course_file_folder=$(setting_folder 3)
 same_folder() {
     [[ -n "$1" && -n "$2" && "$(realpath -m -- "$1")" == "$(realpath -m -- "$2")" ]]
 }
+# Whether the folder a setting names ($1) is the folder $2 or inside it.
+within() {
+    [[ -n "$1" && "$(realpath -m -- "$1")/" == "$(realpath -m -- "$2")/"* ]]
+}
 
-# What the installer put in place.
+# What the installer put in place. The manual's folder stays only if the settings keep pictures
+# or course files in it.
 rm -f "$program_dir/Kestrova"
-rm -rf "$program_dir/manual"
+if within "$image_folder" "$program_dir/manual" || within "$course_file_folder" "$program_dir/manual"; then
+    echo "The manual's folder $program_dir/manual is kept: the settings keep your files in it." >&2
+else
+    rm -rf "$program_dir/manual"
+fi
 rm -f "$data_dir/applications/$desktop_id.desktop"
 rm -f "$data_dir/metainfo/$desktop_id.metainfo.xml"
 for icon in "$data_dir"/icons/hicolor/*/apps/"$desktop_id".{png,svg}; do
@@ -47,8 +56,8 @@ for icon in "$data_dir"/icons/hicolor/*/apps/"$desktop_id".{png,svg}; do
     rmdir "$(dirname "$icon")" "$(dirname "$(dirname "$icon")")" 2>/dev/null || true
 done
 
-# The installer's fallback picture stays where the settings keep pictures in that folder; elsewhere
-# it goes, with the folder when nothing else is in it.
+# The fallback picture the installer puts in Data belongs to the library when the settings keep
+# pictures or course files there; otherwise it goes, and Data with it when nothing else is in it.
 data="$program_dir/Data"
 if ! same_folder "$data" "$image_folder" && ! same_folder "$data" "$course_file_folder" &&
     cmp -s "$data/blank.jpg" "$source_dir/resources/blank.jpg"; then
