@@ -143,7 +143,7 @@ int main(int argc, char** argv)
         return measureWindow(arguments[2], arguments[3].toInt(), arguments.value(4));
     if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--compare"))
         return compare(arguments[2], arguments[3].toInt(), arguments.value(4));
-    const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 5;
+    const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 15;
     const QString queue = arguments.value(2);
 
     QTemporaryDir folder;
