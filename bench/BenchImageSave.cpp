@@ -2,8 +2,9 @@
 // and the memory that loading and scaling a 35-megapixel scan takes. Run by hand:
 //   bench_image_save [runs]
 // Needs ImageMagick's convert on the PATH for the comparison. Kestrova saves in a process that is
-// already running, so convert's own start (about 100 ms of loading its libraries and coders) is
-// timed on a 1-pixel picture and taken out: both sides are judged by the work of the picture alone.
+// already running, so convert's own start (loading its libraries and coders, about 100 ms on an
+// idle machine) is timed on a 1-pixel picture and taken out: both sides are judged by the work of
+// the picture alone.
 
 #include "app/AppError.h"
 #include "imaging/ImageFile.h"
@@ -204,7 +205,7 @@ int main(int argc, char** argv)
     std::printf("  convert in.png out.gif:                  %7.1f ms   mean colour error %.3f   %lld bytes\n",
                 convertTime, convertError, QFile(theirs).size());
     std::printf("  convert's start (a 1-pixel PNG to GIF):  %7.1f ms\n", startTime);
-    std::printf("  convert's work on the map, start taken out: %4.1f ms\n", convertWork);
+    std::printf("  convert's work, its start taken out:     %7.1f ms\n", convertWork);
     std::printf("  time ratio %.2f against convert's work (target <= 0.5), %.2f against all of convert; colour "
                 "error %s convert's\n",
                 ourTime / convertWork, ourTime / convertTime, ourError <= convertError ? "no worse than" : "WORSE than");

@@ -57,7 +57,8 @@ bool writeRgbBmp(const QImage& picture, QIODevice* device)
     const qint64 lineBytes = (qint64(picture.width()) * 3 + 3) / 4 * 4;
     if (!writeHeaders(picture, lineBytes, device))
         return false;
-    const int linesPerBlock = int(qBound<qint64>(1, blockBytes / lineBytes, qMax(qint64(1), qint64(picture.height()))));
+    const qint64 height = qMax(1, picture.height());
+    const int linesPerBlock = int(qBound<qint64>(1, blockBytes / lineBytes, height));
     std::vector<uchar> writing(size_t(lineBytes) * size_t(linesPerBlock));
     std::vector<uchar> converting(writing.size());
 
