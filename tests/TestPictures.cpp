@@ -198,6 +198,7 @@ private Q_SLOTS:
         QCOMPARE(PictureReader::naturalSize(path), QSize(800, 600));
         QCOMPARE(PictureReader::read(path, QSize(400, 400)).size(), QSize(400, 300));
     }
+
     // Scanned pages are written as BMP by Kestrova's own writer, for speed; the file is Qt's.
     void rgbBmpAsQtWritesIt_data()
     {
