@@ -1,7 +1,10 @@
 // Saving a course map as GIF, next to ImageMagick's convert doing the same with the same file,
 // and the memory that loading and scaling a 35-megapixel scan takes. Run by hand:
 //   bench_image_save [runs]
-// Needs ImageMagick's convert on the PATH for the comparison.
+// Needs ImageMagick's convert on the PATH for the comparison. Kestrova saves in a process that is
+// already running, so convert's own start (loading its libraries and coders, about 100 ms on an
+// idle machine) is timed on a 1-pixel picture and taken out: both sides are judged by the work of
+// the picture alone.
 
 #include "app/AppError.h"
 #include "imaging/ImageFile.h"
@@ -141,6 +144,22 @@ int scaleLargeScan(const QString& path)
     return 0;
 }
 
+// convert source target, started and waited for: wall milliseconds, or a negative number when
+// convert could not run.
+double convertMilliseconds(const QString& source, const QString& target)
+{
+    QFile::remove(target);
+    QProcess convert;
+    QElapsedTimer timer;
+    timer.start();
+    convert.start(QStringLiteral("convert"), {source, target});
+    if (!convert.waitForFinished(60000) || convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0) {
+        std::printf("ImageMagick's convert did not run (%s); install imagemagick.\n", qPrintable(convert.errorString()));
+        return -1;
+    }
+    return timer.nsecsElapsed() / 1e6;
+}
+
 }
 
 int main(int argc, char** argv)
@@ -157,34 +176,39 @@ int main(int argc, char** argv)
     const QString theirs = dir.filePath(QStringLiteral("convert.gif"));
     const QImage map = courseMap();
     map.save(source, "PNG");
+    const QString dot = dir.filePath(QStringLiteral("dot.png"));
+    const QString dotGif = dir.filePath(QStringLiteral("dot.gif"));
+    QImage onePixel(1, 1, QImage::Format_RGB32);
+    onePixel.fill(Qt::white);
+    onePixel.save(dot, "PNG");
 
-    std::vector<double> ourTimes, convertTimes;
+    // The three in turn, so that all see the same machine.
+    std::vector<double> ourTimes, convertTimes, startTimes;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
         saveAsGif(source, ours);
         ourTimes.push_back(timer.nsecsElapsed() / 1e6);
 
-        QFile::remove(theirs);
-        QProcess convert;
-        timer.restart();
-        convert.start(QStringLiteral("convert"), {source, theirs});
-        if (!convert.waitForFinished(60000) || convert.exitStatus() != QProcess::NormalExit || convert.exitCode() != 0) {
-            std::printf("ImageMagick's convert did not run (%s); install imagemagick.\n", qPrintable(convert.errorString()));
+        convertTimes.push_back(convertMilliseconds(source, theirs));
+        startTimes.push_back(convertMilliseconds(dot, dotGif));
+        if (convertTimes.back() < 0 || startTimes.back() < 0)
             return 1;
-        }
-        convertTimes.push_back(timer.nsecsElapsed() / 1e6);
     }
 
-    const double ourTime = median(ourTimes), convertTime = median(convertTimes);
+    const double ourTime = median(ourTimes), convertTime = median(convertTimes), startTime = median(startTimes);
+    const double convertWork = convertTime - startTime;
     const double ourError = meanError(QImage(ours), map), convertError = meanError(QImage(theirs), map);
     std::printf("700 x 1000 course map saved as GIF, median of %d runs\n", runs);
-    std::printf("  Kestrova (load PNG, Convert, save): %7.1f ms   mean colour error %.3f   %lld bytes\n", ourTime,
+    std::printf("  Kestrova (load PNG, Convert, save):      %7.1f ms   mean colour error %.3f   %lld bytes\n", ourTime,
                 ourError, QFile(ours).size());
-    std::printf("  convert in.png out.gif:             %7.1f ms   mean colour error %.3f   %lld bytes\n",
+    std::printf("  convert in.png out.gif:                  %7.1f ms   mean colour error %.3f   %lld bytes\n",
                 convertTime, convertError, QFile(theirs).size());
-    std::printf("  time ratio %.2f (target <= 0.5); colour error %s convert's\n", ourTime / convertTime,
-                ourError <= convertError ? "no worse than" : "WORSE than");
+    std::printf("  convert's start (a 1-pixel PNG to GIF):  %7.1f ms\n", startTime);
+    std::printf("  convert's work, its start taken out:     %7.1f ms\n", convertWork);
+    std::printf("  time ratio %.2f against convert's work (target <= 0.5), %.2f against all of convert; colour "
+                "error %s convert's\n",
+                ourTime / convertWork, ourTime / convertTime, ourError <= convertError ? "no worse than" : "WORSE than");
 
     std::fflush(stdout);
 

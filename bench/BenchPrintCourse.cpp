@@ -1,5 +1,5 @@
 // Printing a course whose picture is a 24-megapixel scan: Print pressed in the print window to
-// the job handed to the system, next to a bare QPrinter + QPainter drawing the same picture to a
+// the job handed to the system, next to a bare QPrinter + QPainter sending the same pixels to a
 // PDF file; the size of the PDF and the peak memory while printing. Run by hand, headless:
 //   bench_print_course [runs] [CUPS queue]
 // Without a queue the window prints to a PDF file; with one (tools/test.sh adds KestrovaTestPDF)
@@ -76,8 +76,9 @@ double printOnce(PrintCourseWindow* window, const QString& pdf, const QString& q
     return elapsed;
 }
 
-// The same picture, decoded, drawn over the same place of a landscape page by QPainter on a
-// QPrinter writing a PDF file, and nothing else.
+// The same picture, decoded, sent as the window sends it: scaled to 300 pixels to the inch of its
+// 10440 x 6960 twips on paper (2175 x 1450 pixels), and drawn over the same place of a landscape
+// page by QPainter on a QPrinter writing a PDF file, and nothing else.
 double bareOnce(const QImage& picture, const QString& pdf)
 {
     QElapsedTimer timer;
@@ -87,9 +88,12 @@ double bareOnce(const QImage& picture, const QString& pdf)
     printer.setOutputFileName(pdf);
     printer.setPageOrientation(QPageLayout::Landscape);
     printer.setFullPage(true);
+    const QImage sent = picture.scaled(10440 * 300 / 1440, 6960 * 300 / 1440, Qt::IgnoreAspectRatio,
+                                       Qt::SmoothTransformation);
     QPainter painter(&printer);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform);
     const qreal dots = printer.resolution() / 1440.0;
-    painter.drawImage(QRectF(720 * dots, 1000 * dots, 10440 * dots, 6960 * dots), picture);
+    painter.drawImage(QRectF(720 * dots, 1000 * dots, 10440 * dots, 6960 * dots), sent);
     painter.end();
     return timer.nsecsElapsed() / 1e6;
 }
@@ -139,7 +143,7 @@ int main(int argc, char** argv)
         return measureWindow(arguments[2], arguments[3].toInt(), arguments.value(4));
     if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--compare"))
         return compare(arguments[2], arguments[3].toInt(), arguments.value(4));
-    const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 5;
+    const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 15;
     const QString queue = arguments.value(2);
 
     QTemporaryDir folder;
@@ -153,7 +157,7 @@ int main(int argc, char** argv)
     const QList<QByteArray> toFile = runChild({QStringLiteral("--compare"), folder.path(), count});
     const QList<QByteArray> alone = runChild({QStringLiteral("--window"), folder.path(), count});
     const double windowTime = toFile.value(0).toDouble(), bareTime = toFile.value(1).toDouble();
-    std::printf("  bare QPrinter + QPainter to a PDF file       %8.1f ms  PDF %.1f MB\n", bareTime,
+    std::printf("  bare QPrinter + QPainter, 2175 x 1450 pixels %8.1f ms  PDF %.1f MB\n", bareTime,
                 megabytes(toFile.value(2)));
     std::printf("  print window, Print to a PDF file            %8.1f ms  PDF %.1f MB  peak %s MB\n", windowTime,
                 megabytes(alone.value(1)), alone.value(2).constData());

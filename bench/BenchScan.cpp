@@ -1,11 +1,14 @@
 // Scanning a page through the scan window to the Load Image window, next to the road a user could
 // take by hand: scanimage reading the same page to a file, then the toolbar's "Load" opening that
-// file in the Load Image window. On SANE's test backend, which hands a page over almost at once,
-// so that the figures are Kestrova's own work: the largest page it offers (200 x 200 mm), in
-// colour at 600 dpi (about 22 megapixels) and at 1200 dpi. Run by hand, headless:
-//   bench_scan [runs]
-// Needs scanimage (package sane-utils) on the PATH. Each measurement runs in a process of its own,
-// so that its peak memory is its own.
+// file in the Load Image window. The road by hand is timed with each of the file formats scanimage
+// writes that Kestrova opens, and judged by the fastest of them. On SANE's test backend, which
+// hands a page over almost at once, so that the figures are Kestrova's own work: the largest page
+// it offers (200 x 200 mm), in colour at 600 dpi (about 22 megapixels) and at 1200 dpi. Run by
+// hand, headless:
+//   bench_scan [rounds]
+// (rounds of three runs a side at 600 dpi, default 3; one run at 1200 dpi). Needs scanimage
+// (package sane-utils) on the PATH. Each measurement runs in a process of its own, so that its
+// peak memory is its own.
 
 #include "app/Prompts.h"
 #include "app/SharedState.h"
@@ -28,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -134,8 +138,12 @@ int measureLoad(const QString& folder, const QString& file, int runs)
     return 0;
 }
 
-// scanimage writing the page to a TIFF file Kestrova opens; the median wall time.
-double scanimageMilliseconds(const QString& file, int dpi, int runs)
+// The formats scanimage writes that the toolbar's Load opens (its raw PNM is not one of them):
+// uncompressed in a TIFF, compressed losslessly and with loss.
+constexpr const char* byHandFormats[][2] = {{"tiff", "tif"}, {"png", "png"}, {"jpeg", "jpg"}};
+
+// scanimage writing the page to a file of the format Kestrova opens; the median wall time.
+double scanimageMilliseconds(const QString& file, const QString& format, int dpi, int runs)
 {
     std::vector<double> times;
     for (int run = 0; run < runs; ++run) {
@@ -147,7 +155,7 @@ double scanimageMilliseconds(const QString& file, int dpi, int runs)
                         {QStringLiteral("--device-name=test:0"), QStringLiteral("--mode=Color"),
                          QStringLiteral("--resolution=%1").arg(dpi), QStringLiteral("-x"),
                          QString::number(pageMillimetres), QStringLiteral("-y"), QString::number(pageMillimetres),
-                         QStringLiteral("--format=tiff"), QStringLiteral("--output-file=%1").arg(file)});
+                         QStringLiteral("--format=%1").arg(format), QStringLiteral("--output-file=%1").arg(file)});
         // The test device hangs scanimage now and then as it ends a page; such a run is not counted.
         if (!scanimage.waitForFinished(60000)) {
             scanimage.kill();
@@ -162,26 +170,56 @@ double scanimageMilliseconds(const QString& file, int dpi, int runs)
     return median(times);
 }
 
-void compare(const QString& folder, int dpi, int runs)
+// Rounds of Kestrova's scans and each road by hand in turn, so that all see the same machine;
+// each figure is the median of its rounds' medians.
+void compare(const QString& folder, int dpi, int rounds, int runs)
 {
-    const QList<QByteArray> ours =
-        runChild({QStringLiteral("--scan"), folder, QString::number(dpi), QString::number(runs)});
-    const QString file = folder + QStringLiteral("/page.tif");
-    const double scanimage = scanimageMilliseconds(file, dpi, runs);
-    const QList<QByteArray> load = runChild({QStringLiteral("--load"), folder, file, QString::number(runs)});
-    const double scanTime = ours.value(0).toDouble();
-    const double byHand = scanimage + load.value(0).toDouble();
+    struct ByHand
+    {
+        QString format;
+        std::vector<double> scanimage;
+        std::vector<double> load;
+        qint64 bytes = 0;
+        double total() const { return median(scanimage) + median(load); }
+    };
+    std::vector<ByHand> roads;
+    for (const auto& format : byHandFormats) {
+        roads.emplace_back();
+        roads.back().format = QLatin1String(format[0]);
+    }
+    QList<QByteArray> ours;
+    std::vector<double> scanTimes;
+    const QString count = QString::number(runs);
+    for (int round = 0; round < rounds; ++round) {
+        ours = runChild({QStringLiteral("--scan"), folder, QString::number(dpi), count});
+        scanTimes.push_back(ours.value(0).toDouble());
+        for (size_t i = 0; i < roads.size(); ++i) {
+            ByHand& road = roads[i];
+            const QString file = folder + QStringLiteral("/page.") + QLatin1String(byHandFormats[i][1]);
+            road.scanimage.push_back(scanimageMilliseconds(file, road.format, dpi, runs));
+            road.bytes = QFile(file).size();
+            road.load.push_back(runChild({QStringLiteral("--load"), folder, file, count}).value(0).toDouble());
+            QFile::remove(file);
+        }
+    }
+    const ByHand& fastest = *std::min_element(roads.begin(), roads.end(), [](const ByHand& a, const ByHand& b) {
+        return a.total() < b.total();
+    });
+    const double scanTime = median(scanTimes);
+    const double byHand = fastest.total();
     const double raw = rawPageMegabytes(dpi);
     const double before = ours.value(1).toDouble();
     const double peak = ours.value(2).toDouble();
     const double scanPeak = ours.value(5).toDouble();
-    std::printf("%d dpi, %s x %s pixels, raw page %.0f MB; median of %d runs\n", dpi, ours.value(3).constData(),
-                ours.value(4).constData(), raw, runs);
+    std::printf("%d dpi, %s x %s pixels, raw page %.0f MB; %d rounds of %d runs\n", dpi, ours.value(3).constData(),
+                ours.value(4).constData(), raw, rounds, runs);
     std::printf("  %-46s %8.1f ms\n", "Scan pressed to Load Image window shown", scanTime);
-    std::printf("  %-46s %8.1f ms\n", "scanimage to a TIFF file", scanimage);
-    std::printf("  %-46s %8.1f ms\n", "toolbar Load of that file to Load Image window", load.value(0).toDouble());
-    std::printf("  %-46s %8.1f ms\n", "by hand, both", byHand);
-    std::printf("  ratio Kestrova / by hand: %.2f (target <= 1.0)\n", scanTime / byHand);
+    std::printf("  by hand: scanimage to a file, then the toolbar's Load of it to the Load Image window\n");
+    for (const ByHand& road : roads)
+        std::printf("    %-5s %6.1f MB: scanimage %8.1f ms + Load %8.1f ms = %8.1f ms\n", qPrintable(road.format),
+                    road.bytes / (1024.0 * 1024.0), median(road.scanimage), median(road.load), road.total());
+    std::printf("  ratio Kestrova / the fastest by hand (%s): %.2f (target <= 1.0)\n", qPrintable(fastest.format),
+                scanTime / byHand);
     std::printf("  peak resident memory of the scan, up to the page in SaveImage.jpg: %.0f MB, %.0f MB above\n"
                 "  the %.0f MB before the first scan: %.2f x the raw page in all, %.2f x for the scan alone "
                 "(target <= 2.5)\n",
@@ -212,12 +250,12 @@ int main(int argc, char** argv)
         return measureLoad(arguments[2], arguments[3], arguments[4].toInt());
     }
     QCoreApplication app(argc, argv);
-    const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 3;
+    const int rounds = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 3;
     QTemporaryDir folder;
     writeScannerSettings(folder.path());
     // The scanner interface reads its settings from here, in every process started below.
     qputenv("SANE_CONFIG_DIR", QFile::encodeName(folder.path()));
-    compare(folder.path(), 600, runs);
-    compare(folder.path(), 1200, 1);
+    compare(folder.path(), 600, rounds, 3);
+    compare(folder.path(), 1200, 1, 1);
     return 0;
 }

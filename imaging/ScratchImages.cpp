@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/SharedState.h"
+#include "imaging/BmpWriter.h"
 #include "imaging/ImageErrors.h"
 
 #include <QDateTime>
@@ -61,10 +62,13 @@ void saveScannedPage(const QImage& page, const QString& path)
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot save %1: %2.").arg(shown, file.errorString()));
+    // A colour page, the largest kind, is written by Kestrova's own quicker writer.
     QImageWriter writer(&file, "bmp");
-    if (!writer.write(page)) {
+    const bool colour = page.format() == QImage::Format_RGB32;
+    if (colour ? !writeRgbBmp(page, &file) : !writer.write(page)) {
         file.cancelWriting();
-        throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.").arg(shown, writer.errorString()));
+        throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.")
+                                                 .arg(shown, colour ? file.errorString() : writer.errorString()));
     }
     if (!file.commit())
         throw AppError(ImageError::DiskFull, QStringLiteral("Cannot save %1: %2.").arg(shown, file.errorString()));

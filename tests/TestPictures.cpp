@@ -1,3 +1,4 @@
+#include "imaging/BmpWriter.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
@@ -5,6 +6,8 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,6 +22,21 @@ QByteArray jpegBytes(int width, int height)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "JPG");
     return bytes;
+}
+
+// A page of random colours, so that every sample of the file says where it came from.
+QImage noisyPage(const QSize& size)
+{
+    QImage page(size, QImage::Format_RGB32);
+    QRandomGenerator random(7);
+    for (int y = 0; y < page.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+        for (int x = 0; x < page.width(); ++x)
+            line[x] = 0xff000000 | random.bounded(0x1000000);
+    }
+    page.setDotsPerMeterX(23622); // 600 dpi, as a scanner gives
+    page.setDotsPerMeterY(11811);
+    return page;
 }
 
 }
@@ -179,6 +197,42 @@ private Q_SLOTS:
         // What arrived is shown; the rest stays grey.
         QCOMPARE(PictureReader::naturalSize(path), QSize(800, 600));
         QCOMPARE(PictureReader::read(path, QSize(400, 400)).size(), QSize(400, 300));
+    }
+
+    // Scanned pages are written as BMP by Kestrova's own writer, for speed; the file is Qt's.
+    void rgbBmpAsQtWritesIt_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("one pixel") << QSize(1, 1);
+        QTest::newRow("lines padded by 3 bytes") << QSize(1, 5);
+        QTest::newRow("by 2") << QSize(2, 5);
+        QTest::newRow("by 1") << QSize(3, 5);
+        QTest::newRow("not padded") << QSize(4, 5);
+        QTest::newRow("three blocks, the last cut short") << QSize(3001, 300);
+        QTest::newRow("a line longer than a block") << QSize(400001, 3);
+    }
+    void rgbBmpAsQtWritesIt()
+    {
+        QFETCH(QSize, size);
+        const QImage page = noisyPage(size);
+        QByteArray ours;
+        QBuffer ourBuffer(&ours);
+        QVERIFY(ourBuffer.open(QIODevice::WriteOnly));
+        QVERIFY(writeRgbBmp(page, &ourBuffer));
+        QByteArray qts;
+        QBuffer qtBuffer(&qts);
+        QVERIFY(qtBuffer.open(QIODevice::WriteOnly));
+        QVERIFY(QImageWriter(&qtBuffer, "bmp").write(page));
+        QCOMPARE(ours.size(), qts.size());
+        QVERIFY(ours == qts);
+        QCOMPARE(QImage::fromData(ours, "BMP").convertToFormat(QImage::Format_RGB32), page);
+    }
+
+    void rgbBmpOnAFullDisk()
+    {
+        QFile full(QStringLiteral("/dev/full"));
+        QVERIFY(full.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        QVERIFY(!writeRgbBmp(noisyPage(QSize(600, 500)), &full));
     }
 };
 
