@@ -80,10 +80,11 @@ bool markedUnchangeable(const QString& path)
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return false;
-    int attributes = 0;
-    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, &attributes) == 0;
+    // The kernel writes an int where the request declares a long: room for the long.
+    int attributes[2] = {0, 0};
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, attributes) == 0;
     ::close(fd);
-    return known && (attributes & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+    return known && (attributes[0] & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
 }
 
 // A failure to put the new backup in the place of the earlier one, which is named: the folder may
