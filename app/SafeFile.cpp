@@ -236,12 +236,19 @@ void SafeFile::cancel()
     }
 }
 
-// Only names this class makes are touched: the prefix, then six letters or digits.
+// Only names this class makes are touched: the prefix, then six letters or digits, then perhaps
+// one of the companions' endings.
 void SafeFile::removeLeftovers() const
 {
     const QString prefix = temporaryPrefix(m_fileName);
-    auto ours = [&prefix](const QString& name) {
-        const QStringView suffix = QStringView(name).mid(prefix.size());
+    auto ours = [&](const QString& name) {
+        QStringView suffix = QStringView(name).mid(prefix.size());
+        for (const QString& companion : m_companionSuffixes) {
+            if (suffix.endsWith(companion)) {
+                suffix.chop(companion.size());
+                break;
+            }
+        }
         return name.startsWith(prefix) && suffix.size() == suffixLength
             && std::all_of(suffix.begin(), suffix.end(), [](QChar c) { return c.unicode() < 128 && c.isLetterOrNumber(); });
     };

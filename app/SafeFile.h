@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 
 // Writes a file so that its name never shows it half-written: the bytes go to a file that has no
 // name yet, are flushed to disk, and only then take the file's name, in one step. Where the file
@@ -23,6 +24,10 @@ public:
     // Allows writing into the file itself where no new file can be made in its folder but the
     // file can be written. A failure half-way then leaves it half-written.
     void setInPlaceFallback(bool allowed) { m_inPlaceFallback = allowed; }
+
+    // Endings of the files a library makes beside the temporary file while it has it open by name
+    // (SQLite's "-wal" and "-shm"): those a killed process left go with its temporary file.
+    void setCompanionSuffixes(const QStringList& suffixes) { m_companionSuffixes = suffixes; }
 
     bool open();
     bool write(const QByteArray& bytes);
@@ -55,6 +60,7 @@ private:
     QString m_fileName;
     Existing m_existing;
     bool m_inPlaceFallback = false;
+    QStringList m_companionSuffixes;
     bool m_inPlace = false;
     int m_fd = -1;
     QString m_temporary; // the temporary file's path once it has a name

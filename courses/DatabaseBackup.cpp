@@ -13,8 +13,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <future>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace DatabaseBackup {
@@ -69,6 +73,41 @@ AppError fileFailure(int error, const QString& folder)
                                           .arg(native(folder), QString::fromLocal8Bit(std::strerror(error))));
 }
 
+// Whether the file carries the mark that it may not be changed (chattr +i or +a): then not even
+// its owner may put another file in its place.
+bool markedUnchangeable(const QString& path)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    // The kernel writes an int where the request declares a long: room for the long.
+    int attributes[2] = {0, 0};
+    const bool known = ::ioctl(fd, FS_IOC_GETFLAGS, attributes) == 0;
+    ::close(fd);
+    return known && (attributes[0] & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0;
+}
+
+// A failure to put the new backup in the place of the earlier one, which is named: the folder may
+// well be writable.
+AppError replaceFailure(int error, const QString& target)
+{
+    if (error == EISDIR)
+        return failure(ErrPathFileAccess, QStringLiteral("%1 is a folder, so the backup cannot take its place. Move or "
+                                                         "rename that folder, then back up again.")
+                                              .arg(native(target)));
+    if (error != EPERM && error != EACCES)
+        return fileFailure(error, QFileInfo(target).absolutePath());
+    const QString earlier = QStringLiteral("the earlier backup %1 could not be replaced").arg(native(target));
+    if (markedUnchangeable(target))
+        return failure(ErrPermissionDenied, earlier + QStringLiteral(": it is marked as a file that may not be changed "
+                                                                     "or removed (its immutable or append-only "
+                                                                     "attribute is set). Clear the mark (chattr -i, "
+                                                                     "chattr -a) or move the file elsewhere, then "
+                                                                     "back up again."));
+    return failure(ErrPermissionDenied,
+                   earlier + QStringLiteral(" (%1).").arg(QString::fromLocal8Bit(std::strerror(error))));
+}
+
 // A failure SQLite reported on one of the two connections.
 AppError sqliteFailure(sqlite3* db, int code, const QString& source, const QString& folder)
 {
@@ -99,16 +138,19 @@ struct Connection
 
 // The backup's new file, written through SafeFile: under a temporary name beside the backup until
 // it replaces it, given up when the backup fails, and removed the next time if a killed backup
-// left it. The name is there from the start, for SQLite to open the copy by.
+// left it, with the log and index SQLite keeps beside it while it checks a copy in WAL mode. The
+// name is there from the start, for SQLite to open the copy by.
 class PartFile
 {
 public:
     explicit PartFile(const QString& target)
         : m_file(target, SafeFile::Existing::Replace)
+        , m_target(target)
         , m_folder(QFileInfo(target).absolutePath())
     {
+        m_file.setCompanionSuffixes({QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")});
         if (!m_file.open() || (m_path = m_file.temporaryPath()).isEmpty())
-            throw fileFailure(m_file.error(), m_folder);
+            throw m_file.error() == EISDIR ? replaceFailure(EISDIR, m_target) : fileFailure(m_file.error(), m_folder);
     }
 
     const QString& path() const { return m_path; }
@@ -127,11 +169,12 @@ public:
     void replaceBackup()
     {
         if (!m_file.commit())
-            throw fileFailure(m_file.error(), m_folder);
+            throw replaceFailure(m_file.error(), m_target);
     }
 
 private:
     SafeFile m_file;
+    QString m_target;
     QString m_folder;
     QString m_path;
 };
@@ -153,8 +196,14 @@ bool busy(int code)
     return code == SQLITE_BUSY || code == SQLITE_LOCKED;
 }
 
-// Begins a read transaction: while it is held no change can reach the file, and a change another
-// program left half-written has been undone. A change being written now is waited for, up to a point.
+// Thrown where the database holds a change another program left unfinished when it was killed
+// (its journal beside the database): a connection that may only read cannot undo it.
+struct UnfinishedChange
+{
+};
+
+// Begins a read transaction: while it is held no change can reach the file. A change being written
+// now is waited for, up to a point.
 void beginReading(sqlite3* db, const QString& source, const QString& folder, const Options& options)
 {
     execute(db, "BEGIN", source, folder);
@@ -163,6 +212,8 @@ void beginReading(sqlite3* db, const QString& source, const QString& folder, con
         const int code = sqlite3_exec(db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
         if (code == SQLITE_OK)
             return;
+        if (sqlite3_extended_errcode(db) == SQLITE_READONLY_ROLLBACK)
+            throw UnfinishedChange();
         if (!busy(code) || std::chrono::steady_clock::now() - waitingSince > options.lockWait)
             throw sqliteFailure(db, code, source, folder);
         if (options.progress && !options.progress(Stage::Copying, 0, 0))
@@ -208,6 +259,44 @@ void copyBytes(sqlite3* from, PartFile& part, const QString& source, const Optio
         if (options.progress && !options.progress(Stage::Copying, step + 1, steps))
             throw stopped();
     }
+}
+
+// Never created here, and read only: copying changes nothing in the database.
+void openForReading(Connection& from, const QString& source, const QString& folder, const Options& options)
+{
+    const int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
+    if (code != SQLITE_OK)
+        throw sqliteFailure(from.db, code, source, folder);
+    beginReading(from.db, source, folder, options);
+}
+
+// Undoes a change another program left unfinished, as every connection that may write does on its
+// first read: the database goes back to its last committed state, which is what is copied.
+void undoUnfinishedChange(const QString& source, const QString& folder, const Options& options)
+{
+    Connection writer;
+    int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &writer.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (code == SQLITE_OK) {
+        sqlite3_busy_timeout(writer.db, int(options.lockWait.count()));
+        code = sqlite3_exec(writer.db, "SELECT count(*) FROM sqlite_master", nullptr, nullptr, nullptr);
+    }
+    if (code == SQLITE_OK)
+        return;
+    const int primary = code & 0xFF;
+    if (primary == SQLITE_BUSY || primary == SQLITE_LOCKED || primary == SQLITE_FULL || primary == SQLITE_NOTADB
+        || primary == SQLITE_CORRUPT)
+        throw sqliteFailure(writer.db, code, source, folder);
+    const QString unfinished = QStringLiteral("the database %1 holds a change that another program left unfinished "
+                                              "when it stopped, ")
+                                   .arg(native(source));
+    const int error = writer.db ? sqlite3_system_errno(writer.db) : 0;
+    if (primary == SQLITE_READONLY || primary == SQLITE_CANTOPEN || primary == SQLITE_PERM || error == EACCES
+        || error == EPERM || error == EROFS)
+        throw failure(code, unfinished + QStringLiteral("and only a program that may write to the database and its "
+                                                        "folder can undo it. Give this user leave to write to them, "
+                                                        "or back up as the user who owns the database."));
+    const QString detail = writer.db ? QString::fromUtf8(sqlite3_errmsg(writer.db)) : QString::fromUtf8(sqlite3_errstr(code));
+    throw failure(code, unfinished + QStringLiteral("and undoing it failed (%1).").arg(detail));
 }
 
 // SQLite's online backup, page by page: in WAL mode the file alone lacks the changes not yet
@@ -323,11 +412,13 @@ void copy(const QString& source, const QString& target, const Options& options)
     const QString& folder = part.folder();
 
     Connection from;
-    // Never created here, and read only: the backup changes nothing in the database.
-    const int code = sqlite3_open_v2(QFile::encodeName(source).constData(), &from.db, SQLITE_OPEN_READONLY, nullptr);
-    if (code != SQLITE_OK)
-        throw sqliteFailure(from.db, code, source, folder);
-    beginReading(from.db, source, folder, options);
+    try {
+        openForReading(from, source, folder, options);
+    } catch (const UnfinishedChange&) {
+        from.close();
+        undoUnfinishedChange(source, folder, options);
+        openForReading(from, source, folder, options);
+    }
 
     if (inWalMode(from.db, source, folder))
         copyLoggedDatabase(from, part, source, options);

@@ -8,7 +8,9 @@
 // Copies the course database into its backup file while the database may be open and in use.
 // The copy is made under a read transaction, so that it holds one committed state, into a
 // temporary file beside the backup; it is checked, flushed to disk and only then renamed over the
-// earlier backup: a backup that fails or is stopped leaves the earlier one as it was.
+// earlier backup: a backup that fails or is stopped leaves the earlier one as it was. A change
+// another program left unfinished when it was killed is undone first, as SQLite does for any
+// program that may write: the copy holds the last committed state.
 namespace DatabaseBackup {
 
 enum class Stage { Copying, Checking };

@@ -1,6 +1,7 @@
 #include "courses/Recordset.h"
 
 #include "courses/ReadingOnly.h"
+#include "courses/SqliteConnection.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -9,6 +10,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+
+#include <sqlite3.h>
 
 namespace {
 
@@ -79,17 +82,31 @@ void runUnchecked(const QSqlDatabase& db, const QString& sql)
         qWarning("Recordset: %s failed: %s", qPrintable(sql), qPrintable(query.lastError().text()));
 }
 
-// All or nothing: a row spread over several tables is never half written.
-template <typename Write>
-void inSavepoint(const QSqlDatabase& db, Write&& write)
+bool insideTransaction(const QSqlDatabase& db)
 {
+    sqlite3* connection = sqliteConnection(db);
+    return connection && !sqlite3_get_autocommit(connection);
+}
+
+// All or nothing: a row spread over several tables is never half written. A write outside any
+// transaction is its own; when it cannot be committed (another program reading the file keeps
+// SQLite from writing to it), the whole of it is rolled back, since a connection left inside it
+// would take every later write into a transaction that is never committed.
+template <typename Write>
+void inTransaction(const QSqlDatabase& db, Write&& write)
+{
+    const bool ownTransaction = !insideTransaction(db);
     run(db, QStringLiteral("SAVEPOINT recordset_write"));
     try {
         write();
         run(db, QStringLiteral("RELEASE recordset_write"));
     } catch (...) {
-        runUnchecked(db, QStringLiteral("ROLLBACK TO recordset_write"));
-        runUnchecked(db, QStringLiteral("RELEASE recordset_write"));
+        if (!ownTransaction) {
+            runUnchecked(db, QStringLiteral("ROLLBACK TO recordset_write"));
+            runUnchecked(db, QStringLiteral("RELEASE recordset_write"));
+        } else if (insideTransaction(db)) {
+            runUnchecked(db, QStringLiteral("ROLLBACK"));
+        }
         throw;
     }
 }
@@ -576,7 +593,7 @@ void Recordset::writeCurrentRow()
 
     Row& row = m_rows[m_index];
     QVector<QVariant> written = row.values;
-    inSavepoint(database(), [&] {
+    inTransaction(database(), [&] {
         if (row.isNew)
             written = insertRow(row);
         else
@@ -677,6 +694,8 @@ void Recordset::deleteRow(const Row& row)
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ").arg(quotedName(tables.first()))
         + rowLocator(tables.first(), row, values);
     Q_EMIT willChangeRecord();
-    if (run(database(), sql, values).numRowsAffected() == 0)
-        throw rowChanged();
+    inTransaction(database(), [&] {
+        if (run(database(), sql, values).numRowsAffected() == 0)
+            throw rowChanged();
+    });
 }

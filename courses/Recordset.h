@@ -14,7 +14,9 @@
 // A client-side, static record set with optimistic locking: the rows of a query are read when it
 // opens, the current row can be edited in place, and an edit reaches the database when the row is
 // left or updateBatch() runs. Rows are found again for writing by the values they were read with,
-// so a row changed underneath gives the optimistic-lock error instead of a silent overwrite.
+// so a row changed underneath gives the optimistic-lock error instead of a silent overwrite. A write
+// that cannot be committed (another program reading the file holds it) is undone whole and stays
+// pending, to be tried again.
 //
 // Every operation that cannot be done throws AppError with a number and a description that can be
 // shown to the user as they stand.

@@ -8,6 +8,8 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/OtherProgram.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QLabel>
@@ -478,6 +480,57 @@ private Q_SLOTS:
         QCOMPARE(WindowRegistry::instance().find<CoursesWindow>(), window);
         QVERIFY(window->EditFlag);
         QCOMPARE(window->fieldText(0), QStringLiteral("typed club"));
+    }
+
+    // While another program reads the library, Update cannot store the course: it says why and
+    // keeps the course on screen, and once the other program lets go, Update stores it. Every
+    // change after that reaches the file as well.
+    void updateRefusedWhileAnotherProgramReadsIsStoredLater_data()
+    {
+        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QList<QStringList>>("stored"); // file name and club, in the order added
+        QTest::newRow("Edit") << false
+                              << QList<QStringList>{{"beta.jpg", "Beta Club"},
+                                                    {"Alpha.jpg-renamed", "Later Club"},
+                                                    {"gamma.jpg", "Gamma Club"}};
+        QTest::newRow("Add") << true
+                             << QList<QStringList>{{"beta.jpg", "Beta Club"},
+                                                   {"Alpha.jpg", "Alpha Club"},
+                                                   {"gamma.jpg", "Gamma Club"},
+                                                   {"delta.jpg", "Later Club"}};
+    }
+    void updateRefusedWhileAnotherProgramReadsIsStoredLater()
+    {
+        QFETCH(bool, adding);
+        QFETCH(QList<QStringList>, stored);
+        makeThreeCourses();
+        CoursesWindow* window = openWindow();
+        QTest::mouseClick(adding ? window->cmdAdd : window->cmdEdit, Qt::LeftButton);
+        QTest::keyClick(window->fieldBox(5), Qt::Key_End);
+        QTest::keyClicks(window->fieldBox(5), adding ? QStringLiteral("delta.jpg") : QStringLiteral("-renamed"));
+        const QString typed = window->fieldText(5);
+
+        OtherReader reader;
+        QVERIFY(reader.start());
+        QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY2(messageTexts().constFirst().contains(QStringLiteral("locked")), qPrintable(messageTexts().constFirst()));
+        QCOMPARE(adding ? window->AddFlag : window->EditFlag, true);
+        QVERIFY(window->cmdUpdate->isVisible());
+        QCOMPARE(window->fieldText(5), typed);
+        QVERIFY(reader.letGo());
+
+        QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY(!window->AddFlag && !window->EditFlag && window->cmdAdd->isVisible());
+        QCOMPARE(current(window), typed);
+
+        QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
+        QTest::keyClick(window->fieldBox(0), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(window->fieldBox(0), QStringLiteral("Later Club"));
+        QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+        QCOMPARE(messageTexts().size(), 1);
+        QCOMPARE(rowsInFile(QStringLiteral("select Filename, Club from Courses order by CourseId")), stored);
     }
 
     void reloadWhileEditingWithNothingTypedAsksNothing()

@@ -8,6 +8,7 @@
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/OtherProgram.h"
 #include "support/WindowTestFolder.h"
 
 #include <QHeaderView>
@@ -648,6 +649,35 @@ private Q_SLOTS:
             QCOMPARE(currentDog(window), QStringLiteral("Zed"));
         if (howLeft == QLatin1String("Down"))
             QCOMPARE(currentDog(window), QStringLiteral("Bolt"));
+    }
+
+    // While another program reads the library, Update cannot store the result: it says why and the
+    // typed result stays; once the other program lets go, Update stores it, and so does every
+    // later change.
+    void updateRefusedWhileAnotherProgramReadsIsStoredLater()
+    {
+        makeStandardLibrary();
+        PerformanceWindow* window = openBetaResults();
+        click(window, QStringLiteral("cmdEdit"));
+        typeIntoCell(window, 0, QStringLiteral("Notes"), QStringLiteral("clean run"));
+
+        OtherReader reader;
+        QVERIFY(reader.start());
+        click(window, QStringLiteral("cmdUpdate"));
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QVERIFY2(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("locked")),
+                 qPrintable(Prompts::shownMessages().constFirst().text));
+        QVERIFY(window->isEditing() && window->cmdUpdate->isVisible());
+        QCOMPARE(shown(window, QStringLiteral("Notes"))[0], QStringLiteral("clean run"));
+        QVERIFY(reader.letGo());
+
+        click(window, QStringLiteral("cmdUpdate"));
+        QVERIFY(!window->isEditing());
+        typeIntoCell(window, 2, QStringLiteral("Notes"), QStringLiteral("later"));
+        clickRow(window, 1);
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(rowsInFile(QStringLiteral("select Notes from DogData where Filename = 'beta.jpg' order by Dog_name")),
+                 (QList<QStringList>{{"clean run"}, {"bolt notes"}, {"later"}}));
     }
 
     void editChangedUnderneathIsKeptAndExplained()

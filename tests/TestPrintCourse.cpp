@@ -641,25 +641,29 @@ private Q_SLOTS:
     }
 
     // A stopped printer would hold the job without a word, and one that refuses jobs loses it:
-    // both say so, and nothing waits in the queue.
+    // both say so, a stopped one with the reason it gives, and nothing waits in the queue.
     void printerThatCannotPrint_data()
     {
         QTest::addColumn<QString>("stop");
+        QTest::addColumn<QStringList>("options");
         QTest::addColumn<QString>("restart");
         QTest::addColumn<QString>("said");
-        QTest::newRow("stopped") << "cupsdisable" << "cupsenable" << "is stopped";
-        QTest::newRow("refusing jobs") << "cupsreject" << "cupsaccept" << "did not take the job";
+        QTest::newRow("stopped") << "cupsdisable" << QStringList() << "cupsenable" << "is stopped";
+        QTest::newRow("stopped with a reason") << "cupsdisable" << QStringList{"-r", "Out of paper"} << "cupsenable"
+                                               << "is stopped (Out of paper)";
+        QTest::newRow("refusing jobs") << "cupsreject" << QStringList() << "cupsaccept" << "did not take the job";
     }
     void printerThatCannotPrint()
     {
         QFETCH(QString, stop);
+        QFETCH(QStringList, options);
         QFETCH(QString, restart);
         QFETCH(QString, said);
         if (const QString why = CupsPdfQueue::unavailable(); !why.isEmpty())
             QSKIP(qPrintable(why));
         PrintCourseWindow* window = openPrintWindow(blockPicture());
         const int pendingBefore = CupsPdfQueue::pendingJobs();
-        if (!CupsPdfQueue::command(stop))
+        if (!CupsPdfQueue::command(stop, options))
             QSKIP(qPrintable(stop + QStringLiteral(" was refused: this user may not manage the queue.")));
         const auto restartQueue = qScopeGuard([&] { CupsPdfQueue::command(restart); });
 

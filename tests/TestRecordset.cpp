@@ -2,6 +2,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CourseSql.h"
 #include "courses/Recordset.h"
+#include "courses/SqliteConnection.h"
+#include "support/OtherProgram.h"
 #include "support/TempProgramFolder.h"
 
 #include <QSignalSpy>
@@ -9,6 +11,8 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QtTest>
+
+#include <sqlite3.h>
 
 #include <functional>
 #include <stdexcept>
@@ -32,6 +36,7 @@ constexpr long CannotUpdate = 3251;
 constexpr long NoSuchField = 3265;
 constexpr long Closed = 3704;
 constexpr long RowChanged = -2147217864;
+constexpr long DatabaseLocked = SQLITE_BUSY;
 
 const QString ByFilename = QStringLiteral("select Filename, Judge, Notes, CourseId from Courses order by Filename");
 const QString Null = QStringLiteral("<null>");
@@ -139,6 +144,8 @@ private Q_SLOTS:
     void valuesRoundTrip();
     void requeryRereadsAndStandsOnFirst();
     void lookingAheadAndJumping();
+    void writeRefusedWhileAnotherProgramReadsIsStoredLater_data();
+    void writeRefusedWhileAnotherProgramReadsIsStoredLater();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -911,6 +918,72 @@ void TestRecordset::lookingAheadAndJumping()
     QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"left"});
     VERIFY_APP_ERROR(records.setAbsolutePosition(4), BadArgument);
     QCOMPARE(records.absolutePosition(), 3);
+}
+
+// While another program reads the file, SQLite cannot commit a change to it: the write fails, the
+// change stays pending, and once the other program lets go the same write is stored. The
+// connection must not stay inside the failed transaction, or every later write would go into a
+// transaction that is never committed.
+void TestRecordset::writeRefusedWhileAnotherProgramReadsIsStoredLater_data()
+{
+    QTest::addColumn<QString>("write"); // edit, add or delete
+    QTest::addColumn<QStringList>("stored");
+    QTest::newRow("edit") << "edit" << QStringList{"a|mine", "b|<null>"};
+    QTest::newRow("add") << "add" << QStringList{"a|<null>", "b|<null>", "new|mine"};
+    QTest::newRow("delete") << "delete" << QStringList{"b|<null>"};
+}
+
+void TestRecordset::writeRefusedWhileAnotherProgramReadsIsStoredLater()
+{
+    QFETCH(QString, write);
+    QFETCH(QStringList, stored);
+    CourseFile file({"a", "b"});
+    Recordset records;
+    records.open(ByFilename, file.db.database());
+    if (write == QLatin1String("add")) {
+        records.addNew();
+        records.setField(QStringLiteral("Filename"), QStringLiteral("new"));
+    }
+    if (write != QLatin1String("delete"))
+        records.setField(QStringLiteral("Notes"), QStringLiteral("mine"));
+    const auto writeIt = [&] {
+        if (write == QLatin1String("delete"))
+            records.deleteCurrent();
+        else
+            records.updateBatch();
+    };
+
+    {
+        OtherReader reader;
+        QVERIFY(reader.start());
+        VERIFY_APP_ERROR(writeIt(), DatabaseLocked);
+        QVERIFY(sqlite3_get_autocommit(sqliteConnection(file.db.database())));
+        QCOMPARE(records.recordCount(), write == QLatin1String("add") ? 3 : 2);
+        QCOMPARE(records.hasPendingChanges(), write != QLatin1String("delete"));
+        QCOMPARE(text(records, "Filename"), write == QLatin1String("add") ? QStringLiteral("new") : QStringLiteral("a"));
+        QVERIFY(reader.letGo());
+    }
+    writeIt();
+    QVERIFY(!records.hasPendingChanges());
+
+    // Later writes reach the file too, and a connection opened now sees them all.
+    records.moveFirst();
+    records.moveLast();
+    records.setField(QStringLiteral("Judge"), QStringLiteral("later"));
+    records.moveFirst();
+    CourseDatabase fresh;
+    fresh.open();
+    QSqlQuery query(fresh.database());
+    QVERIFY(query.exec(QStringLiteral("select Filename, Notes, Judge from Courses order by Filename")));
+    QStringList inFile;
+    QString lastJudge;
+    while (query.next()) {
+        inFile << query.value(0).toString() + QLatin1Char('|')
+                + (query.isNull(1) ? Null : query.value(1).toString());
+        lastJudge = query.value(2).toString();
+    }
+    QCOMPARE(inFile, stored);
+    QCOMPARE(lastJudge, QStringLiteral("later"));
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

@@ -10,6 +10,7 @@
 #include "imaging/PictureFit.h"
 #include "imaging/ScratchImages.h"
 #include "support/DatabaseFile.h"
+#include "support/OtherProgram.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -337,6 +338,32 @@ private Q_SLOTS:
         const QString somewhere = m_images + QStringLiteral("/Snooker.jpg");
         save(window, somewhere, 1);
         QCOMPARE(coursesInFile().constLast(), (QStringList{"Snooker.jpg", somewhere, somewhere}));
+    }
+
+    // While another program reads the library the new course cannot be stored: the Courses window
+    // says why and waits with the course being added, its picture written, and its Update stores
+    // the course once the other program lets go.
+    void aCourseThatCannotBeStoredYetWaitsForUpdate()
+    {
+        LoadImageWindow* window = loadFromToolbar(writeMap(QStringLiteral("Standard 7.jpg")));
+        const QString saved = m_images + QStringLiteral("/Standard 7.jpg");
+        OtherReader reader;
+        QVERIFY(reader.start());
+        save(window, saved, 1);
+
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY2(messageTexts().constFirst().contains(QStringLiteral("locked")), qPrintable(messageTexts().constFirst()));
+        QCOMPARE(pictureFileAt(saved).first, QByteArray("jpeg"));
+        QVERIFY(m_courses->isVisible() && m_courses->AddFlag && m_courses->cmdUpdate->isVisible());
+        QCOMPARE(m_courses->fieldText(5), QStringLiteral("Standard 7.jpg"));
+        QVERIFY(reader.letGo());
+
+        QTest::mouseClick(m_courses->cmdUpdate, Qt::LeftButton);
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY(!m_courses->AddFlag);
+        QCOMPARE(coursesInFile(), (QList<QStringList>{{"Agility A.jpg", "", ""},
+                                                      {"Gamblers.jpg", "", ""},
+                                                      {"Standard 7.jpg", saved, saved}}));
     }
 
     // Spaces, quotes and letters beyond ASCII, both in the opened file's name and the saved one.

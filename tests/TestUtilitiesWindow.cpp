@@ -6,10 +6,13 @@
 #include "courses/CoursesWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "support/FileSystemLimits.h"
+#include "support/OtherProgram.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
 #include <QDir>
+#include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlError>
@@ -332,6 +335,118 @@ private Q_SLOTS:
         writer.reset();
         QCOMPARE(bytesOf(inFolder(database)), databaseBefore);
         QCOMPARE(folderEntries(), entriesBefore); // nothing half-made left beside the backup
+    }
+
+    // Another program was killed in the middle of a change it had begun writing into the file: its
+    // journal beside the database holds what undoes it. The backup undoes it (as any program that
+    // may write does before reading) and copies the last committed state. Where the database may
+    // not be written, the backup says what is wrong and what to do.
+    void backupAfterAProgramDiedInTheMiddleOfAChange_data()
+    {
+        QTest::addColumn<bool>("writable");
+        QTest::newRow("database may be written") << true;
+        QTest::newRow("database read only") << false;
+    }
+    void backupAfterAProgramDiedInTheMiddleOfAChange()
+    {
+        QFETCH(bool, writable);
+        addCourses(3, QStringLiteral("committed"));
+        pressBackup();
+        const QByteArray earlier = bytesOf(inFolder(backup));
+        addCourses(1, QStringLiteral("later"));
+        QVERIFY(killOtherProgramWhileChanging());
+        QVERIFY(QFileInfo(inFolder(database) + QStringLiteral("-journal")).size() > 0);
+
+        std::unique_ptr<ReadOnlyFolder> readOnly;
+        if (!writable) {
+            // The database file alone is made read-only, the folder stays writable.
+            readOnly = std::make_unique<ReadOnlyFolder>(inFolder(database));
+            QVERIFY(readOnly->isSet());
+        }
+        pressBackup();
+        readOnly.reset();
+
+        if (writable) {
+            QCOMPARE(messageTexts(), QStringList());
+            QCOMPARE(coursesIn(inFolder(backup)), (QStringList{"committed0000.jpg", "committed0001.jpg",
+                                                               "committed0002.jpg", "later0000.jpg"}));
+            const OtherConnection backupFile(inFolder(backup), true);
+            QCOMPARE(backupFile.column(QStringLiteral("select count(*) from sqlite_master where name = 'HalfMade'")),
+                     QStringList{"0"});
+            QCOMPARE(integrityOf(inFolder(backup)), QStringLiteral("ok"));
+        } else {
+            QCOMPARE(messageTexts().size(), 1);
+            const QString said = messageTexts().constFirst();
+            QVERIFY2(said.startsWith(QStringLiteral("The backup was not made: ")), qPrintable(said));
+            QVERIFY2(said.contains(QStringLiteral("left unfinished")) && said.contains(QDir::toNativeSeparators(inFolder(database))),
+                     qPrintable(said));
+            QVERIFY2(!said.contains(QStringLiteral("readonly database")), qPrintable(said));
+            QCOMPARE(bytesOf(inFolder(backup)), earlier);
+            QVERIFY(QFileInfo(inFolder(database) + QStringLiteral("-journal")).size() > 0);
+        }
+    }
+
+    // A backup of a database in WAL mode checks its copy in WAL mode too, which keeps a log and an
+    // index beside the copy's temporary name: what a backup killed while checking left is removed.
+    void backupRemovesWhatAKilledCheckOfALoggedCopyLeft()
+    {
+        addCourses(2, QStringLiteral("logged"));
+        const OtherConnection walUser(CourseDatabase::filePath());
+        QCOMPARE(walUser.column(QStringLiteral("PRAGMA journal_mode = WAL")), QStringList{"wal"});
+        const QString left = QStringLiteral(".Courses1_bak.mdb.kestrova-Ab12Cd");
+        for (const QString& suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            m_folder->writeFile(left + suffix, QByteArray(4096, 'x'));
+        m_folder->writeFile(left + QStringLiteral("-wal.mine"), "not a name the backup makes");
+
+        pressBackup();
+        QCOMPARE(messageTexts(), QStringList());
+        QCOMPARE(folderEntries(), (QStringList{left + QStringLiteral("-wal.mine"), database, database + "-shm",
+                                               database + "-wal", backup, "blank.jpg"}));
+        QCOMPARE(coursesIn(inFolder(backup)), (QStringList{"logged0000.jpg", "logged0001.jpg"}));
+    }
+
+    // An earlier backup that cannot be replaced is named, with the reason, in plain words: the
+    // folder itself may be written.
+    void earlierBackupThatCannotBeReplaced_data()
+    {
+        QTest::addColumn<QString>("inTheWay");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("marked immutable") << "immutable" << "immutable";
+        QTest::newRow("a folder") << "folder" << "is a folder";
+    }
+    void earlierBackupThatCannotBeReplaced()
+    {
+        QFETCH(QString, inTheWay);
+        QFETCH(QString, said);
+        addCourses(2, QStringLiteral("course"));
+        const auto chattr = [&](const QString& mark) {
+            QProcess process;
+            process.start(QStringLiteral("chattr"), {mark, inFolder(backup)});
+            return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                && process.exitCode() == 0;
+        };
+        if (inTheWay == QLatin1String("folder")) {
+            QVERIFY(QDir(m_folder->path()).mkpath(backup + QStringLiteral("/inside")));
+        } else {
+            pressBackup();
+            if (!chattr(QStringLiteral("+i")))
+                QSKIP("chattr +i was refused: this user or file system cannot mark a file immutable.");
+        }
+        const auto unmark = qScopeGuard([&] {
+            if (inTheWay == QLatin1String("immutable"))
+                chattr(QStringLiteral("-i"));
+        });
+        const QByteArray earlier = bytesOf(inFolder(backup));
+        const QStringList entriesBefore = folderEntries();
+
+        pressBackup();
+        QCOMPARE(messageTexts().size(), 1);
+        const QString text = messageTexts().constFirst();
+        QVERIFY2(text.contains(QDir::toNativeSeparators(inFolder(backup))) && text.contains(said), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("may not write in the folder")), qPrintable(text));
+        QVERIFY2(!text.contains(QStringLiteral("(Is a directory)")), qPrintable(text));
+        QCOMPARE(bytesOf(inFolder(backup)), earlier);
+        QCOMPARE(folderEntries(), entriesBefore);
     }
 
     void longBackupShowsAProgressBar_data()

@@ -78,12 +78,13 @@ inline void removePdfs(const QString& token)
         folder.remove(file);
 }
 
-// Runs one of CUPS's commands on the queue (cupsdisable, cupsenable, cupsreject, cupsaccept);
-// false when it is refused, as it is to a user who may not manage printers.
-inline bool command(const QString& program)
+// Runs one of CUPS's commands on the queue (cupsdisable, cupsenable, cupsreject, cupsaccept),
+// with its options before the queue's name; false when it is refused, as it is to a user who may
+// not manage printers.
+inline bool command(const QString& program, const QStringList& options = {})
 {
     QProcess process;
-    process.start(program, {name});
+    process.start(program, options + QStringList{name});
     return process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
 }
 

@@ -1,0 +1,8 @@
+#pragma once
+
+class QSqlDatabase;
+struct sqlite3;
+
+// The SQLite connection behind a Qt one, for what Qt's driver does not offer (whether a
+// transaction is still open after a failed commit); nullptr when the connection is not open.
+sqlite3* sqliteConnection(const QSqlDatabase& db);
