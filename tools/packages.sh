@@ -13,6 +13,7 @@ packages=(
     qt6-webengine-dev
     libsane-dev sane-utils
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
+    at-spi2-core dbus-daemon
 )
 
 missing=()
