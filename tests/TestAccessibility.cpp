@@ -407,6 +407,38 @@ private Q_SLOTS:
                  qPrintable(faults.constFirst()));
     }
 
+    // A caption cut by its button is found; a short one in a narrow button is not.
+    void theWalkFindsCutCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("styled"); // drawn by a style sheet, as the coloured buttons are
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("too long") << "Change Video" << false << true;
+        QTest::newRow("too long, styled") << "Change Video" << true << true;
+        QTest::newRow("short") << "OK" << false << false;
+        QTest::newRow("short, styled") << "OK" << true << false;
+    }
+    void theWalkFindsCutCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, styled);
+        QFETCH(bool, cut);
+        auto* window = WindowRegistry::instance().show<SearchWindow>();
+        auto* probe = new QPushButton(caption, window);
+        probe->setObjectName(QStringLiteral("probe"));
+        if (styled)
+            probe->setStyleSheet(QStringLiteral("QPushButton { border: 2px outset green; }"));
+        probe->setGeometry(0, 0, 50, 40);
+
+        QStringList faults;
+        listFaults(QAccessible::queryAccessibleInterface(window), window->objectName(), faults);
+        QCOMPARE(faults.size(), cut ? 1 : 0);
+        if (cut)
+            QVERIFY2(faults.constFirst().startsWith(QStringLiteral("frmSearchDatabase/probe (heard as \"%1\"): its caption")
+                                                        .arg(caption)),
+                     qPrintable(faults.constFirst()));
+    }
+
     void aLabelSayingOtherwiseIsFound()
     {
         auto* window = WindowRegistry::instance().show<CoursesWindow>();
