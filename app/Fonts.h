@@ -15,14 +15,20 @@ inline QFont fontOf(double points, bool bold, bool italic = false)
     return font;
 }
 
-// The largest type, down from font, in which text fits on one line within room: a caption keeps
-// its words when this system's type is wider than the one the window was laid out for.
+// Whether text, in font, fits within room.
+inline bool fitsIn(const QFont& font, const QString& text, const QSize& room)
+{
+    const QSize needed = QFontMetrics(font).size(0, text);
+    return needed.width() <= room.width() && needed.height() <= room.height();
+}
+
+// The largest type, down from font, in which text fits within room: a caption keeps its words
+// when this system's type is wider than the one the window was laid out for.
 inline QFont fittingFont(QFont font, const QString& text, const QSize& room)
 {
     constexpr double smallest = 6;
     for (;; font.setPointSizeF(font.pointSizeF() - 0.5)) {
-        const QSize needed = QFontMetrics(font).size(0, text);
-        if (font.pointSizeF() <= smallest || (needed.width() <= room.width() && needed.height() <= room.height()))
+        if (font.pointSizeF() <= smallest || fitsIn(font, text, room))
             return font;
     }
 }

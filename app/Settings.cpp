@@ -7,6 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <array>
 #include <cerrno>
@@ -15,12 +17,13 @@ namespace {
 
 constexpr int LineCount = 11;
 
-// Line 7 is kept for older files: read, carried and written back, never used.
-QString reservedValue;
+// Line 7 is kept for older files: read, carried and written back byte for byte, never used.
+// Kept as bytes, since it may hold text in another encoding.
+QByteArray reservedLine;
 
 struct Setting
 {
-    QString* value;
+    QString* value; // none for line 7
     const char* name; // as the user knows it, for messages
 };
 
@@ -34,12 +37,20 @@ std::array<Setting, LineCount> settingsInLineOrder()
         {&shared.CrunPath, "course design program"},
         {&shared.CdPath, "course design folder"},
         {&shared.CdExt, "course design file extension"},
-        {&reservedValue, "reserved line"},
+        {nullptr, "reserved line"},
         {&shared.VideoPath, "video folder"},
         {&shared.ClipExt, "video clip extension"},
         {&shared.CourseDB, "course database"},
         {&shared.PerfmDB, "performance database"},
     }};
+}
+
+// The file has no byte-order mark, so a U+FEFF that begins a value is part of the value.
+constexpr auto textFlags = QStringConverter::Flag::Stateless | QStringConverter::Flag::ConvertInitialBom;
+
+QString decoded(const QByteArray& field)
+{
+    return QStringDecoder(QStringConverter::System, textFlags).decode(field);
 }
 
 QString nativePath(const QString& path)
@@ -113,10 +124,43 @@ bool needsQuotes(const QByteArray& bytes)
 
 // A value the reader would split or trim goes between quotes. Values that would not read back
 // whole even so never get here (WriteSettings refuses them).
-QByteArray encodedLine(const QString& value)
+QByteArray encodedLine(const QByteArray& bytes)
 {
-    const QByteArray bytes = value.toLocal8Bit();
     return (needsQuotes(bytes) ? '"' + bytes + '"' : bytes) + "\r\n";
+}
+
+// The value in the file's encoding; false when some character has no place in it (a lone half
+// of a UTF-16 pair, which would come back as U+FFFD).
+bool encode(const QString& value, QByteArray& bytes)
+{
+    QStringEncoder encoder(QStringConverter::System, textFlags);
+    bytes = encoder.encode(value);
+    return !encoder.hasError();
+}
+
+// The line's bytes as they go into the file.
+QByteArray lineBytes(const Setting& setting)
+{
+    if (!setting.value)
+        return reservedLine;
+    QByteArray bytes;
+    encode(*setting.value, bytes);
+    return bytes;
+}
+
+// The code of each half pair in value that has no other half beside it, as "U+D83D, U+DC00".
+QString brokenCharacters(const QString& value)
+{
+    QStringList codes;
+    for (qsizetype i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        const bool paired = c.isHighSurrogate() && i + 1 < value.size() && value.at(i + 1).isLowSurrogate();
+        if (paired)
+            ++i;
+        else if (c.isSurrogate())
+            codes << QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QLatin1Char('0')).toUpper();
+    }
+    return codes.join(QStringLiteral(", "));
 }
 
 // Why a value cannot be saved so that it reads back whole, or empty when it can. A quoted value
@@ -124,13 +168,18 @@ QByteArray encodedLine(const QString& value)
 // break. Any other quote reads back as it is.
 QString refusal(const Setting& setting)
 {
+    if (!setting.value)
+        return QString(); // line 7 came from the reader, and so always reads back whole
     const QString& value = *setting.value;
+    QByteArray bytes;
     QString problem;
     if (value.contains(QLatin1Char('\r')) || value.contains(QLatin1Char('\n')))
         problem = QStringLiteral("contains a line break");
     else if (value.startsWith(QLatin1Char('"')))
         problem = QStringLiteral("begins with a double quote (\")");
-    else if (value.contains(QLatin1Char('"')) && needsQuotes(value.toLocal8Bit()))
+    else if (!encode(value, bytes))
+        problem = QStringLiteral("contains half of a two-part character (%1)").arg(brokenCharacters(value));
+    else if (value.contains(QLatin1Char('"')) && needsQuotes(bytes))
         problem = QStringLiteral("contains a double quote (\") as well as a comma or a leading blank");
     if (problem.isEmpty())
         return QString();
@@ -178,7 +227,10 @@ void ReadSettings()
     for (const Setting& setting : settingsInLineOrder()) {
         if (!reader.next(field))
             return; // a short file sets only what it has
-        *setting.value = QString::fromLocal8Bit(field);
+        if (setting.value)
+            *setting.value = decoded(field);
+        else
+            reservedLine = field;
     }
 }
 
@@ -187,8 +239,7 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
     const QString path = settingsFilePath();
     const auto settings = settingsInLineOrder();
 
-    // Save nothing rather than a file that reads back wrong. (Line 7 came from the reader, and so
-    // always reads back whole.)
+    // Save nothing rather than a file that reads back wrong.
     for (const Setting& setting : settings) {
         const QString why = refusal(setting);
         if (!why.isEmpty()) {
@@ -208,7 +259,7 @@ void WriteSettings(const std::function<void(const AppError&)>& report)
 
     long failure = 0; // the number of the first failed write; later lines fail the same way
     for (int line = 1; line <= LineCount; ++line) {
-        const QByteArray bytes = encodedLine(*settings[line - 1].value);
+        const QByteArray bytes = encodedLine(lineBytes(settings[line - 1]));
         const QString where = QStringLiteral("line %1 of the settings file %2").arg(line).arg(nativePath(path));
         if (!opened) {
             report(AppError(52, QStringLiteral("Could not write %1: the file could not be opened.").arg(where)));

@@ -1,6 +1,7 @@
 #include "imaging/LoadImageWindow.h"
 
 #include "app/AppError.h"
+#include "app/CaptionFit.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -174,8 +175,10 @@ void LoadImageWindow::buildControls()
     chkVertical = new QCheckBox(QStringLiteral("Vertical"), this);
     chkVertical->setObjectName(QStringLiteral("chkVertical"));
     chkVertical->setGeometry(twipsRect(120, 2880, 1215, 375));
-    for (QCheckBox* box : {chkHorizontal, chkVertical})
+    for (QCheckBox* box : {chkHorizontal, chkVertical}) {
         box->setAccessibleName(QStringLiteral("Flip ") + box->text().toLower());
+        fitCaption(box, box->font());
+    }
 
     btnFlipRotate = button("btnFlipRotate", QStringLiteral("FlipRotate"), {120, 3600, 1335, 855});
     btnCrop = button("btnCrop", QStringLiteral("Crop"), {120, 4560, 1335, 855});

@@ -1,7 +1,7 @@
 #include "imaging/ScanWindow.h"
 
 #include "app/AppError.h"
-#include "app/Fonts.h"
+#include "app/CaptionFit.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
@@ -102,9 +102,7 @@ void ScanWindow::buildControls()
         option->setIconSize(QSize(12, 16)); // a page standing upright
         option->setGeometry(twipsRect(240, choice.top, 975, 375));
         // The whole caption beside the picture, in this system's wider type.
-        const int besideCaption =
-            option->sizeHint().width() - option->fontMetrics().size(Qt::TextShowMnemonic, option->text()).width();
-        option->setFont(fittingFont(option->font(), option->text(), option->size() - QSize(besideCaption, 0)));
+        fitCaption(option, option->font());
         *choice.option = option;
     }
     Option1_0->setChecked(true);

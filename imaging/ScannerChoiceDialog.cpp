@@ -30,6 +30,9 @@ ScannerChoiceDialog::ScannerChoiceDialog(const QList<ScannerDevice>& devices, QW
     connect(btnSelect, &QPushButton::clicked, this, &QDialog::accept);
     connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(lstScanners, &QListWidget::itemActivated, this, &QDialog::accept);
+    // A screen reader may select a scanner without moving the current row: the selection counts.
+    connect(lstScanners, &QListWidget::itemSelectionChanged, this,
+            [this] { btnSelect->setEnabled(!lstScanners->selectedItems().isEmpty()); });
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -55,6 +58,7 @@ bool ScannerChoiceDialog::choose(const QString& deviceName)
 
 ScannerDevice ScannerChoiceDialog::chosenDevice() const
 {
-    const int row = lstScanners->currentRow();
+    const QList<QListWidgetItem*> selected = lstScanners->selectedItems();
+    const int row = selected.isEmpty() ? -1 : lstScanners->row(selected.constFirst());
     return row >= 0 && row < m_devices.size() ? m_devices.at(row) : ScannerDevice();
 }

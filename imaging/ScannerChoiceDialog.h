@@ -17,7 +17,7 @@ public:
 
     // Marks the scanner with this name as the one chosen; false when it is not in the list.
     bool choose(const QString& deviceName);
-    // The scanner marked; a device without a name when none is.
+    // The scanner selected; a device without a name when none is.
     ScannerDevice chosenDevice() const;
 
     QListWidget* lstScanners = nullptr;

@@ -1,7 +1,7 @@
 #include "printing/PrintCourseWindow.h"
 
 #include "app/AppError.h"
-#include "app/Fonts.h"
+#include "app/CaptionFit.h"
 #include "app/Prompts.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
@@ -21,7 +21,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QStyle>
 #include <QUrl>
 
 #include <iterator>
@@ -97,6 +96,7 @@ void PrintCourseWindow::buildControls()
     }
     // Too long for one line of its narrow button: on two, as the button would wrap it.
     cmdPictureViewer->setText(QStringLiteral("Print with\nPicture Viewer"));
+    fitCaption(cmdPictureViewer, cmdPictureViewer->font());
     // They never react.
     btnGrid->setEnabled(false);
     btnNoGrid->setEnabled(false);
@@ -125,11 +125,9 @@ void PrintCourseWindow::buildControls()
     chkVertical = new QCheckBox(QStringLiteral("Vertical"), this);
     chkVertical->setObjectName(QStringLiteral("chkVertical"));
     chkVertical->setGeometry(twipsRect(240, 2400, 1095, 495));
-    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorWidth)
-                          + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing);
     for (QCheckBox* box : {chkHorizontal, chkVertical}) {
         box->setAccessibleName(QStringLiteral("Flip ") + box->text().toLower());
-        box->setFont(fittingFont(box->font(), box->text(), box->size() - QSize(indicator + 2, 0)));
+        fitCaption(box, box->font());
     }
 
     HScroll1 = new QScrollBar(Qt::Horizontal, this);

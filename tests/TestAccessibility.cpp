@@ -1,5 +1,6 @@
 #include "app/FirstSetupWindow.h"
 #include "app/FormWindow.h"
+#include "app/Prompts.h"
 #include "app/SetupWindow.h"
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
@@ -25,12 +26,16 @@
 #include "support/WebEngineTestMain.h"
 #include "support/WindowTestFolder.h"
 
+#include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
 #include <QLabel>
+#include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QStyleOptionButton>
+#include <QToolButton>
 #include <QtTest>
 
 // What a screen reader hears: every window is announced by its caption, every control by the
@@ -60,6 +65,19 @@ FormWindow* showVideoWindow()
     return WindowRegistry::instance().find<MediaPlayerWindow>();
 }
 
+// As the toolbar opens it for a course that has a clip: its button offers to change the clip.
+FormWindow* showVideoWindowForCourseClip()
+{
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery update(database.database());
+        if (!update.exec(QStringLiteral("update Courses set VideoPath = '/no such disk/run 1.avi', VideoVolume = 'Local Disk'")))
+            return nullptr;
+    }
+    return showVideoWindow();
+}
+
 struct WindowToHear
 {
     const char* row;
@@ -82,6 +100,7 @@ const WindowToHear windowsToHear[] = {
     {"help", "Kestrova Help", &showThroughRegistry<BrowserWindow>},
     {"print", "Kestrova ", &showPrintWindow},
     {"video", "Video", &showVideoWindow},
+    {"video, the course's clip", "Video", &showVideoWindowForCourseClip},
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
 };
 
@@ -151,6 +170,29 @@ const QLabel* labelOf(const QWidget* control)
     return nullptr;
 }
 
+// Whether the button draws a caption of its own (an option may leave its words to a label).
+bool drawsCaption(const QAbstractButton* button)
+{
+    return !button->text().isEmpty() && button->palette().color(button->foregroundRole()).alpha() != 0;
+}
+
+// The width in which a button shows its whole caption: its size hint, except that the platform's
+// push button hint is at least 80 pixels, however short the caption; that least width is left out.
+int widthForCaption(const QAbstractButton* button)
+{
+    const auto* push = qobject_cast<const QPushButton*>(button);
+    if (!push)
+        return button->sizeHint().width();
+    QStyleOptionButton option; // without its text, so that the style adds no least width
+    option.initFrom(push);
+    if (push->autoDefault())
+        option.features |= QStyleOptionButton::AutoDefaultButton;
+    QSize caption = push->fontMetrics().size(Qt::TextShowMnemonic, push->text());
+    if (!push->icon().isNull())
+        caption.rwidth() += push->iconSize().width() + 4; // as QPushButton::sizeHint counts a picture
+    return push->style()->sizeFromContents(QStyle::CT_PushButton, &option, caption, push).width();
+}
+
 // Objects Qt makes inside its own composite controls (scroll areas, tool bar extension).
 bool isQtsOwn(const QObject* object)
 {
@@ -196,6 +238,15 @@ void listFaults(QAccessibleInterface* node, const QString& path, QStringList& fa
         if (const QLabel* label = labelOf(control)) {
             if (!saysWhatItsLabelSays(name, label))
                 fault(QStringLiteral("its label says \"%1\"").arg(label->text()));
+        }
+        if (const auto* button = qobject_cast<const QAbstractButton*>(control)) {
+            // The whole caption shows, also where this system's type is wider than the one the
+            // window was laid out for.
+            if (drawsCaption(button) && widthForCaption(button) > button->width())
+                fault(QStringLiteral("its caption \"%1\" needs %2 pixels, the button has %3")
+                          .arg(button->text())
+                          .arg(widthForCaption(button))
+                          .arg(button->width()));
         }
         if (const auto* label = qobject_cast<const QLabel*>(control)) {
             // A label whose text is the information (a record position) is heard as that text.
@@ -255,6 +306,9 @@ private Q_SLOTS:
         QStringList faults;
         if (heard->text(QAccessible::Name) != QString::fromUtf8(tried.caption))
             faults << QStringLiteral("the window is heard as \"%1\"").arg(heard->text(QAccessible::Name));
+        // Announced as a window ("frame" on the accessibility bus), not as a part of one.
+        if (heard->role() != QAccessible::Window)
+            faults << QStringLiteral("the window has the role %1, not a window's").arg(heard->role());
         listFaults(heard, window->objectName(), faults);
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
     }
@@ -271,12 +325,58 @@ private Q_SLOTS:
             dialog->show();
             QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(dialog);
             QCOMPARE(heard->text(QAccessible::Name), dialog->windowTitle());
+            QCOMPARE(heard->role(), QAccessible::Dialog);
             QStringList faults;
             listFaults(heard, dialog->objectName(), faults);
             QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
         }
         QCOMPARE(choice.windowTitle(), QStringLiteral("Select Scanner"));
         QCOMPARE(scan.windowTitle(), QStringLiteral("Scan with Noname frontend-tester (test:0)"));
+    }
+
+    // A screen reader picks a scanner in the list without moving the keyboard's place in it: Select
+    // scans with the scanner picked.
+    void scannerPickedThroughTheAccessibilityBusIsTheOneScanning_data()
+    {
+        QTest::addColumn<bool>("byRow");
+        QTest::newRow("the item's own action") << false;
+        QTest::newRow("the list's row selection") << true;
+    }
+    void scannerPickedThroughTheAccessibilityBusIsTheOneScanning()
+    {
+        QFETCH(bool, byRow);
+        const SaneTestBackend backend;
+        auto* window = WindowRegistry::instance().show<ScanWindow>();
+        const QString second = QStringLiteral("Noname frontend-tester (test:1)");
+        QString scannedWith;
+        bool picked = false;
+        Prompts::setNextDialogAnswer([&](QDialog& dialog) {
+            auto* choice = qobject_cast<ScannerChoiceDialog*>(&dialog);
+            if (!choice) {
+                dialog.reject();
+                return;
+            }
+            QAccessibleInterface* list = QAccessible::queryAccessibleInterface(choice->lstScanners);
+            for (int i = 0; i < list->childCount(); ++i) {
+                QAccessibleInterface* item = list->child(i);
+                if (item->text(QAccessible::Name) != second)
+                    continue;
+                if (byRow)
+                    list->tableInterface()->selectRow(item->tableCellInterface()->rowIndex());
+                else
+                    item->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+                picked = item->state().selected;
+            }
+            choice->btnSelect->click();
+        });
+        Prompts::setNextDialogAnswer([&](QDialog& dialog) {
+            scannedWith = dialog.windowTitle();
+            dialog.reject();
+        });
+        QTest::mouseClick(window->btnScan, Qt::LeftButton);
+
+        QVERIFY(picked);
+        QCOMPARE(scannedWith, QStringLiteral("Scan with ") + second);
     }
 
     // The walk itself finds what it is meant to find.
@@ -305,6 +405,38 @@ private Q_SLOTS:
         QVERIFY2(faults.constFirst().startsWith(QStringLiteral("frmSearchDatabase/") + objectName)
                      && faults.constFirst().endsWith(fault),
                  qPrintable(faults.constFirst()));
+    }
+
+    // A caption cut by its button is found; a short one in a narrow button is not.
+    void theWalkFindsCutCaptions_data()
+    {
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<bool>("styled"); // drawn by a style sheet, as the coloured buttons are
+        QTest::addColumn<bool>("cut");
+        QTest::newRow("too long") << "Change Video" << false << true;
+        QTest::newRow("too long, styled") << "Change Video" << true << true;
+        QTest::newRow("short") << "OK" << false << false;
+        QTest::newRow("short, styled") << "OK" << true << false;
+    }
+    void theWalkFindsCutCaptions()
+    {
+        QFETCH(QString, caption);
+        QFETCH(bool, styled);
+        QFETCH(bool, cut);
+        auto* window = WindowRegistry::instance().show<SearchWindow>();
+        auto* probe = new QPushButton(caption, window);
+        probe->setObjectName(QStringLiteral("probe"));
+        if (styled)
+            probe->setStyleSheet(QStringLiteral("QPushButton { border: 2px outset green; }"));
+        probe->setGeometry(0, 0, 50, 40);
+
+        QStringList faults;
+        listFaults(QAccessible::queryAccessibleInterface(window), window->objectName(), faults);
+        QCOMPARE(faults.size(), cut ? 1 : 0);
+        if (cut)
+            QVERIFY2(faults.constFirst().startsWith(QStringLiteral("frmSearchDatabase/probe (heard as \"%1\"): its caption")
+                                                        .arg(caption)),
+                     qPrintable(faults.constFirst()));
     }
 
     void aLabelSayingOtherwiseIsFound()

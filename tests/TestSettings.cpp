@@ -143,6 +143,10 @@ void TestSettings::read_data()
     QTest::newRow("non-ASCII")
         << FileBytes << QByteArray("C:\\Übungsplätze\r\n\"Parcours – été, 2007\"\r\n")
         << readThenKept({QStringLiteral("C:\\Übungsplätze"), QStringLiteral("Parcours – été, 2007")});
+    // The file has no byte-order mark: U+FEFF is the value's own, on the first line as on any other.
+    QTest::newRow("values beginning with U+FEFF")
+        << FileBytes << QByteArray("\xef\xbb\xbf" "app\r\n\xef\xbb\xbf" "images\r\n\"\xef\xbb\xbf" "a, b\"\r\n")
+        << readThenKept({QStringLiteral("\uFEFFapp"), QStringLiteral("\uFEFFimages"), QStringLiteral("\uFEFFa, b")});
     QTest::newRow("binary junk with NULs")
         << FileBytes << bytes("\x00\x01\xff\xfe,\x80\"\x00\x7f\r\r\n\xc3\x28\n\t\"\x1b")
         << readThenKept({local(bytes("\x00\x01\xff\xfe")), local(bytes("\x80\"\x00\x7f")), "",
@@ -182,6 +186,11 @@ void TestSettings::reservedLineWrittenBackAsRead_data()
     // A quote inside an unquoted field reads back whole, so line 7 is not refused for it.
     QTest::newRow("quote inside") << QByteArray("ab\"c") << QByteArray("ab\"c");
     QTest::newRow("leading blanks dropped by the read") << QByteArray("  lead") << QByteArray("lead");
+    // Bytes that are not UTF-8 go back as they came, whatever encoding wrote them.
+    QTest::newRow("Windows-1252") << QByteArray("Caf\xe9") << QByteArray("Caf\xe9");
+    QTest::newRow("stray bytes") << QByteArray("\x80\xff\xfe x \xc3") << QByteArray("\x80\xff\xfe x \xc3");
+    QTest::newRow("quoted Windows-1252") << QByteArray("\"Caf\xe9, Bar\"") << QByteArray("\"Caf\xe9, Bar\"");
+    QTest::newRow("U+FEFF first") << QByteArray("\xef\xbb\xbfres") << QByteArray("\xef\xbb\xbfres");
 }
 
 void TestSettings::reservedLineWrittenBackAsRead()
@@ -258,6 +267,11 @@ void TestSettings::roundTrip_data()
                                               ".avi", QStringLiteral("Kurse€.mdb"), QStringLiteral("Läufe.mdb")};
     QTest::newRow("quotes that need no quoting") << QStringList{"C:\\\"Maps\"", "a\"b", "say \"hi\"", "x\"", "\\\"",
                                                                  "", "", "", "", ""};
+    QTest::newRow("U+FEFF first") << QStringList{QStringLiteral("\uFEFFC:\\Kestrova"), QStringLiteral("\uFEFF"),
+                                                 QStringLiteral("\uFEFF, 2007"), QStringLiteral(" \uFEFF"), "", "", "",
+                                                 "", "", QStringLiteral("\uFEFF\uFEFF")};
+    QTest::newRow("beyond the 16-bit plane") << QStringList{QStringLiteral("C:\\\U0001F415 maps"), QStringLiteral("\U0001F3C6, 2007"),
+                                                            "", "", "", "", "", "", "", QStringLiteral("\U00020000")};
     QTest::newRow("UNC and odd characters") << QStringList{"\\\\server\\share", "C:\\", "a'b", "semi;colon",
                                                            "#hash", "=eq", "%PATH%", "*.bmp", "x|y", "\\"};
 }
@@ -289,12 +303,23 @@ void TestSettings::refusesValueThatCannotReadBack_data()
     QTest::addColumn<QString>("value");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QByteArray>("existing"); // empty: no settings file yet
+    QTest::addColumn<QString>("problem");
 
-    QTest::newRow("quote and comma") << 1 << "C:\\\"Maps\", 2007" << "image folder" << elevenLines;
-    QTest::newRow("quote first") << 8 << "\"Courses1.mdb" << "course database" << elevenLines;
-    QTest::newRow("leading blank and a quote, no file yet") << 9 << " a\"b" << "performance database" << QByteArray();
-    QTest::newRow("LF") << 6 << "C:\\Video\nD:" << "video folder" << elevenLines;
-    QTest::newRow("CR") << 0 << "C:\\Kestrova\r" << "program folder" << elevenLines;
+    QTest::newRow("quote and comma") << 1 << "C:\\\"Maps\", 2007" << "image folder" << elevenLines << "double quote";
+    QTest::newRow("quote first") << 8 << "\"Courses1.mdb" << "course database" << elevenLines << "double quote";
+    QTest::newRow("leading blank and a quote, no file yet") << 9 << " a\"b" << "performance database" << QByteArray()
+                                                            << "double quote";
+    QTest::newRow("LF") << 6 << "C:\\Video\nD:" << "video folder" << elevenLines << "line break";
+    QTest::newRow("CR") << 0 << "C:\\Kestrova\r" << "program folder" << elevenLines << "line break";
+    // Half of a UTF-16 pair has no UTF-8 form: it would come back as U+FFFD.
+    QTest::newRow("lone high half") << 1 << QStringLiteral("C:\\maps") + QChar(0xD83D) << "image folder" << elevenLines
+                                    << "U+D83D";
+    QTest::newRow("lone low half, no file yet") << 5 << QString(QChar(0xDC15)) + QStringLiteral(".cr3")
+                                                << "course design file extension" << QByteArray() << "U+DC15";
+    QTest::newRow("halves the wrong way round")
+        << 6 << QStringLiteral("dvd") + QChar(0xDC15) + QChar(0xD83D) << "video folder" << elevenLines << "U+DC15, U+D83D";
+    QTest::newRow("a whole pair, then a half") << 3 << QStringLiteral("\U0001F415") + QChar(0xD83D) + QStringLiteral(", x")
+                                               << "course design program" << elevenLines << "(U+D83D)";
 }
 
 void TestSettings::refusesValueThatCannotReadBack()
@@ -303,6 +328,7 @@ void TestSettings::refusesValueThatCannotReadBack()
     QFETCH(QString, value);
     QFETCH(QString, name);
     QFETCH(QByteArray, existing);
+    QFETCH(QString, problem);
 
     TempProgramFolder folder;
     if (!existing.isEmpty())
@@ -317,6 +343,7 @@ void TestSettings::refusesValueThatCannotReadBack()
     QCOMPARE(reports.list.size(), size_t(1));
     const QString description = reports.list.front().description();
     QVERIFY2(description.contains(name), qPrintable(description));
+    QVERIFY2(description.contains(problem), qPrintable(description));
     QVERIFY2(description.contains("Nothing was saved"), qPrintable(description));
     QCOMPARE(QFileInfo::exists(folder.filePath(cfg)), !existing.isEmpty());
     QCOMPARE(folder.readFile(cfg), existing);

@@ -200,6 +200,8 @@ private Q_SLOTS:
         QTest::newRow("4,000 characters") << QString(4000, QLatin1Char('x'));
         QTest::newRow("empty") << "";
         QTest::newRow("comma and leading blank") << " a, b";
+        QTest::newRow("U+FEFF first") << QStringLiteral("\uFEFFDogData");
+        QTest::newRow("beyond the 16-bit plane") << QStringLiteral("\U0001F415 Rex, \U0001F3C6");
     }
     void oddValuesReadBackWhole()
     {
@@ -228,6 +230,9 @@ private Q_SLOTS:
         QTest::newRow("double quote and comma") << Window::Setup << "The \"good\" maps, 2007";
         QTest::newRow("line break") << Window::Setup << "two\nlines";
         QTest::newRow("leading double quote, first use") << Window::FirstSetup << "\"good\" maps";
+        // Half of a UTF-16 pair (pasted from a broken source) has no form in the file.
+        QTest::newRow("half of a pair") << Window::Setup << QStringLiteral("Courses") + QChar(0xD83D);
+        QTest::newRow("half of a pair, first use") << Window::FirstSetup << QChar(0xDC15) + QStringLiteral("Courses");
     }
     void valueTheFileCannotHoldIsRefused()
     {

@@ -57,6 +57,12 @@ QStringList messages()
 }
 
 // Counts the frames that reach the player's picture.
+// A button's caption as read, its words on one line: a long one may be shown on two.
+QString caption(const QPushButton* button)
+{
+    return QString(button->text()).replace(QLatin1Char('\n'), QLatin1Char(' '));
+}
+
 struct FrameCounter
 {
     int frames = 0;
@@ -181,12 +187,17 @@ private Q_SLOTS:
             QCOMPARE(expected.button->geometry(), expected.place);
             QCOMPARE(expected.button->toolTip(), expected.toolTip);
             QVERIFY(expected.button->font().bold());
-            QCOMPARE(expected.button->font().pointSizeF(), 8.25);
+            // 8.25 points, or less where this system's type would cut the caption.
+            QVERIFY(expected.button->font().pointSizeF() <= 8.25);
             QVERIFY(expected.button->styleSheet().contains(expected.colour.name()));
         }
         // The course's own clip: "Change Video", and nothing to add.
-        QCOMPARE(window->cmdPlayAnother->text(), QStringLiteral("Change Video"));
+        QCOMPARE(caption(window->cmdPlayAnother), QStringLiteral("Change Video"));
+        QCOMPARE(window->cmdPlayAnother->accessibleName(), QStringLiteral("Change Video"));
         QVERIFY(window->cmdVideo->isHidden());
+        // The whole caption shows.
+        QVERIFY(window->cmdPlayAnother->sizeHint().width() <= window->cmdPlayAnother->width());
+        QVERIFY(window->cmdPlayAnother->sizeHint().height() <= window->cmdPlayAnother->height());
         // The buttons are not hidden under the player's picture or its controls.
         const QWidget* bar = window->WindowsMediaPlayer1->findChild<QWidget*>(QStringLiteral("controlBar"));
         QVERIFY(bar);
@@ -301,8 +312,12 @@ private Q_SLOTS:
         QCOMPARE(playing(window), plays);
         if (plays)
             QCOMPARE(window->WindowsMediaPlayer1->URL(), playedFrom);
-        QCOMPARE(window->cmdPlayAnother->text(), QStringLiteral("Change Video"));
+        QCOMPARE(caption(window->cmdPlayAnother), QStringLiteral("Change Video"));
+        QCOMPARE(window->cmdPlayAnother->accessibleName(), QStringLiteral("Change Video"));
         QVERIFY(window->cmdVideo->isHidden());
+        // The whole caption shows.
+        QVERIFY(window->cmdPlayAnother->sizeHint().width() <= window->cmdPlayAnother->width());
+        QVERIFY(window->cmdPlayAnother->sizeHint().height() <= window->cmdPlayAnother->height());
         // Playing changes nothing of the course, wherever its disk came back.
         QCOMPARE(courses->fieldText(CoursesWindow::videoPathField), stored);
         QCOMPARE(courses->fieldText(CoursesWindow::videoVolumeField), courseVolume);
@@ -348,7 +363,7 @@ private Q_SLOTS:
         if (window) {
             QVERIFY(window->isVisible());
             QCOMPARE(playing(window), plays);
-            QCOMPARE(window->cmdPlayAnother->text(), QStringLiteral("Play Another"));
+            QCOMPARE(caption(window->cmdPlayAnother), QStringLiteral("Play Another"));
             QVERIFY(!window->cmdVideo->isHidden());
         }
         if (storedVolume.isEmpty()) {

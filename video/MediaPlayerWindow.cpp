@@ -1,6 +1,7 @@
 #include "video/MediaPlayerWindow.h"
 
 #include "app/AppError.h"
+#include "app/CaptionFit.h"
 #include "app/FlatButtonStyle.h"
 #include "app/Fonts.h"
 #include "app/Prompts.h"
@@ -43,16 +44,24 @@ const ButtonSpec playAnotherButton = {"cmdPlayAnother", "Play Another", {5040, 4
 const ButtonSpec videoButton = {"cmdVideo", "Add Video", {6120, 4200, 855, 615}, QColor(0x00, 0x00, 0xFF),
                                 "Add Clip to Database"};
 
+// The whole caption shows, its words on two lines where this system's type is too wide for one.
+void setCaption(QPushButton* button, const QString& caption)
+{
+    button->setText(caption);
+    button->setAccessibleName(caption);
+    fitCaption(button, fontOf(8.25, true));
+}
+
 QPushButton* button(QWidget* parent, const ButtonSpec& spec)
 {
-    auto* b = new QPushButton(QString::fromUtf8(spec.caption), parent);
+    auto* b = new QPushButton(parent);
     b->setObjectName(QString::fromUtf8(spec.name));
     b->setGeometry(twipsRect(spec.place));
     b->setToolTip(QString::fromUtf8(spec.toolTip));
-    b->setFont(fontOf(8.25, true));
     // White on the dark colour reads better than the default black.
     b->setStyleSheet(flatButtonStyle(spec.colour, Qt::white));
     b->setAutoDefault(false);
+    setCaption(b, QString::fromUtf8(spec.caption));
     return b;
 }
 
@@ -137,7 +146,7 @@ void MediaPlayerWindow::onUnload()
 void MediaPlayerWindow::loadCourseClip()
 {
     cmdVideo->hide();
-    cmdPlayAnother->setText(QStringLiteral("Change Video"));
+    setCaption(cmdPlayAnother, QStringLiteral("Change Video"));
     ClipPath = courses().fieldText(CoursesWindow::videoPathField);
     ClipVolume = courses().fieldText(CoursesWindow::videoVolumeField);
     if (ClipPath.isEmpty() || ClipFileTitle == noClipChosen)
