@@ -5,8 +5,12 @@
 
 #include <QBuffer>
 #include <QImageReader>
+#include <QImageWriter>
 #include <QTemporaryDir>
+#include <QProcess>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -20,6 +24,60 @@ QByteArray jpegBytes(int width, int height)
     image.save(&buffer, "JPG");
     return bytes;
 }
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB.
+qint64 memoryFigure(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Run as `test_pictures --peak-growth-of-reading <picture>`: how much more memory than it held
+// before, at its peak, this process needed to read the picture, in kB, and the picture's depth.
+int printPeakGrowthOfReading(const QString& path)
+{
+    const qint64 before = memoryFigure("VmRSS");
+    const QImage picture = PictureReader::read(path);
+    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.depth());
+    return picture.isNull() ? 1 : 0;
+}
+
+// The same from a process of its own, so that the peak is this reading's.
+QPair<qint64, int> peakGrowthOfReading(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-growth-of-reading"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return {-1, 0};
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toLongLong(), figures.value(1).toInt()};
+}
+
+// A picture held in memory that counts the bytes read from it.
+class CountingBuffer : public QBuffer
+{
+public:
+    explicit CountingBuffer(const QByteArray& bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QBuffer::readData(data, maxSize);
+        bytesRead += qMax<qint64>(got, 0);
+        return got;
+    }
+};
 
 }
 
@@ -126,6 +184,37 @@ private Q_SLOTS:
         }
     }
 
+    // A deep TIFF is read at 8 bits a channel a row at a time: reading it takes hardly more memory
+    // than the picture kept, where its own depth would take two to four times as much.
+    void deepTiffTakesTheMemoryOfItsEightBitPicture_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("floating point, with transparency") << QImage::Format_RGBA32FPx4;
+        QTest::newRow("16 bits a channel") << QImage::Format_RGBX64;
+    }
+    void deepTiffTakesTheMemoryOfItsEightBitPicture()
+    {
+        QFETCH(QImage::Format, format);
+        constexpr int side = 3000;
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.tif"));
+        {
+            QImage deep(side, side, format);
+            deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0x2020));
+            QImageWriter writer(path, "tiff");
+            writer.setCompression(1); // small on disk, as the pictures that ask most are
+            QVERIFY2(writer.write(deep), qPrintable(writer.errorString()));
+        }
+        QCOMPARE(PictureReader::read(path, QSize(30, 30)).pixel(10, 10), qRgb(0x80, 0x40, 0x20));
+
+        const auto [growth, depth] = peakGrowthOfReading(path);
+        QVERIFY2(growth > 0, "the picture must be read");
+        QCOMPARE(depth, 32);
+        const qint64 eightBitPicture = qint64(side) * side * 4 / 1024;
+        QVERIFY2(growth <= eightBitPicture * 13 / 10,
+                 qPrintable(QStringLiteral("%1 kB for a picture of %2 kB").arg(growth).arg(eightBitPicture)));
+    }
+
     // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling
     // in the deepest format its readers give, four floats a pixel.
     void ceilingIsInPixelsWhateverTheDepth()
@@ -167,6 +256,20 @@ private Q_SLOTS:
         QVERIFY(lookAhead.take(dir.filePath(QStringLiteral("missing.jpg")), QSize(200, 200)).isNull());
     }
 
+    // Directories that overlap one another are where the walk over a TIFF's pages stops: it
+    // reads no byte twice, and a page without a width or height is said to be one.
+    void tiffWalkReadsEveryByteOnce()
+    {
+        const QByteArray tiff = tiffOfOverlappingDirectories(3000, 3000);
+        CountingBuffer device(tiff);
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&device, &error);
+        QVERIFY(frames.sizes.isEmpty());
+        QVERIFY2(device.bytesRead <= 2 * tiff.size(), qPrintable(QString::number(device.bytesRead)));
+        QVERIFY2(error.contains(QStringLiteral("gives no width or height")) && !error.contains(QStringLiteral("0 x 0")),
+                 qPrintable(error));
+    }
+
     void readsATruncatedPicture()
     {
         QTemporaryDir dir;
@@ -182,5 +285,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPictures)
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--peak-growth-of-reading") == 0)
+        return printPeakGrowthOfReading(QString::fromLocal8Bit(argv[2]));
+    TestPictures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestPictures.moc"
