@@ -156,7 +156,8 @@ void convertRow(const uchar* row, const Layout& layout, QImage& image, int y)
             blue = sampleAt(row, first + 2, layout);
         }
         const quint16 alpha = layout.alpha ? sampleAt(row, first + layout.colourSamples(), layout) : 0xFFFF;
-        out[x] = QRgba64::fromRgba64(red, green, blue, alpha).toArgb32();
+        const QRgba64 pixel = QRgba64::fromRgba64(red, green, blue, alpha);
+        out[x] = (layout.associatedAlpha ? pixel : pixel.premultiplied()).toArgb32();
     }
 }
 
@@ -181,8 +182,9 @@ std::optional<QImage> read(QIODevice* device, int page, QString* error)
     if (!layout.readable() || TIFFIsTiled(tiff.get()))
         return std::nullopt;
 
-    const QImage::Format format = layout.alpha ? (layout.associatedAlpha ? QImage::Format_ARGB32_Premultiplied
-                                                                         : QImage::Format_ARGB32)
+    // Transparency is kept premultiplied, as Qt scales and draws it: scaling the picture then
+    // needs no second copy of it.
+    const QImage::Format format = layout.alpha ? QImage::Format_ARGB32_Premultiplied
                                 : layout.grey() ? QImage::Format_Grayscale8
                                                 : QImage::Format_RGB32;
     QImage image(int(layout.width), int(layout.height), format);

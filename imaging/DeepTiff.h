@@ -13,10 +13,10 @@ class QIODevice;
 // floating-point one, from a file that compression keeps small.
 namespace DeepTiff {
 
-// The page (0 for the first) of the TIFF that fills device from its start, at 8 bits a channel: 32-bit RGB, ARGB
-// for a page with transparency (premultiplied where the file's is), 8-bit grey for grey. A null
-// image, with a reason in *error, when it cannot be read; nullopt when the page is not a deep one
-// laid out in rows of whole pixels (Qt's reader then reads it). The page's size has been checked.
+// The page (0 for the first) of the TIFF that fills device from its start, at 8 bits a channel:
+// 32-bit RGB, ARGB premultiplied for a page with transparency, 8-bit grey for grey. A null image,
+// with a reason in *error, when it cannot be read; nullopt when the page is not a deep one laid
+// out in rows of whole pixels (Qt's reader then reads it). The page's size has been checked.
 std::optional<QImage> read(QIODevice* device, int page, QString* error);
 
 }

@@ -544,6 +544,8 @@ private Q_SLOTS:
         scan.loadFile(path);
         QCOMPARE(scan.formatId(), ImageFormat::Tiff);
         QCOMPARE(scan.frameCount(), 3);
+        // A link beyond the file leads to a page that cannot be read; one back to the first adds none.
+        QCOMPARE(scan.missingFramesMessage().isEmpty(), chainEnd != QLatin1String("beyond the file"));
         QCOMPARE(scan.activeFrame(), 1);
         QCOMPARE(QSize(scan.width(), scan.height()), QSize(40, 30));
         scan.setActiveFrame(2);

@@ -156,8 +156,13 @@ private Q_SLOTS:
         QTest::newRow("16-bit PNG") << QImage::Format_RGBX64 << QByteArray("png") << QImage::Format_RGB32;
         QTest::newRow("16-bit PNG with alpha") << QImage::Format_RGBA64 << QByteArray("png") << QImage::Format_ARGB32;
         QTest::newRow("16-bit grey PNG") << QImage::Format_Grayscale16 << QByteArray("png") << QImage::Format_Grayscale8;
-        QTest::newRow("16-bit TIFF with alpha") << QImage::Format_RGBA64 << QByteArray("tiff") << QImage::Format_ARGB32;
-        QTest::newRow("floating-point TIFF") << QImage::Format_RGBA32FPx4 << QByteArray("tiff") << QImage::Format_ARGB32;
+        // A deep TIFF is read a row at a time, its transparency premultiplied as Qt scales it.
+        QTest::newRow("16-bit TIFF with alpha") << QImage::Format_RGBA64 << QByteArray("tiff")
+                                                << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("floating-point TIFF") << QImage::Format_RGBA32FPx4 << QByteArray("tiff")
+                                             << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("16-bit grey TIFF") << QImage::Format_Grayscale16 << QByteArray("tiff") << QImage::Format_Grayscale8;
+        QTest::newRow("16-bit TIFF") << QImage::Format_RGBX64 << QByteArray("tiff") << QImage::Format_RGB32;
     }
     void deepPicturesAreReadAtEightBitsAChannel()
     {
@@ -182,6 +187,31 @@ private Q_SLOTS:
             QCOMPARE(picture.size(), needed.isValid() ? needed : deep.size());
             QCOMPARE(picture.pixel(10, 10), grey ? qRgb(0x80, 0x80, 0x80) : qRgb(0x80, 0x40, 0x20));
         }
+    }
+
+    // Half-transparent deep TIFF pages keep their colour and transparency.
+    void deepTiffKeepsItsTransparency_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("floating point") << QImage::Format_RGBA32FPx4;
+        QTest::newRow("16 bits a channel") << QImage::Format_RGBA64;
+        QTest::newRow("16 bits a channel, premultiplied") << QImage::Format_RGBA64_Premultiplied;
+    }
+    void deepTiffKeepsItsTransparency()
+    {
+        QFETCH(QImage::Format, format);
+        QImage deep(40, 30, format);
+        deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0x2020, 0x8080));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("overlay.tif"));
+        QVERIFY(deep.save(path, "TIFF"));
+        const QImage picture = PictureReader::read(path);
+        QCOMPARE(picture.size(), QSize(40, 30));
+        const QRgb pixel = picture.pixelColor(20, 15).rgba(); // not premultiplied
+        const QRgb expected = qRgba(0x80, 0x40, 0x20, 0x80);
+        for (int shift : {0, 8, 16, 24})
+            QVERIFY2(qAbs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 2,
+                     qPrintable(QString::number(pixel, 16)));
     }
 
     // A deep TIFF is read at 8 bits a channel a row at a time: reading it takes hardly more memory
