@@ -227,22 +227,29 @@ private Q_SLOTS:
         QFETCH(QImage::Format, format);
         constexpr int side = 3000;
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("scan.tif"));
+        const QString deepPath = dir.filePath(QStringLiteral("scan.tif"));
+        const QString eightBitPath = dir.filePath(QStringLiteral("scan8.tif"));
         {
             QImage deep(side, side, format);
             deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0x2020));
-            QImageWriter writer(path, "tiff");
-            writer.setCompression(1); // small on disk, as the pictures that ask most are
-            QVERIFY2(writer.write(deep), qPrintable(writer.errorString()));
+            const QImage eightBit = deep.convertToFormat(deep.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                 : QImage::Format_RGB32);
+            for (const auto& [path, picture] : {qMakePair(deepPath, deep), qMakePair(eightBitPath, eightBit)}) {
+                QImageWriter writer(path, "tiff");
+                writer.setCompression(1); // small on disk, as the pictures that ask most are
+                QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
+            }
         }
-        QCOMPARE(PictureReader::read(path, QSize(30, 30)).pixel(10, 10), qRgb(0x80, 0x40, 0x20));
+        QCOMPARE(PictureReader::read(deepPath, QSize(30, 30)).pixel(10, 10), qRgb(0x80, 0x40, 0x20));
 
-        const auto [growth, depth] = peakGrowthOfReading(path);
-        QVERIFY2(growth > 0, "the picture must be read");
-        QCOMPARE(depth, 32);
-        const qint64 eightBitPicture = qint64(side) * side * 4 / 1024;
-        QVERIFY2(growth <= eightBitPicture * 13 / 10,
-                 qPrintable(QStringLiteral("%1 kB for a picture of %2 kB").arg(growth).arg(eightBitPicture)));
+        // Each measured the same way, in a process of its own.
+        const auto [deepGrowth, deepDepth] = peakGrowthOfReading(deepPath);
+        const auto [eightBitGrowth, eightBitDepth] = peakGrowthOfReading(eightBitPath);
+        QCOMPARE(deepDepth, 32);
+        QCOMPARE(eightBitDepth, 32);
+        QVERIFY2(eightBitGrowth >= qint64(side) * side * 4 / 1024, qPrintable(QString::number(eightBitGrowth)));
+        QVERIFY2(deepGrowth <= eightBitGrowth * 13 / 10,
+                 qPrintable(QStringLiteral("%1 kB, against %2 kB at 8 bits").arg(deepGrowth).arg(eightBitGrowth)));
     }
 
     // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling
