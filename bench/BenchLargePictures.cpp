@@ -1,7 +1,8 @@
 // Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens
 // them: a 150-megapixel PNG (a scan at 1200 dpi), whose peak memory is set against one plain
-// full decode of the same file; a 90-megapixel PNG of 16 bits a channel, which must be shown;
-// and a multi-page TIFF and an animated GIF at two frame counts, whose time per frame must not
+// full decode of the same file; a 90-megapixel PNG of 16 bits a channel, which must be shown; a
+// floating-point TIFF with transparency, whose peak memory is set against one decode of the same
+// pixels in an 8-bit TIFF; and a multi-page TIFF and an animated GIF at two frame counts, whose time per frame must not
 // grow with the count. Run by hand, headless:
 //   bench_large_pictures [folder] [frames]
 // The PNGs take a while to make; they are kept in the folder (a temporary one by default) and
@@ -42,6 +43,7 @@ constexpr int pngWidth = 10000;
 constexpr int pngHeight = 15000;
 constexpr int deepWidth = 7500;
 constexpr int deepHeight = 12000;
+constexpr int floatSide = 6000;
 
 // A course map page as a scanner gives it at 1200 dpi: off-white paper, the ring's lines,
 // obstacles and numbers, and a little noise in every pixel, which PNG cannot squeeze away.
@@ -104,6 +106,28 @@ void writeDeepPng(const QString& path)
     QImageWriter writer(path + QStringLiteral(".part"), "png");
     if (!writer.write(page) || !QFile::rename(path + QStringLiteral(".part"), path))
         qFatal("cannot write the 16-bit PNG: %s", qPrintable(writer.errorString()));
+}
+
+// The same course map twice: in four 32-bit floats a pixel, which compression keeps small on
+// disk as the floating-point files that ask most memory are, and at 8 bits a channel, the
+// picture Kestrova keeps of it.
+void writeFloatTiffs(const QString& floatPath, const QString& eightBitPath)
+{
+    QImage page(floatSide, floatSide, QImage::Format_RGBA32FPx4);
+    page.fill(QColor::fromRgbF(0.95f, 0.94f, 0.9f));
+    QPainter painter(&page);
+    painter.setPen(QPen(QColor::fromRgbF(0.1f, 0.1f, 0.15f), 6));
+    for (int at = 150; at < floatSide; at += 300) {
+        painter.drawLine(at, 0, at, floatSide);
+        painter.drawLine(0, at, floatSide, at);
+    }
+    painter.end();
+    for (const auto& [path, picture] : {std::make_pair(floatPath, page), std::make_pair(eightBitPath, page.convertToFormat(QImage::Format_ARGB32))}) {
+        QImageWriter writer(path + QStringLiteral(".part"), "tiff");
+        writer.setCompression(1);
+        if (!writer.write(picture) || !QFile::rename(path + QStringLiteral(".part"), path))
+            qFatal("cannot write %s: %s", qPrintable(path), qPrintable(writer.errorString()));
+    }
 }
 
 void writeFile(const QString& path, const QByteArray& bytes)
@@ -216,6 +240,13 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         writeDeepPng(deepPng);
     }
+    const QString floatTiff = folder + QStringLiteral("/float.tif");
+    const QString eightBitTiff = folder + QStringLiteral("/float-as-8bit.tif");
+    if (!QFile::exists(floatTiff) || !QFile::exists(eightBitTiff)) {
+        std::printf("making a %d x %d floating-point TIFF in %s ...\n", floatSide, floatSide, qPrintable(folder));
+        std::fflush(stdout);
+        writeFloatTiffs(floatTiff, eightBitTiff);
+    }
     writeFramedPictures(folder, frameCounts);
 
     // A decode first, so that both measurements find the file in the page cache.
@@ -241,6 +272,22 @@ int main(int argc, char** argv)
     std::printf("  Load to the Load Image window %8.1f ms  peak %6.0f MB  (shown %s x %s; target: shown)\n",
                 deepLoaded.value(0).toDouble(), deepLoaded.value(3).toDouble(), deepLoaded.value(1).constData(),
                 deepLoaded.value(2).constData());
+    std::fflush(stdout);
+
+    const QList<QByteArray> eightBitDecoded = runChild({QStringLiteral("--decode"), eightBitTiff});
+    const QList<QByteArray> floatDecoded = runChild({QStringLiteral("--decode"), floatTiff});
+    const QList<QByteArray> floatLoaded = runChild({QStringLiteral("--load"), floatTiff, QStringLiteral("1")});
+    std::printf("%d x %d TIFF of four floats a pixel (%.0f megapixels), %lld MB\n", floatSide, floatSide,
+                floatSide * double(floatSide) / 1e6, QFile(floatTiff).size() >> 20);
+    std::printf("  8-bit TIFF of it, QImage decode %6.1f ms  peak %6.0f MB\n", eightBitDecoded.value(0).toDouble(),
+                eightBitDecoded.value(1).toDouble());
+    std::printf("  full QImage decode            %8.1f ms  peak %6.0f MB\n", floatDecoded.value(0).toDouble(),
+                floatDecoded.value(1).toDouble());
+    std::printf("  Load to the Load Image window %8.1f ms  peak %6.0f MB  (shown %s x %s)\n",
+                floatLoaded.value(0).toDouble(), floatLoaded.value(3).toDouble(), floatLoaded.value(1).constData(),
+                floatLoaded.value(2).constData());
+    std::printf("  peak ratio to the 8-bit decode %.2f (target <= 1.3)\n",
+                floatLoaded.value(3).toDouble() / eightBitDecoded.value(1).toDouble());
     std::fflush(stdout);
 
     // Time per frame at two counts: linear loading keeps it the same.

@@ -23,6 +23,36 @@ QString shown(const QString& path)
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
+AppError tooLargeFile(const QString& path, qint64 size)
+{
+    return AppError(ImageError::InvalidPicture, QStringLiteral("%1 is too large (%2 MB) to be a picture Kestrova can open.")
+                                                    .arg(shown(path))
+                                                    .arg(size >> 20));
+}
+
+// The file's bytes, never more than largestFile of them whatever its size said when it was opened:
+// a file can grow while it is read.
+QByteArray readWhole(QFile& file, const QString& path)
+{
+    QByteArray bytes;
+    bytes.reserve(qMin(file.size(), largestFile));
+    constexpr qint64 chunk = 1 << 20;
+    for (;;) {
+        const qint64 toRead = qMin(chunk, largestFile + 1 - bytes.size());
+        const qsizetype had = bytes.size();
+        bytes.resize(had + toRead);
+        const qint64 got = file.read(bytes.data() + had, toRead);
+        bytes.resize(had + qMax<qint64>(got, 0));
+        if (got < 0)
+            throw AppError(ImageError::FileAccess,
+                           QStringLiteral("The picture file %1 cannot be read: %2.").arg(shown(path), file.errorString()));
+        if (bytes.size() > largestFile)
+            throw tooLargeFile(path, bytes.size());
+        if (got == 0)
+            return bytes;
+    }
+}
+
 }
 
 ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name, Check check)
@@ -38,7 +68,7 @@ ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name, C
     if (formatId.isEmpty())
         throw AppError(ImageError::InvalidPicture,
                        QStringLiteral("%1 is not a picture Kestrova can open (JPEG, BMP, GIF, PNG or TIFF).").arg(name));
-    if (frames.tooLarge)
+    if (frames.refused)
         throw AppError(ImageError::InvalidPicture, QStringLiteral("%1 cannot be opened. %2").arg(name, reason));
     if (frames.sizes.isEmpty())
         throw AppError(ImageError::InvalidPicture, QStringLiteral("%1 is damaged or incomplete: %2.").arg(name, reason));
@@ -51,8 +81,9 @@ ImageFile ImageFile::fromData(const QByteArray& fileData, const QString& name, C
     image.m_frameSizes = frames.sizes;
     image.m_formatId = formatId;
     image.m_name = name;
-    if (check == Check::Decode)
-        image.proveReadable();
+    image.m_framesMissing = frames.framesMissing;
+    if (check != Check::Structure)
+        image.proveReadable(check);
     return image;
 }
 
@@ -82,18 +113,20 @@ void ImageFile::loadFile(const QString& path, Check check)
         throw AppError(ImageError::FileNotFound, QStringLiteral("The picture file %1 does not exist.").arg(shown(path)));
     if (info.isDir())
         throw AppError(ImageError::FileAccess, QStringLiteral("%1 is a folder, not a picture file.").arg(shown(path)));
+    // As the Courses window checks before it shows a course's picture: a FIFO would keep Kestrova
+    // waiting for ever, and a device such as /dev/zero never ends.
+    if (!info.isFile())
+        throw AppError(ImageError::FileAccess,
+                       QStringLiteral("%1 is not a picture file but a device, pipe or socket, which Kestrova does not "
+                                      "read.")
+                           .arg(shown(path)));
     if (info.size() > largestFile)
-        throw AppError(ImageError::InvalidPicture, QStringLiteral("%1 is too large (%2 MB) to be a picture Kestrova can open.")
-                                                       .arg(shown(path))
-                                                       .arg(info.size() >> 20));
+        throw tooLargeFile(path, info.size());
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw AppError(ImageError::FileAccess,
                        QStringLiteral("The picture file %1 cannot be opened: %2.").arg(shown(path), file.errorString()));
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw AppError(ImageError::FileAccess,
-                       QStringLiteral("The picture file %1 cannot be read: %2.").arg(shown(path), file.errorString()));
+    const QByteArray bytes = readWhole(file, path);
     *this = fromData(bytes, shown(path), check);
 }
 
@@ -197,13 +230,25 @@ QImage ImageFile::decode(int frame, const QSize& needed) const
     return image;
 }
 
+QString ImageFile::missingFramesMessage() const
+{
+    if (!m_framesMissing)
+        return QString();
+    const QString shownPages = frameCount() == 1 ? QStringLiteral("the first page")
+                                                 : QStringLiteral("the %1 pages before them").arg(frameCount());
+    return QStringLiteral("Some pages of %1 could not be read: the file is damaged or incomplete. Only %2 can be "
+                          "shown.")
+        .arg(m_name, shownPages);
+}
+
 // A load fails now rather than when the picture is first shown. A JPEG is decoded at an eighth
-// of its size (its decoder still reads every byte of it); other formats decode in full, and that
-// is kept, since showing or scaling the picture would need it anyway.
-void ImageFile::proveReadable()
+// of its size (its decoder still reads every byte of it) unless it is to be shown in full; other
+// formats decode in full, and that is kept, since showing or scaling the picture would need it
+// anyway.
+void ImageFile::proveReadable(Check check)
 {
     const QSize natural = m_frameSizes.first();
-    if (m_formatId == ImageFormat::Jpeg) {
+    if (m_formatId == ImageFormat::Jpeg && check == Check::Decode) {
         m_loadDecoded = decode(1, QSize(qMax(1, natural.width() / 8), qMax(1, natural.height() / 8)));
         return;
     }

@@ -19,9 +19,10 @@ public:
     ImageFile() = default; // no picture: isNull()
 
     // How far a load proves the picture readable: its first frame decoded (small for a JPEG), so
-    // that a damaged picture fails at once; or, for a picture that is only copied, its header and
-    // structure alone, without holding it decoded.
-    enum class Check { Decode, Structure };
+    // that a damaged picture fails at once; the same in full and kept, for a window that shows it
+    // pixel for pixel next (a large JPEG then decodes once); or, for a picture that is only
+    // copied, its header and structure alone, without holding it decoded.
+    enum class Check { Decode, DecodeInFull, Structure };
 
     // A picture held in memory as a file's bytes; name says where it came from in messages.
     static ImageFile fromData(const QByteArray& fileData, const QString& name, Check check = Check::Decode);
@@ -44,6 +45,9 @@ public:
     int activeFrame() const { return m_activeFrame; }
     void setActiveFrame(int frame);
     QString formatId() const { return m_formatId; }
+    // What to tell the user when the file goes on to pages that cannot be read (a multi-page TIFF
+    // cut short): its frames are the pages before them. Empty when every page was read.
+    QString missingFramesMessage() const;
 
     // The active frame, pixel for pixel.
     QImage picture() const;
@@ -54,13 +58,14 @@ public:
 private:
     void requireFrame(int frame) const;
     QImage decode(int frame, const QSize& needed) const;
-    void proveReadable();
+    void proveReadable(Check check);
 
     QByteArray m_fileData;       // the file's bytes; empty for an edited picture
     QVector<QImage> m_frames;    // an edited picture's frames; empty for a loaded one
     QVector<QSize> m_frameSizes;
     QString m_formatId;
     QString m_name;
+    bool m_framesMissing = false;
     int m_activeFrame = 1;
     // The last frame of a loaded picture decoded in full, kept for the next look at it.
     mutable QImage m_decoded;

@@ -1,8 +1,8 @@
 #include "imaging/PictureIntegrity.h"
 
-#include <QtEndian>
+#include "imaging/JpegStructure.h"
 
-#include <cstring>
+#include <QtEndian>
 
 namespace PictureIntegrity {
 
@@ -15,42 +15,15 @@ quint8 byteAt(const QByteArray& bytes, qint64 pos)
     return quint8(bytes[int(pos)]);
 }
 
-// Walks the markers from the start up to the end-of-image marker; whatever follows it (phones
-// append a video to a "motion photo") is not part of the picture. Segments are skipped by their
-// length (an embedded thumbnail with them); in the entropy-coded data after a start of scan
-// every 0xFF is escaped, so the first real marker ends it. Stray bytes between segments are
-// passed over, as the decoder does.
 QString jpegMissingPart(const QByteArray& bytes)
 {
-    const char* data = bytes.constData();
-    const qint64 size = bytes.size();
-    qint64 pos = 2; // past the start-of-image marker, by which the reader recognised the file
-    while (pos + 1 < size) {
-        if (byteAt(bytes, pos) != 0xFF) {
-            const void* next = std::memchr(data + pos, 0xFF, size_t(size - pos));
-            if (!next)
-                break;
-            pos = static_cast<const char*>(next) - data;
-            continue;
-        }
-        const quint8 marker = byteAt(bytes, pos + 1);
-        if (marker == 0xFF) { // fill byte
-            ++pos;
-            continue;
-        }
-        const bool standalone = marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7);
-        if (standalone) { // an escaped 0xFF in scan data, or a restart marker
-            pos += 2;
-            continue;
-        }
-        if (marker == 0xD9)
-            return QString();
-        if (pos + 4 > size)
-            return cutShort;
-        const qint64 length = (qint64(byteAt(bytes, pos + 2)) << 8) | byteAt(bytes, pos + 3);
-        if (length < 2)
-            return QStringLiteral("one of its segments has an impossible length");
-        pos += 2 + length;
+    switch (walkJpeg(bytes).end) {
+    case JpegStructure::End::Whole:
+        return QString();
+    case JpegStructure::End::BadSegmentLength:
+        return QStringLiteral("one of its segments has an impossible length");
+    case JpegStructure::End::CutShort:
+        break;
     }
     return cutShort;
 }

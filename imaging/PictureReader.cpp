@@ -1,10 +1,17 @@
 #include "imaging/PictureReader.h"
 
-#include <QFile>
-#include <QImageReader>
-#include <QSet>
+#include "imaging/DeepTiff.h"
+#include "imaging/JpegStructure.h"
 
+#include <QBuffer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+#include <iterator>
 #include <limits>
+#include <map>
+#include <optional>
 #include <utility>
 
 namespace PictureReader {
@@ -24,7 +31,8 @@ void raiseAllocationLimit()
 }
 
 // Pictures of more than 8 bits a channel (16-bit PNG and TIFF, floating-point TIFF) take up to
-// four times the memory and are shown no better: they are kept at 8 bits a channel.
+// four times the memory and are shown no better: they are kept at 8 bits a channel. Most deep
+// TIFFs never reach this: DeepTiff reads them at 8 bits a row at a time.
 QImage eightBitsPerChannel(QImage image)
 {
     switch (image.format()) {
@@ -61,6 +69,11 @@ bool acceptableSize(const QSize& size)
     return size.isValid() && !size.isEmpty() && qint64(size.width()) * size.height() <= maxPixels;
 }
 
+bool claimsTooMuch(const QSize& size)
+{
+    return size.width() > 0 && size.height() > 0 && !acceptableSize(size);
+}
+
 QString tooLarge(const QSize& size)
 {
     return QStringLiteral("The picture claims to be %1 x %2 pixels, more than Kestrova can show.")
@@ -68,16 +81,52 @@ QString tooLarge(const QSize& size)
         .arg(size.height());
 }
 
+// Why a JPEG is not decoded: every scan of a progressive JPEG is worked through whatever size it
+// is wanted at, so a file that repeats its scans thousands of times keeps the decoder busy for
+// many minutes. Empty when it may be decoded.
+QString refusalOfJpeg(QIODevice* device)
+{
+    int scans = 0;
+    auto* file = qobject_cast<QFileDevice*>(device);
+    // A file is mapped rather than copied: it is only looked through.
+    if (uchar* mapped = file && file->size() > 0 ? file->map(0, file->size()) : nullptr) {
+        scans = walkJpeg(QByteArrayView(mapped, file->size())).scans;
+        file->unmap(mapped);
+    } else if (const auto* buffer = qobject_cast<const QBuffer*>(device)) {
+        scans = walkJpeg(buffer->data()).scans;
+    } else {
+        scans = walkJpeg(device->peek(device->size())).scans;
+    }
+    if (scans <= maxJpegScans)
+        return QString();
+    return QStringLiteral("The picture is built up in %1 passes, more than Kestrova reads (at most %2).")
+        .arg(scans)
+        .arg(maxJpegScans);
+}
+
+const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
+
+struct TiffPages
+{
+    QVector<QSize> sizes;
+    bool restUnreadable = false; // the chain goes on to a directory that cannot be read
+};
+
 // The width and height of every page of a TIFF (classic or BigTIFF), from its chain of
 // directories read once from the start: Qt's reader finds each page by walking the chain from
 // the first again, which takes time growing with the square of the pages. Stops where the chain
-// is broken or loops back.
-QVector<QSize> tiffPageSizes(QIODevice* device)
+// ends, loops back to a directory already read, or leads to one that cannot be read: beyond the
+// file's end, cut short, or overlapping the header or another directory, which no writer does
+// and which would let a small file make the walk read the same bytes over and over. So no byte
+// of the file is read twice.
+TiffPages tiffPages(QIODevice* device)
 {
-    auto readAt = [device](quint64 pos, quint64 length) {
-        return pos <= quint64(device->size()) && device->seek(qint64(pos)) ? device->read(qint64(length)) : QByteArray();
+    const quint64 fileSize = quint64(device->size());
+    auto readAt = [device, fileSize](quint64 pos, quint64 length) {
+        return pos <= fileSize && length <= fileSize - pos && device->seek(qint64(pos)) ? device->read(qint64(length))
+                                                                                          : QByteArray();
     };
-    const QByteArray header = readAt(0, 16);
+    const QByteArray header = readAt(0, qMin<quint64>(16, fileSize));
     if (header.size() < 8)
         return {};
     const bool bigEndian = header.startsWith("MM");
@@ -98,19 +147,31 @@ QVector<QSize> tiffPageSizes(QIODevice* device)
     const int entryBytes = bigTiff ? 20 : 12;
     constexpr quint64 mostEntries = 0xFFFF;
 
-    QVector<QSize> sizes;
-    QSet<quint64> seen;
+    // The byte ranges already read, by their start: the header, then each directory.
+    std::map<quint64, quint64> taken{{0, bigTiff ? 16 : 8}};
+    auto overlapsTaken = [&taken](quint64 start, quint64 end) {
+        auto after = taken.lower_bound(start);
+        if (after != taken.end() && after->first < end)
+            return true;
+        return after != taken.begin() && std::prev(after)->second > start;
+    };
+
+    TiffPages pages;
     quint64 offset = number(header.constData() + (bigTiff ? 8 : 4), offsetBytes);
-    while (offset != 0 && !seen.contains(offset)) {
-        seen.insert(offset);
+    while (offset != 0 && !taken.count(offset)) {
         const QByteArray countField = readAt(offset, quint64(countBytes));
-        if (countField.size() != countBytes)
+        const quint64 entries = countField.size() == countBytes ? number(countField.constData(), countBytes) : 0;
+        const quint64 directoryBytes = quint64(countBytes) + entries * quint64(entryBytes) + quint64(offsetBytes);
+        if (countField.size() != countBytes || entries > mostEntries || overlapsTaken(offset, offset + directoryBytes)) {
+            pages.restUnreadable = true;
             break;
-        const quint64 entries = number(countField.constData(), countBytes);
-        const quint64 directoryBytes = entries * quint64(entryBytes) + quint64(offsetBytes);
-        const QByteArray directory = entries <= mostEntries ? readAt(offset + quint64(countBytes), directoryBytes) : QByteArray();
-        if (quint64(directory.size()) != directoryBytes)
+        }
+        const QByteArray directory = readAt(offset + quint64(countBytes), directoryBytes - quint64(countBytes));
+        if (quint64(directory.size()) != directoryBytes - quint64(countBytes)) {
+            pages.restUnreadable = true;
             break;
+        }
+        taken.emplace(offset, offset + directoryBytes);
         quint64 width = 0, height = 0;
         for (quint64 entry = 0; entry < entries; ++entry) {
             const char* field = directory.constData() + entry * quint64(entryBytes);
@@ -123,16 +184,20 @@ QVector<QSize> tiffPageSizes(QIODevice* device)
                                  : type == 16 ? number(value, 8) : 0;
             (tag == 256 ? width : height) = qMin<quint64>(pixels, std::numeric_limits<int>::max());
         }
-        sizes.append(QSize(int(width), int(height)));
+        pages.sizes.append(QSize(int(width), int(height)));
         offset = number(directory.constData() + entries * quint64(entryBytes), offsetBytes);
     }
-    return sizes;
+    return pages;
 }
 
 }
 
+// Only an ordinary file (or a link to one) is opened: a FIFO would keep the reader waiting for
+// ever, and a device such as /dev/zero never ends.
 QSize naturalSize(const QString& path)
 {
+    if (!QFileInfo(path).isFile())
+        return QSize();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
@@ -141,6 +206,11 @@ QSize naturalSize(const QString& path)
 
 QImage read(const QString& path, const QSize& needed, QString* error)
 {
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = notAnOrdinaryFile;
+        return QImage();
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         if (error)
@@ -155,6 +225,13 @@ QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
     raiseAllocationLimit();
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    if (reader.format() == "jpeg") {
+        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return QImage();
+        }
+    }
     // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
     if (frame > 0 && !reader.jumpToImage(frame)) {
         for (int skipped = 0; skipped < frame; ++skipped) {
@@ -168,11 +245,20 @@ QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
     const QSize size = reader.size();
     if (size.isValid() && !acceptableSize(size)) {
         if (error)
-            *error = tooLarge(size);
+            *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
         return QImage();
     }
-    if (size.isValid() && needed.isValid() && !needed.isEmpty()
-        && (needed.width() < size.width() || needed.height() < size.height()))
+    const bool smaller = size.isValid() && needed.isValid() && !needed.isEmpty()
+        && (needed.width() < size.width() || needed.height() < size.height());
+    if (reader.format() == "tiff") {
+        if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
+            if (deep->isNull() || !smaller)
+                return *deep;
+            return deep->scaled(size.scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+                                Qt::SmoothTransformation);
+        }
+    }
+    if (smaller)
         reader.setScaledSize(size.scaled(needed, Qt::KeepAspectRatio));
     QImage image = reader.read();
     if (image.isNull()) {
@@ -194,24 +280,43 @@ Frames frames(QIODevice* device, QString* error)
             *error = reader.errorString();
         return result;
     }
+    if (result.format == "jpeg") {
+        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
+            result.refused = true;
+            if (error)
+                *error = refusal;
+            return result;
+        }
+    }
     QVector<QSize> sizes;
     if (result.format == "tiff") {
-        sizes = tiffPageSizes(device);
+        const TiffPages pages = tiffPages(device);
+        sizes = pages.sizes;
+        result.framesMissing = pages.restUnreadable && !sizes.isEmpty();
         if (sizes.isEmpty())
             sizes.append(QSize());
     } else {
         // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
         sizes.fill(reader.size(), qMax(1, reader.imageCount()));
     }
-    for (const QSize& size : sizes) {
-        if (!acceptableSize(size)) {
-            result.tooLarge = size.isValid();
-            if (error)
-                *error = result.tooLarge ? tooLarge(size)
-                                         : QStringLiteral("its %1 header cannot be read")
-                                               .arg(QString::fromLatin1(result.format.toUpper()));
-            return result;
+    const QString format = QString::fromLatin1(result.format.toUpper());
+    for (int frame = 0; frame < sizes.size(); ++frame) {
+        const QSize size = sizes.at(frame);
+        if (acceptableSize(size))
+            continue;
+        result.refused = claimsTooMuch(size);
+        if (error) {
+            if (result.refused)
+                *error = tooLarge(size);
+            else if (!size.isValid())
+                *error = QStringLiteral("its %1 header cannot be read").arg(format);
+            else if (sizes.size() > 1)
+                *error = QStringLiteral("page %1 of the %2 gives no width or height").arg(frame + 1).arg(format);
+            else
+                *error = QStringLiteral("its %1 header gives no width or height").arg(format);
         }
+        result.framesMissing = false;
+        return result;
     }
     result.sizes = sizes;
     return result;

@@ -17,11 +17,15 @@ namespace PictureReader {
 // with room to spare.
 constexpr qint64 maxPixels = 160'000'000;
 
+// Most scans a JPEG may have: a progressive JPEG is drawn in about ten, one pass each, and its
+// decoder works through every one of them whatever size the picture is wanted at.
+constexpr int maxJpegScans = 100;
+
 // The most memory a pixel takes as Qt's readers decode it (four 32-bit floats, from a TIFF).
 constexpr qint64 deepestBytesPerPixel = 16;
 
 // The picture's width and height as its header gives them; invalid when it is not a readable
-// picture or claims more than maxPixels.
+// picture or claims more than maxPixels. Only ordinary files are read, never a device or a pipe.
 QSize naturalSize(const QString& path);
 
 // Decodes the picture at no more than the given size (its proportions kept; an invalid size
@@ -35,12 +39,15 @@ QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString
 
 // What a picture held in a device is: its format by content ("jpeg", "png", ...; empty when it
 // is no picture Qt knows) and the size of each of its frames. No frames, with a reason in *error,
-// when it cannot be read or a frame claims more than maxPixels.
+// when it cannot be read, a frame claims more than maxPixels or a JPEG more than maxJpegScans.
 struct Frames
 {
     QByteArray format;
     QVector<QSize> sizes;
-    bool tooLarge = false; // no frames because one claims more than maxPixels
+    // No frames because the picture asks more than Kestrova reads, rather than being damaged.
+    bool refused = false;
+    // The frames are those before a page that cannot be read (a TIFF cut short or damaged).
+    bool framesMissing = false;
 };
 Frames frames(QIODevice* device, QString* error = nullptr);
 

@@ -151,9 +151,12 @@ void PrintCourseWindow::onLoad()
     if (m_imagePath.isEmpty())
         throw AppError(ImageError::FileNotFound, QStringLiteral("The course on show has no picture to print."));
     ImageFile picture;
-    picture.loadFile(m_imagePath);
+    // Shown pixel for pixel at once: decoded in full once, which printing scales down from.
+    picture.loadFile(m_imagePath, ImageFile::Check::DecodeInFull);
     m_picture = picture;
     display();
+    if (const QString missing = m_picture.missingFramesMessage(); !missing.isEmpty())
+        Prompts::message(this, missing);
 }
 
 void PrintCourseWindow::display()

@@ -3,11 +3,13 @@
 #include "imaging/ImageFile.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/ImageProcess.h"
+#include "imaging/PictureReader.h"
 #include "imaging/ScratchImages.h"
 #include "support/ForgedPictures.h"
 #include "support/AnimatedGif.h"
 #include "support/MultiPageTiff.h"
 #include "support/PictureBytes.h"
+#include "support/SpecialFiles.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -542,6 +544,8 @@ private Q_SLOTS:
         scan.loadFile(path);
         QCOMPARE(scan.formatId(), ImageFormat::Tiff);
         QCOMPARE(scan.frameCount(), 3);
+        // A link beyond the file leads to a page that cannot be read; one back to the first adds none.
+        QCOMPARE(scan.missingFramesMessage().isEmpty(), chainEnd != QLatin1String("beyond the file"));
         QCOMPARE(scan.activeFrame(), 1);
         QCOMPARE(QSize(scan.width(), scan.height()), QSize(40, 30));
         scan.setActiveFrame(2);
@@ -712,6 +716,12 @@ private Q_SLOTS:
         QTest::newRow("truncated GIF") << gif.left(gif.size() / 2) << damaged;
         QTest::newRow("truncated BMP") << bmp.left(bmp.size() / 2) << damaged;
         QTest::newRow("truncated TIFF") << tiff.left(tiff.size() / 2) << damaged;
+        // Headers that pass, and what follows them asks too much or says nothing of the size.
+        QTest::newRow("progressive JPEG of 150 scans") << progressiveJpegOfScans(150) << QStringLiteral("150 passes");
+        QTest::newRow("TIFF without width and height") << tiffOfTags({{259, 1}, {262, 2}})
+                                                       << QStringLiteral("gives no width or height");
+        QTest::newRow("TIFF of overlapping directories") << tiffOfOverlappingDirectories(2000, 2000)
+                                                         << QStringLiteral("gives no width or height");
     }
     void badInputIsRefused()
     {
@@ -774,6 +784,86 @@ private Q_SLOTS:
         // Cut short inside the picture, it is still refused.
         writeFile(path, jpeg.left(jpeg.size() - 300));
         QCOMPARE(failureOf([&] { photo.loadFile(path); }).number(), 481L);
+    }
+
+    // A progressive JPEG is drawn in about ten scans; one of as many as Kestrova reads still loads.
+    void jpegOfManyScansWithinTheLimitLoads()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.jpg"));
+        writeFile(path, progressiveJpegOfScans(100));
+        ImageFile photo;
+        photo.loadFile(path);
+        QCOMPARE(photo.picture().size(), QSize(64, 48));
+        QVERIFY(qAbs(qGreen(photo.picture().pixel(30, 20)) - 128) < 8);
+    }
+
+    // A TIFF cut short loads the pages before the cut and says that the others could not be read.
+    void cutMultiPageTiffSaysPagesAreMissing_data()
+    {
+        QTest::addColumn<double>("kept");   // the part of the file left
+        QTest::addColumn<int>("pages");     // whole pages before the cut, of four
+        QTest::newRow("whole") << 1.0 << 4;
+        QTest::newRow("cut at half") << 0.5 << 1;
+        QTest::newRow("cut at three quarters") << 0.75 << 2;
+        QTest::newRow("last link cut") << 0.9999 << 3;
+    }
+    void cutMultiPageTiffSaysPagesAreMissing()
+    {
+        QFETCH(double, kept);
+        QFETCH(int, pages);
+        QVector<QImage> written;
+        for (QRgb colour : {red, green, blue, red}) {
+            QImage page(40, 30, QImage::Format_RGB32);
+            page.fill(colour);
+            written.append(page);
+        }
+        const QByteArray tiff = multiPageTiff(written);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.tif"));
+        writeFile(path, tiff.left(qsizetype(tiff.size() * kept)));
+
+        ImageFile scan;
+        scan.loadFile(path);
+        QCOMPARE(scan.frameCount(), pages);
+        for (int page = 1; page <= pages; ++page)
+            QCOMPARE(scan.framePicture(page).pixel(20, 15), written.at(page - 1).pixel(20, 15));
+        const QString said = scan.missingFramesMessage();
+        QCOMPARE(said.isEmpty(), pages == 4);
+        if (pages < 4)
+            QVERIFY2(said.contains(QStringLiteral("Some pages of")) && said.contains(QStringLiteral("scan.tif"))
+                         && said.contains(pages == 1 ? QStringLiteral("Only the first page")
+                                                     : QStringLiteral("Only the %1 pages").arg(pages)),
+                     qPrintable(said));
+    }
+
+    // A FIFO would keep the load waiting for ever and /dev/zero never ends: neither is read.
+    void specialFilesAreNotRead_data()
+    {
+        QTest::addColumn<SpecialFile>("kind");
+        QTest::newRow("FIFO") << SpecialFile::Fifo;
+        QTest::newRow("link to /dev/zero") << SpecialFile::LinkToZeroDevice;
+    }
+    void specialFilesAreNotRead()
+    {
+        QFETCH(SpecialFile, kind);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.jpg"));
+        QVERIFY(makeSpecialFile(kind, path));
+
+        ImageFile image = ImageFile::fromFrames({courseMap(30, 20)}, ImageFormat::Png);
+        for (ImageFile::Check check : {ImageFile::Check::Decode, ImageFile::Check::Structure}) {
+            const AppError error = failureOf([&] { image.loadFile(path, check); });
+            QCOMPARE(error.number(), 75L);
+            QVERIFY2(error.description().contains(QStringLiteral("course.jpg"))
+                         && error.description().contains(QStringLiteral("device, pipe or socket")),
+                     qPrintable(error.description()));
+            QCOMPARE(QSize(image.width(), image.height()), QSize(30, 20));
+        }
+        QVERIFY(!PictureReader::naturalSize(path).isValid());
+        QString why;
+        QVERIFY(PictureReader::read(path, QSize(100, 100), &why).isNull());
+        QVERIFY2(why.contains(QStringLiteral("device, pipe or socket")), qPrintable(why));
     }
 
     void missingOrFolderIsRefused()

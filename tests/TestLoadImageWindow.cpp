@@ -9,6 +9,7 @@
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
 #include "support/BlockPictures.h"
+#include "support/SpecialFiles.h"
 #include "support/WindowTestFolder.h"
 
 #include <QCheckBox>
@@ -458,6 +459,26 @@ private Q_SLOTS:
         QVERIFY(Prompts::shownMessages().isEmpty());
         if (fileContent != "-")
             QCOMPARE(m_folder->readFile(QStringLiteral("chosen.jpg")), fileContent); // never touched
+    }
+
+    // "Load" of a FIFO or of a link to /dev/zero: neither is read, and the window opens empty at
+    // once, as for any file that holds no picture.
+    void specialFileOpensAnEmptyWindow_data()
+    {
+        QTest::addColumn<SpecialFile>("kind");
+        QTest::newRow("FIFO") << SpecialFile::Fifo;
+        QTest::newRow("link to /dev/zero") << SpecialFile::LinkToZeroDevice;
+    }
+    void specialFileOpensAnEmptyWindow()
+    {
+        QFETCH(SpecialFile, kind);
+        const QString chosen = m_folder->filePath(QStringLiteral("course.jpg"));
+        QVERIFY(makeSpecialFile(kind, chosen));
+        LoadImageWindow* window = openImageFile(chosen);
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->WorkImage.isNull());
+        QVERIFY(window->Picture1->pixmap().isNull());
+        QVERIFY(!QFile::exists(scratch(ScratchImage::Unedited)));
     }
 
     // Real mouse events on Picture1 over the 702 x 468 block picture, then Crop.

@@ -7,9 +7,12 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 namespace {
 
@@ -38,6 +41,60 @@ QImage noisyPage(const QSize& size)
     page.setDotsPerMeterY(11811);
     return page;
 }
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB.
+qint64 memoryFigure(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Run as `test_pictures --peak-growth-of-reading <picture>`: how much more memory than it held
+// before, at its peak, this process needed to read the picture, in kB, and the picture's depth.
+int printPeakGrowthOfReading(const QString& path)
+{
+    const qint64 before = memoryFigure("VmRSS");
+    const QImage picture = PictureReader::read(path);
+    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.depth());
+    return picture.isNull() ? 1 : 0;
+}
+
+// The same from a process of its own, so that the peak is this reading's.
+QPair<qint64, int> peakGrowthOfReading(const QString& path)
+{
+    QProcess child;
+    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-growth-of-reading"), path});
+    if (!child.waitForFinished(-1) || child.exitCode() != 0)
+        return {-1, 0};
+    const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+    return {figures.value(0).toLongLong(), figures.value(1).toInt()};
+}
+
+// A picture held in memory that counts the bytes read from it.
+class CountingBuffer : public QBuffer
+{
+public:
+    explicit CountingBuffer(const QByteArray& bytes)
+    {
+        setData(bytes);
+        open(QIODevice::ReadOnly);
+    }
+    qint64 bytesRead = 0;
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override
+    {
+        const qint64 got = QBuffer::readData(data, maxSize);
+        bytesRead += qMax<qint64>(got, 0);
+        return got;
+    }
+};
 
 }
 
@@ -116,8 +173,13 @@ private Q_SLOTS:
         QTest::newRow("16-bit PNG") << QImage::Format_RGBX64 << QByteArray("png") << QImage::Format_RGB32;
         QTest::newRow("16-bit PNG with alpha") << QImage::Format_RGBA64 << QByteArray("png") << QImage::Format_ARGB32;
         QTest::newRow("16-bit grey PNG") << QImage::Format_Grayscale16 << QByteArray("png") << QImage::Format_Grayscale8;
-        QTest::newRow("16-bit TIFF with alpha") << QImage::Format_RGBA64 << QByteArray("tiff") << QImage::Format_ARGB32;
-        QTest::newRow("floating-point TIFF") << QImage::Format_RGBA32FPx4 << QByteArray("tiff") << QImage::Format_ARGB32;
+        // A deep TIFF is read a row at a time, its transparency premultiplied as Qt scales it.
+        QTest::newRow("16-bit TIFF with alpha") << QImage::Format_RGBA64 << QByteArray("tiff")
+                                                << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("floating-point TIFF") << QImage::Format_RGBA32FPx4 << QByteArray("tiff")
+                                             << QImage::Format_ARGB32_Premultiplied;
+        QTest::newRow("16-bit grey TIFF") << QImage::Format_Grayscale16 << QByteArray("tiff") << QImage::Format_Grayscale8;
+        QTest::newRow("16-bit TIFF") << QImage::Format_RGBX64 << QByteArray("tiff") << QImage::Format_RGB32;
     }
     void deepPicturesAreReadAtEightBitsAChannel()
     {
@@ -142,6 +204,69 @@ private Q_SLOTS:
             QCOMPARE(picture.size(), needed.isValid() ? needed : deep.size());
             QCOMPARE(picture.pixel(10, 10), grey ? qRgb(0x80, 0x80, 0x80) : qRgb(0x80, 0x40, 0x20));
         }
+    }
+
+    // Half-transparent deep TIFF pages keep their colour and transparency.
+    void deepTiffKeepsItsTransparency_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("floating point") << QImage::Format_RGBA32FPx4;
+        QTest::newRow("16 bits a channel") << QImage::Format_RGBA64;
+        QTest::newRow("16 bits a channel, premultiplied") << QImage::Format_RGBA64_Premultiplied;
+    }
+    void deepTiffKeepsItsTransparency()
+    {
+        QFETCH(QImage::Format, format);
+        QImage deep(40, 30, format);
+        deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0x2020, 0x8080));
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("overlay.tif"));
+        QVERIFY(deep.save(path, "TIFF"));
+        const QImage picture = PictureReader::read(path);
+        QCOMPARE(picture.size(), QSize(40, 30));
+        const QRgb pixel = picture.pixelColor(20, 15).rgba(); // not premultiplied
+        const QRgb expected = qRgba(0x80, 0x40, 0x20, 0x80);
+        for (int shift : {0, 8, 16, 24})
+            QVERIFY2(qAbs(int((pixel >> shift) & 0xFF) - int((expected >> shift) & 0xFF)) <= 2,
+                     qPrintable(QString::number(pixel, 16)));
+    }
+
+    // A deep TIFF is read at 8 bits a channel a row at a time: reading it takes hardly more memory
+    // than the picture kept, where its own depth would take two to four times as much.
+    void deepTiffTakesTheMemoryOfItsEightBitPicture_data()
+    {
+        QTest::addColumn<QImage::Format>("format");
+        QTest::newRow("floating point, with transparency") << QImage::Format_RGBA32FPx4;
+        QTest::newRow("16 bits a channel") << QImage::Format_RGBX64;
+    }
+    void deepTiffTakesTheMemoryOfItsEightBitPicture()
+    {
+        QFETCH(QImage::Format, format);
+        constexpr int side = 3000;
+        QTemporaryDir dir;
+        const QString deepPath = dir.filePath(QStringLiteral("scan.tif"));
+        const QString eightBitPath = dir.filePath(QStringLiteral("scan8.tif"));
+        {
+            QImage deep(side, side, format);
+            deep.fill(QColor::fromRgba64(0x8080, 0x4040, 0x2020));
+            const QImage eightBit = deep.convertToFormat(deep.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                                 : QImage::Format_RGB32);
+            for (const auto& [path, picture] : {qMakePair(deepPath, deep), qMakePair(eightBitPath, eightBit)}) {
+                QImageWriter writer(path, "tiff");
+                writer.setCompression(1); // small on disk, as the pictures that ask most are
+                QVERIFY2(writer.write(picture), qPrintable(writer.errorString()));
+            }
+        }
+        QCOMPARE(PictureReader::read(deepPath, QSize(30, 30)).pixel(10, 10), qRgb(0x80, 0x40, 0x20));
+
+        // Each measured the same way, in a process of its own.
+        const auto [deepGrowth, deepDepth] = peakGrowthOfReading(deepPath);
+        const auto [eightBitGrowth, eightBitDepth] = peakGrowthOfReading(eightBitPath);
+        QCOMPARE(deepDepth, 32);
+        QCOMPARE(eightBitDepth, 32);
+        QVERIFY2(eightBitGrowth >= qint64(side) * side * 4 / 1024, qPrintable(QString::number(eightBitGrowth)));
+        QVERIFY2(deepGrowth <= eightBitGrowth * 13 / 10,
+                 qPrintable(QStringLiteral("%1 kB, against %2 kB at 8 bits").arg(deepGrowth).arg(eightBitGrowth)));
     }
 
     // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling
@@ -183,6 +308,20 @@ private Q_SLOTS:
         write(400, 800, before.addSecs(30)); // saved over while it was looked ahead
         QCOMPARE(lookAhead.take(path, QSize(200, 200)).size(), QSize(100, 200));
         QVERIFY(lookAhead.take(dir.filePath(QStringLiteral("missing.jpg")), QSize(200, 200)).isNull());
+    }
+
+    // Directories that overlap one another are where the walk over a TIFF's pages stops: it
+    // reads no byte twice, and a page without a width or height is said to be one.
+    void tiffWalkReadsEveryByteOnce()
+    {
+        const QByteArray tiff = tiffOfOverlappingDirectories(3000, 3000);
+        CountingBuffer device(tiff);
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&device, &error);
+        QVERIFY(frames.sizes.isEmpty());
+        QVERIFY2(device.bytesRead <= 2 * tiff.size(), qPrintable(QString::number(device.bytesRead)));
+        QVERIFY2(error.contains(QStringLiteral("gives no width or height")) && !error.contains(QStringLiteral("0 x 0")),
+                 qPrintable(error));
     }
 
     void readsATruncatedPicture()
@@ -236,5 +375,13 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestPictures)
+int main(int argc, char** argv)
+{
+    QGuiApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--peak-growth-of-reading") == 0)
+        return printPeakGrowthOfReading(QString::fromLocal8Bit(argv[2]));
+    TestPictures test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestPictures.moc"

@@ -15,6 +15,7 @@
 #include "support/MultiPageTiff.h"
 #include "support/PdfPages.h"
 #include "support/PictureBytes.h"
+#include "support/SpecialFiles.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
@@ -321,6 +322,9 @@ private Q_SLOTS:
         QTest::newRow("forged header") << "forged.jpg" << withClaimedSize(jpeg, 60000, 60000) << "60000 x 60000";
         QTest::newRow("not a picture") << "notes.jpg" << QByteArray("Ring 2, judge M. Okafor") << "not a picture";
         QTest::newRow("no picture path") << "" << QByteArray("-") << "no picture to print";
+        QTest::newRow("progressive JPEG of 3000 scans") << "scans.jpg" << progressiveJpegOfScans(3000) << "3000 passes";
+        QTest::newRow("TIFF without width and height") << "sizeless.tif" << tiffOfTags({{259, 1}, {262, 2}})
+                                                       << "gives no width or height";
     }
     void unreadablePicture()
     {
@@ -352,6 +356,48 @@ private Q_SLOTS:
         QVERIFY(Prompts::shownMessages().isEmpty());
         if (bytes != "-")
             QCOMPARE(m_folder->readFile(name), bytes);
+    }
+
+    // A FIFO or a link to /dev/zero as the course's picture: the window opens at once, without
+    // a picture, and the Courses window says why.
+    void specialFilesAreNotRead_data()
+    {
+        QTest::addColumn<SpecialFile>("kind");
+        QTest::newRow("FIFO") << SpecialFile::Fifo;
+        QTest::newRow("link to /dev/zero") << SpecialFile::LinkToZeroDevice;
+    }
+    void specialFilesAreNotRead()
+    {
+        QFETCH(SpecialFile, kind);
+        const QString path = m_folder->filePath(QStringLiteral("course.jpg"));
+        QVERIFY(makeSpecialFile(kind, path));
+        CoursesWindow* courses = openCourses({path});
+        pressPrintKey(courses);
+
+        auto* window = WindowRegistry::instance().find<PrintCourseWindow>();
+        QVERIFY(window && window->isVisible());
+        QVERIFY(window->picture().isNull());
+        QCOMPARE(courses->printedLines().size(), 1);
+        QVERIFY2(courses->printedLines().constFirst().contains(QStringLiteral("device, pipe or socket")),
+                 qPrintable(courses->printedLines().constFirst()));
+    }
+
+    // A multi-page TIFF cut short shows the pages before the cut, and the window says that the
+    // others could not be read.
+    void cutTiffSaysPagesAreMissing()
+    {
+        const QByteArray tiff =
+            multiPageTiff({filled(400, 300, 0xFFFF0000), filled(300, 400, 0xFF00FF00), filled(500, 500, 0xFF0000FF)});
+        const QString path = writePicture(QStringLiteral("scan.tif"), tiff.left(tiff.size() * 4 / 5));
+        PrintCourseWindow* window = openPrintWindow(path);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QCOMPARE(window->picture().frameCount(), 2);
+        QCOMPARE(window->HScroll1->maximum(), 2);
+        QCOMPARE(window->Picture1->size(), QSize(400, 300));
+        const QStringList said = messageTexts();
+        QCOMPARE(said.size(), 1);
+        QVERIFY2(said.constFirst().contains(QStringLiteral("Some pages of")) && said.constFirst().contains(QStringLiteral("scan.tif")),
+                 qPrintable(said.constFirst()));
     }
 
     // Real mouse events over a 1000 x 800 picture, then Crop.
