@@ -42,9 +42,9 @@ ClipPlayer::ClipPlayer(QWidget* parent)
         surface->setAccessibleName(m_picture->accessibleName());
     // The player fills a sink of our own, which hands each frame on to the picture. The picture's
     // sink is given an OpenGL context when its window first draws, after the clip has started: the
-    // player then swaps its video sink in mid-start, and now and then the new sink never leaves its
-    // preroll (the picture stays black, the time stops). This sink never has a context: the frames
-    // come in ordinary memory, and the picture's window uploads them itself.
+    // player then swaps its video element while the clip starts, and now and then the new one never
+    // gets a frame (the picture stays black, the time stops for good). This sink never has a
+    // context: the frames come in ordinary memory, and the picture's window uploads them itself.
     m_frames = new QVideoSink(this);
     m_player->setVideoSink(m_frames);
     QVideoSink* shown = m_picture->videoSink();

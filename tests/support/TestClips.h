@@ -8,7 +8,8 @@
 #include <QTemporaryDir>
 
 // Real clips made by GStreamer at test time: two seconds of test picture and tone in the
-// containers handlers' clips come in, or of picture alone. Each kind is made once per test program.
+// containers handlers' clips come in, or of picture alone. Each kind is made once per test
+// program.
 namespace TestClips {
 
 enum class Kind { Avi, MpegProgramStream, Mp4, UnknownCodecAvi, PictureOnlyAvi };
