@@ -80,6 +80,45 @@ struct FrameCounter
     }
 };
 
+// Reads a window over and over, as a screen reader and a screen capture do while it works: the
+// name, value and place of every control, and a picture of the whole window.
+class WindowReader : public QObject
+{
+public:
+    explicit WindowReader(QWidget* window)
+        : m_window(window)
+    {
+        startTimer(5);
+    }
+
+    int controlsRead = 0;
+    int picturesTaken = 0;
+
+protected:
+    void timerEvent(QTimerEvent*) override
+    {
+        if (!m_window)
+            return;
+        QList<QAccessibleInterface*> pending{QAccessible::queryAccessibleInterface(m_window)};
+        while (!pending.isEmpty()) {
+            QAccessibleInterface* node = pending.takeFirst();
+            if (!node)
+                continue;
+            node->text(QAccessible::Name);
+            node->text(QAccessible::Value);
+            node->rect();
+            ++controlsRead;
+            for (int i = 0; i < node->childCount(); ++i)
+                pending << node->child(i);
+        }
+        if (!m_window->grab().isNull())
+            ++picturesTaken;
+    }
+
+private:
+    QPointer<QWidget> m_window;
+};
+
 }
 
 class TestVideoWindow : public QObject
@@ -643,6 +682,45 @@ private Q_SLOTS:
         FrameCounter second;
         second.watch(window, this);
         QTRY_VERIFY_WITH_TIMEOUT(second.frames > 0, 60000);
+    }
+
+    // Opened again and again while the window is read as the clip starts, the clip plays every
+    // time: its frames keep coming and its time runs to the end.
+    void everyOpeningPlays_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("picture and sound") << int(TestClips::Kind::Avi);
+        QTest::newRow("picture only") << int(TestClips::Kind::PictureOnlyAvi);
+    }
+    void everyOpeningPlays()
+    {
+        QFETCH(int, kind);
+        const QString clip = m_volumes->mount(QStringLiteral("fixed"), QString()) + QStringLiteral("/run 1.avi");
+        QVERIFY(TestClips::placeClip(TestClips::Kind(kind), clip));
+        CoursesWindow* courses = openCourses(clip, QStringLiteral("Local Disk"));
+        constexpr int openings = 12;
+        for (int opening = 1; opening <= openings; ++opening) {
+            MediaPlayerWindow* window = pressVideo(courses);
+            QVERIFY(window);
+            WindowReader reader(window);
+            FrameCounter counter;
+            counter.watch(window, this);
+            QMediaPlayer* player = window->WindowsMediaPlayer1->mediaPlayer();
+            const QString where = QStringLiteral("opening %1 of %2").arg(opening).arg(openings);
+            QTRY_VERIFY2_WITH_TIMEOUT(player->mediaStatus() == QMediaPlayer::EndOfMedia,
+                                      qPrintable(where + QStringLiteral(": %1 frames, at %2 ms")
+                                                             .arg(counter.frames)
+                                                             .arg(player->position())),
+                                      30000);
+            // Fifty frames; a busy machine drops the late ones, a stalled player shows none.
+            QVERIFY2(counter.frames > 1, qPrintable(where + QStringLiteral(": %1 frames").arg(counter.frames)));
+            QCOMPARE(counter.size, TestClips::pictureSize(TestClips::Kind(kind)));
+            QVERIFY(reader.controlsRead > 0 && reader.picturesTaken > 0);
+            QVERIFY(messages().isEmpty());
+            QPointer<MediaPlayerWindow> closing = window;
+            QVERIFY(window->close());
+            QTRY_VERIFY(closing.isNull());
+        }
     }
 };
 

@@ -11,6 +11,7 @@
 #include <QTime>
 #include <QTimer>
 #include <QToolButton>
+#include <QVideoSink>
 #include <QVideoWidget>
 
 namespace {
@@ -39,7 +40,16 @@ ClipPlayer::ClipPlayer(QWidget* parent)
     // The picture is drawn in a window of its own inside the video widget: name that too.
     for (QWidget* surface : m_picture->findChildren<QWidget*>())
         surface->setAccessibleName(m_picture->accessibleName());
-    m_player->setVideoOutput(m_picture);
+    // The player fills a sink of our own, which hands each frame on to the picture. The picture's
+    // sink is given an OpenGL context when its window first draws, after the clip has started: the
+    // player then swaps its video element while the clip starts, and now and then the new one never
+    // gets a frame (the picture stays black, the time stops for good). This sink never has a
+    // context: the frames come in ordinary memory, and the picture's window uploads them itself.
+    m_frames = new QVideoSink(this);
+    m_player->setVideoSink(m_frames);
+    QVideoSink* shown = m_picture->videoSink();
+    connect(m_frames, &QVideoSink::videoFrameChanged, shown, &QVideoSink::setVideoFrame);
+    connect(m_frames, &QVideoSink::subtitleTextChanged, shown, &QVideoSink::setSubtitleText);
 
     buildControlBar();
 

@@ -50,6 +50,7 @@ private:
 
     QMediaPlayer* m_player = nullptr;
     QAudioOutput* m_audio = nullptr;
+    QVideoSink* m_frames = nullptr;
     QVideoWidget* m_picture = nullptr;
     QWidget* m_controlBar = nullptr;
     QToolButton* m_playPause = nullptr;

@@ -8,10 +8,11 @@
 #include <QTemporaryDir>
 
 // Real clips made by GStreamer at test time: two seconds of test picture and tone in the
-// containers handlers' clips come in. Each kind is made once per test program.
+// containers handlers' clips come in, or of picture alone. Each kind is made once per test
+// program.
 namespace TestClips {
 
-enum class Kind { Avi, MpegProgramStream, Mp4, UnknownCodecAvi };
+enum class Kind { Avi, MpegProgramStream, Mp4, UnknownCodecAvi, PictureOnlyAvi };
 
 inline QSize pictureSize(Kind kind)
 {
@@ -42,6 +43,7 @@ inline QStringList pipeline(Kind kind, const QString& location)
                       + " ! avenc_aac ! queue ! mux.";
         break;
     case Kind::UnknownCodecAvi:
+    case Kind::PictureOnlyAvi:
         description = picture + " ! avenc_mpeg4 ! avimux ! " + file;
         break;
     }
@@ -51,7 +53,7 @@ inline QStringList pipeline(Kind kind, const QString& location)
 inline QString madeClip(Kind kind)
 {
     static QTemporaryDir folder;
-    static const char* const names[] = {"clip.avi", "clip.mpg", "clip.mp4", "codec.avi"};
+    static const char* const names[] = {"clip.avi", "clip.mpg", "clip.mp4", "codec.avi", "silent.avi"};
     const QString path = folder.filePath(QString::fromLatin1(names[int(kind)]));
     if (QFileInfo(path).size() > 0)
         return path;
