@@ -162,7 +162,9 @@ private Q_SLOTS:
     }
 
     // The print window's load fails on a course without a picture: the failure is written on the
-    // Courses window, whose Cancel runs, and the window is shown all the same.
+    // Courses window and said in a message box (the print window covers the background, and a
+    // screen reader reads only the box), the Courses window's Cancel runs, and the print window is
+    // shown all the same.
     void printReportsAPictureItCannotLoad()
     {
         CoursesWindow* window = openWindow();
@@ -170,10 +172,12 @@ private Q_SLOTS:
         QVERIFY(window->AddFlag);
         click(window, QStringLiteral("Print"));
 
-        QCOMPARE(window->printedLines(), QStringList{QStringLiteral("The course on show has no picture to print.")});
+        const QString said = QStringLiteral("The course on show has no picture to print.");
+        QCOMPARE(window->printedLines(), QStringList{said});
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, said);
         QVERIFY(!window->AddFlag);
         QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
-        QVERIFY(Prompts::shownMessages().isEmpty());
         auto* print = WindowRegistry::instance().find<PrintCourseWindow>();
         QVERIFY(print && print->isVisible());
         QVERIFY(print->picture().isNull());
