@@ -28,9 +28,15 @@ class TestToolbar : public QObject
             CourseDatabase database;
             database.open();
             QSqlQuery insert(database.database());
-            if (!insert.exec(QStringLiteral("insert into Courses (Filename, VideoPath, VideoVolume) values "
-                                            "('a.jpg', '%1', 'Local Disk'), ('b.jpg', '', 'Local Disk')")
-                                 .arg(videoPath)))
+            // Courses with a picture, so that Print has one to show.
+            if (!insert.prepare(QStringLiteral("insert into Courses (Filename, VideoPath, VideoVolume, ImagePath) "
+                                               "values ('a.jpg', ?, 'Local Disk', ?), ('b.jpg', '', 'Local Disk', ?)")))
+                qFatal("cannot make the library");
+            const QString picture = m_folder->filePath(QStringLiteral("blank.jpg"));
+            insert.addBindValue(videoPath.isNull() ? QStringLiteral("") : videoPath); // text, never null
+            insert.addBindValue(picture);
+            insert.addBindValue(picture);
+            if (!insert.exec())
                 qFatal("cannot make the library");
         }
         return WindowRegistry::instance().show<CoursesWindow>();
