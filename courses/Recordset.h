@@ -44,14 +44,13 @@ public:
         int valueBytes = 16 << 20;        // any one text or blob, also one the statement makes on its way
     };
 
-    // Asked every few thousand steps of a statement being read, with the rows read so far: whether
-    // to go on. It may run the event loop (to show progress and a Stop); false stops the reading.
+    // Asked every thousand steps of SQLite's work while a statement is read, with the rows read so
+    // far: whether to go on. It may run the event loop (to show progress and a Stop); false stops the reading.
     using ReadingProgress = std::function<bool(qint64 rowsRead)>;
 
     explicit Recordset(QObject* parent = nullptr);
 
     void setCeiling(const Ceiling& ceiling);
-    const Ceiling& ceiling() const { return m_ceiling; }
 
     // Called by open() and requery() with the first row as soon as it is read, before the rest:
     // lets a window start slow work for that row (its picture) while the other rows are read.

@@ -6,7 +6,7 @@ class QSqlDatabase;
 struct sqlite3;
 
 // Watches a statement on a connection for as long as it lives: SQLite asks whether to go on every
-// few thousand steps of its own work (so that a statement that goes on without giving a row can
+// thousand steps of its own work (so that a statement that goes on without giving a row can
 // be stopped too), and no text or blob the statement makes may grow beyond a size. Both are
 // taken off the connection again at the end.
 class StatementWatch
