@@ -2,11 +2,14 @@
 
 #include "app/AppError.h"
 #include "app/ProgramFolder.h"
+#include "courses/SqliteConnection.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
+
+#include <sqlite3.h>
 
 #include <atomic>
 
@@ -151,6 +154,9 @@ void CourseDatabase::open()
     db.setDatabaseName(path);
     if (!db.open())
         throw sqlFailure(db.lastError(), QStringLiteral("The course database %1 could not be opened").arg(path));
+    // Setting a full-text tokenizer hands SQLite a bare pointer to call: no statement may do it.
+    if (sqlite3* connection = sqliteConnection(db))
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_FTS3_TOKENIZER, 0, nullptr);
     try {
         if (isNew)
             createSchema(db, path);

@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseDesignLaunch.h"
 #include "courses/CourseSql.h"
+#include "courses/StatementProgress.h"
 #include "courses/Toolbar.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/ImageEntryWindow.h"
@@ -345,13 +346,17 @@ void CoursesWindow::onLoad()
 
 void CoursesWindow::openRecords()
 {
+    m_openFailure = 0;
     try {
-        adoPrimaryRS.open(shared.CurrentSQL, m_database.database());
+        StatementProgress progress(QStringLiteral("Reading Courses"));
+        adoPrimaryRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
     } catch (const AppError& error) {
-        m_statementRefused = error.number() == Recordset::StatementRefused;
+        m_openFailure = error.number();
+        m_openFailureText = error.description();
         // Windows that hand over a query judge RecordCount themselves; the start-up query
-        // has nobody else to explain why the window is empty.
-        if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL)
+        // has nobody else to explain why the window is empty, unless the user stopped it.
+        if (m_database.isOpen() && shared.CurrentSQL == shared.DefaultCourseSQL
+            && error.number() != Recordset::ReadingStopped)
             showFailure(error);
     }
     // A count too large for 16 bits is stored as full, never left at an earlier query's.
@@ -698,7 +703,8 @@ void CoursesWindow::onDelete()
 void CoursesWindow::onRefresh()
 {
     try {
-        adoPrimaryRS.requery();
+        StatementProgress progress(QStringLiteral("Reading Courses"));
+        adoPrimaryRS.requery(progress.callback());
     } catch (const AppError& error) {
         showFailure(error);
         return;
@@ -724,11 +730,20 @@ bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
         registry.unload(loaded);
     }
     auto* window = registry.load<CoursesWindow>();
-    // A statement typed to change data is not "found nothing": nothing ran.
-    if (window->m_statementRefused) {
+    // A statement typed to change data is not "found nothing": nothing ran. Nor is one stopped
+    // by the user, or one that read too much.
+    switch (window->m_openFailure) {
+    case Recordset::StatementRefused:
         Prompts::message(asker, QStringLiteral("Only statements that read courses run here, so this one was not "
                                                "run. Nothing was changed."));
         return false;
+    case Recordset::ReadingStopped:
+        return false;
+    case Recordset::ReadingTooLarge:
+        Prompts::message(asker, window->m_openFailureText);
+        return false;
+    default:
+        break;
     }
     // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
     if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {

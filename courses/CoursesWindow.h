@@ -158,5 +158,7 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
-    bool m_statementRefused = false; // the query would have changed data, so it did not run
+    // Why the last query gave no record set (0 when it gave one), as a number and in words.
+    long m_openFailure = 0;
+    QString m_openFailureText;
 };

@@ -1,7 +1,8 @@
 #include "courses/ReadingOnly.h"
 
+#include "courses/SqliteConnection.h"
+
 #include <QSqlDatabase>
-#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlResult>
 #include <QVariant>
@@ -30,8 +31,9 @@ int ReadingOnly::allow(void* self, int action, const char* /*first*/, const char
     case SQLITE_RECURSIVE:
         return SQLITE_OK;
     case SQLITE_FUNCTION:
-        // A library loaded from a path would run code that is not SQL.
-        if (qstricmp(second, "load_extension") != 0)
+        // A library loaded from a path would run code that is not SQL; a full-text tokenizer is a
+        // bare pointer in the program's memory, both to read and to set.
+        if (qstricmp(second, "load_extension") != 0 && qstricmp(second, "fts3_tokenizer") != 0)
             return SQLITE_OK;
         break;
     default:
@@ -43,8 +45,7 @@ int ReadingOnly::allow(void* self, int action, const char* /*first*/, const char
 
 ReadingOnly::ReadingOnly(const QSqlDatabase& db)
 {
-    if (db.driver())
-        m_connection = sqliteObject<sqlite3>(db.driver()->handle(), "sqlite3*");
+    m_connection = sqliteConnection(db);
     if (m_connection)
         sqlite3_set_authorizer(m_connection, &ReadingOnly::allow, this);
 }

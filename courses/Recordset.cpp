@@ -2,6 +2,8 @@
 
 #include "courses/ReadingOnly.h"
 #include "courses/SqliteConnection.h"
+#include "courses/StatementText.h"
+#include "courses/StatementWatch.h"
 
 #include <QHash>
 #include <QSqlError>
@@ -9,9 +11,9 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 
-#include <algorithm>
-
 #include <sqlite3.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +119,43 @@ AppError statementRefused()
                                                                 "not run. Nothing was changed."));
 }
 
+AppError tooMuchToRead(const Recordset::Ceiling& ceiling)
+{
+    return AppError(Recordset::ReadingTooLarge,
+                    QStringLiteral("The statement reads more than Kestrova holds at once (%L1 rows, %L2 MB in all, or "
+                                   "%L3 MB in one value), so it was stopped and none of its rows are shown. Narrow it, "
+                                   "for example with WHERE or LIMIT, and run it again.")
+                        .arg(ceiling.rows)
+                        .arg(ceiling.bytes >> 20)
+                        .arg(ceiling.valueBytes >> 20));
+}
+
+// A statement that failed while its rows were read: stopped, grown past the ceiling, or SQLite's own failure.
+AppError readingFailure(const QSqlError& error, const StatementWatch& watch, const Recordset::Ceiling& ceiling)
+{
+    if (watch.stopped())
+        return AppError(Recordset::ReadingStopped,
+                        QStringLiteral("The statement was stopped before all its rows were read, so none are shown."));
+    if (error.nativeErrorCode() == QString::number(SQLITE_TOOBIG))
+        return tooMuchToRead(ceiling);
+    return sqlFailure(error);
+}
+
+// Roughly what a row takes in memory as held here: its values and the texts and blobs they hold.
+qint64 heldBytes(const QVector<QVariant>& values)
+{
+    constexpr qint64 sharedDataHeader = 32;
+    constexpr qint64 rowItself = 64; // bookmark, the two lists of values, flags
+    qint64 bytes = rowItself + sharedDataHeader + values.size() * qint64(sizeof(QVariant));
+    for (const QVariant& value : values) {
+        if (value.typeId() == QMetaType::QString)
+            bytes += sharedDataHeader + static_cast<const QString*>(value.constData())->size() * qint64(sizeof(QChar));
+        else if (value.typeId() == QMetaType::QByteArray)
+            bytes += sharedDataHeader + static_cast<const QByteArray*>(value.constData())->size();
+    }
+    return bytes;
+}
+
 }
 
 Recordset::Recordset(QObject* parent)
@@ -124,14 +163,19 @@ Recordset::Recordset(QObject* parent)
 {
 }
 
-void Recordset::open(const QString& sql, const QSqlDatabase& db)
+void Recordset::setCeiling(const Ceiling& ceiling)
+{
+    m_ceiling = ceiling;
+}
+
+void Recordset::open(const QString& sql, const QSqlDatabase& db, const ReadingProgress& progress)
 {
     if (m_open)
         writeCurrentRow(); // a failed write leaves the set as it was
     close();
     m_sql = sql;
     m_connectionName = db.connectionName();
-    readRows();
+    readRows(progress);
     m_open = true;
     standOnFirst();
     Q_EMIT moveComplete();
@@ -394,12 +438,12 @@ void Recordset::deleteCurrent()
     Q_EMIT moveComplete();
 }
 
-void Recordset::requery()
+void Recordset::requery(const ReadingProgress& progress)
 {
     requireOpen();
     writeCurrentRow();
     try {
-        readRows();
+        readRows(progress);
     } catch (const AppError&) {
         close();
         throw;
@@ -493,7 +537,7 @@ QString Recordset::rowLocator(const QString& table, const Row& row, QVariantList
         .arg(quotedName(table), conditions.join(QStringLiteral(" AND ")));
 }
 
-void Recordset::readRows()
+void Recordset::readRows(const ReadingProgress& progress)
 {
     const QSqlDatabase db = database();
     if (!db.isOpen())
@@ -501,16 +545,24 @@ void Recordset::readRows()
 
     if (m_sql.trimmed().isEmpty())
         throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
+    const QString statement = withoutEmptyTail(db, m_sql);
 
     QSqlRecord record;
     QVector<Row> rows;
+    qint64 bytesHeld = 0;
     {
-        // Whatever the text, it runs only if it reads: it may come straight from the user.
+        // Whatever the text, it runs only if it reads, and only as far as the ceiling: it may
+        // come straight from the user.
         const ReadingOnly readingOnly(db);
+        std::function<bool()> carryOn;
+        if (progress)
+            carryOn = [&] { return progress(rows.size()); };
+        const StatementWatch watch(db, m_ceiling.valueBytes, carryOn);
         QSqlQuery query(db);
         query.setForwardOnly(true);
-        if (!query.prepare(m_sql))
-            throw readingOnly.refusedSomething() ? statementRefused() : sqlFailure(query.lastError());
+        if (!query.prepare(statement))
+            throw readingOnly.refusedSomething() ? statementRefused()
+                                                 : readingFailure(query.lastError(), watch, m_ceiling);
         switch (ReadingOnly::effectOf(query)) {
         case ReadingOnly::Effect::Nothing:
             throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
@@ -520,7 +572,7 @@ void Recordset::readRows()
             break;
         }
         if (!query.exec())
-            throw sqlFailure(query.lastError());
+            throw readingFailure(query.lastError(), watch, m_ceiling);
         record = query.record();
 
         const int columnCount = record.count();
@@ -533,10 +585,13 @@ void Recordset::readRows()
             for (int i = 0; i < columnCount; ++i)
                 row.values << query.value(i);
             row.asRead = row.values;
+            bytesHeld += heldBytes(row.values);
+            if (rows.size() >= m_ceiling.rows || bytesHeld > m_ceiling.bytes)
+                throw tooMuchToRead(m_ceiling);
             rows << std::move(row);
         }
         if (query.lastError().isValid())
-            throw sqlFailure(query.lastError());
+            throw readingFailure(query.lastError(), watch, m_ceiling);
     }
 
     // Reading a table's columns is a PRAGMA of the driver's own: after the typed statement is done.

@@ -32,8 +32,27 @@ public:
 
     // The failure of a statement refused because it would do more than read.
     static constexpr long StatementRefused = 3219;
+    // The failures of a statement whose reading was stopped by its progress, and of one that
+    // would read more than the ceiling allows.
+    static constexpr long ReadingStopped = 3712;
+    static constexpr long ReadingTooLarge = 7;
+
+    // What one statement may read into the set. Beyond it the reading stops and the set stays
+    // closed: a typed statement may go on for ever.
+    struct Ceiling
+    {
+        qint64 rows = 1000000;
+        qint64 bytes = qint64(256) << 20; // the rows as held in memory, all told
+        int valueBytes = 16 << 20;        // any one text or blob, also one the statement makes on its way
+    };
+
+    // Asked every thousand steps of SQLite's work while a statement is read, with the rows read so
+    // far: whether to go on. It may run the event loop (to show progress and a Stop); false stops the reading.
+    using ReadingProgress = std::function<bool(qint64 rowsRead)>;
 
     explicit Recordset(QObject* parent = nullptr);
+
+    void setCeiling(const Ceiling& ceiling);
 
     // Called by open() and requery() with the first row as soon as it is read, before the rest:
     // lets a window start slow work for that row (its picture) while the other rows are read.
@@ -41,7 +60,7 @@ public:
 
     // Runs sql on db and reads its rows; stands on the first row (or at BOF and EOF when empty).
     // A statement that cannot be run, or that returns no rows to show, leaves the set closed.
-    void open(const QString& sql, const QSqlDatabase& db);
+    void open(const QString& sql, const QSqlDatabase& db, const ReadingProgress& progress = {});
     bool isOpen() const;
 
     int recordCount() const;
@@ -87,7 +106,7 @@ public:
     // Removes the current row from the database at once; no row is current until the next move.
     void deleteCurrent();
     // Runs the query again and stands on its first row.
-    void requery();
+    void requery(const ReadingProgress& progress = {});
 
 Q_SIGNALS:
     // After every change of the current row, also by opening, adding and requerying.
@@ -126,7 +145,7 @@ private:
     QVector<int> changedColumns(const Row& row) const;
     QString rowLocator(const QString& table, const Row& row, QVariantList& values) const;
 
-    void readRows();
+    void readRows(const ReadingProgress& progress);
     void close();
     void standOnFirst();
     void standOn(Place place, int index = -1);
@@ -138,6 +157,7 @@ private:
 
     QString m_sql;
     QString m_connectionName;
+    Ceiling m_ceiling;
     bool m_open = false;
     QVector<Column> m_columns;
     QVector<Row> m_rows; // in bookmark order: rows are only ever appended or removed

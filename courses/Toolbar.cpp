@@ -216,5 +216,7 @@ void Toolbar::openHelp()
 void Toolbar::reportFailure(const QString& description)
 {
     m_courses.printOnBackground(description);
+    // The window the command opens covers the background, and a screen reader never reads it.
+    Prompts::message(&m_courses, description);
     m_courses.cmdCancel->click();
 }

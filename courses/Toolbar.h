@@ -27,7 +27,8 @@ private:
     void openDesignFile();
     void openHelp();
     void showPrintWindow();
-    // A failure of any other command: said on the Courses window, and its add or edit abandoned.
+    // A failure of any other command: written on the Courses window and said in a message box, and
+    // the window's add or edit abandoned.
     void reportFailure(const QString& description);
 
     CoursesWindow& m_courses;

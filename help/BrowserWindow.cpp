@@ -101,7 +101,10 @@ void BrowserWindow::buildAddressRow()
     cboAddress->view()->setAccessibleName(QStringLiteral("Visited addresses"));
     // A choice from the list: arrow keys and picks, never the list's own rearranging.
     connect(cboAddress, &QComboBox::activated, this, &BrowserWindow::addressChosen);
-    // Enter is taken before the box sees it, so that it opens the address once.
+    // Enter is taken before the box sees it, so that it opens the address once. A keyboard's keys
+    // reach the box itself, which has the focus and hands them to its typing part directly, past
+    // any filter there; keys sent to the typing part go there first.
+    cboAddress->installEventFilter(this);
     cboAddress->lineEdit()->installEventFilter(this);
 }
 
@@ -193,7 +196,7 @@ void BrowserWindow::resizeEvent(QResizeEvent* event)
 
 bool BrowserWindow::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == cboAddress->lineEdit() && event->type() == QEvent::KeyPress) {
+    if ((watched == cboAddress || watched == cboAddress->lineEdit()) && event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             addressChosen();

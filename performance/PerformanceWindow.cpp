@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
+#include "courses/StatementProgress.h"
 
 #include <QApplication>
 #include <QChildEvent>
@@ -180,10 +181,12 @@ void PerformanceWindow::onLoad()
 {
     try {
         m_database.open();
-        adoDogRS.open(shared.CurrentSQL, m_database.database());
+        StatementProgress progress(QStringLiteral("Reading Results"));
+        adoDogRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
     } catch (const AppError& error) {
         // The window stays open and empty; its commands say what they cannot do.
-        Prompts::message(this, QStringLiteral("These results could not be read: %1").arg(error.description()));
+        if (error.number() != Recordset::ReadingStopped)
+            Prompts::message(this, QStringLiteral("These results could not be read: %1").arg(error.description()));
     }
     m_model.bind();
     showPosition();
@@ -453,7 +456,8 @@ void PerformanceWindow::onRefresh()
     dropUntouchedStartedRow();
     m_model.unbind();
     try {
-        adoDogRS.requery();
+        StatementProgress progress(QStringLiteral("Reading Results"));
+        adoDogRS.requery(progress.callback());
     } catch (const AppError& error) {
         showFailure(error);
     }

@@ -8,20 +8,21 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/ImageErrors.h"
 #include "printing/CoursePrinter.h"
+#include "printing/PictureViewer.h"
 #include "printing/PrintPage.h"
 
 #include <QCheckBox>
-#include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPointer>
 #include <QPrinter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QSignalBlocker>
-#include <QUrl>
+#include <QStyle>
 
 #include <iterator>
 
@@ -246,8 +247,10 @@ void PrintCourseWindow::onPictureViewer()
                                    .arg(QDir::toNativeSeparators(m_imagePath)));
         return;
     }
-    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(m_imagePath)))
-        Prompts::message(this, QStringLiteral("No picture viewer could be started to show %1. Install a picture "
-                                              "viewer, or choose one as the desktop's viewer for pictures.")
-                                   .arg(QDir::toNativeSeparators(m_imagePath)));
+    // The opener's verdict may come after this window has gone.
+    PictureViewer::show(m_imagePath, [window = QPointer<PrintCourseWindow>(this), path = m_imagePath] {
+        Prompts::message(window, QStringLiteral("No picture viewer could be started to show %1. Install a picture "
+                                                "viewer, or choose one as the desktop's viewer for pictures.")
+                                     .arg(QDir::toNativeSeparators(path)));
+    });
 }

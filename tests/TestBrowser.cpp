@@ -11,6 +11,7 @@
 
 #include <QAccessible>
 #include <QAction>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QJsonArray>
@@ -98,10 +99,21 @@ class TestBrowser : public QObject
         QTRY_VERIFY_WITH_TIMEOUT(window->windowTitle() != working, 20000);
     }
 
+    // Types into the address box as a person does: a click gives it the focus, the text there is
+    // selected and typed over, then Enter; every key goes to the control that has the focus, as a
+    // keyboard's keys do.
     static void typeAddress(BrowserWindow* window, const QString& address)
     {
-        window->cboAddress->lineEdit()->setText(address);
-        QTest::keyClick(window->cboAddress->lineEdit(), Qt::Key_Return);
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        QTest::mouseClick(window->cboAddress->lineEdit(), Qt::LeftButton);
+        QWidget* focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        QCOMPARE(focused->window(), window);
+        QTest::keyClick(focused, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(focused, address);
+        QCOMPARE(window->cboAddress->currentText(), address);
+        QTest::keyClick(focused, Qt::Key_Return);
     }
 
     // Types the address, presses Enter and waits for the page.
@@ -211,6 +223,32 @@ private Q_SLOTS:
         QCOMPARE(shown.constLast(), QStringLiteral("Your dogs' results"));
         QCOMPARE(window->windowTitle(), QStringLiteral("Your dogs' results"));
         QCOMPARE(window->visitedAddresses(), QStringList{m_resultsPage});
+    }
+
+    // Enter opens what was typed: an address, or the manual's pages that mention a word.
+    void enterOnTheKeyboardOpensWhatWasTyped_data()
+    {
+        QTest::addColumn<bool>("pageOnShow");
+        QTest::addColumn<QString>("page");  // typed as its address, or
+        QTest::addColumn<QString>("words"); // typed to search the manual
+        QTest::newRow("a page of the manual") << false << "results.html" << "";
+        QTest::newRow("a word") << false << "" << "weaves";
+        QTest::newRow("words, over a page on show") << true << "" << "backup database";
+    }
+    void enterOnTheKeyboardOpensWhatWasTyped()
+    {
+        QFETCH(bool, pageOnShow);
+        QFETCH(QString, page);
+        QFETCH(QString, words);
+        BrowserWindow* window = openBrowser();
+        if (pageOnShow)
+            visit(window, m_coursesPage);
+
+        typeAddress(window, page.isEmpty() ? words : Manual::pageAddress(page));
+        QVERIFY(QApplication::focusWidget() == window->cboAddress
+                || QApplication::focusWidget() == window->cboAddress->lineEdit());
+        waitForPage(window, page.isEmpty() ? Manual::searchAddress(words) : Manual::pageAddress(page));
+        QCOMPARE(window->visitedAddresses().constFirst(), window->brwWebBrowser->url().toString());
     }
 
     void choosingFromTheListOpensThatAddress()

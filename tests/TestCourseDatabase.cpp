@@ -112,6 +112,8 @@ private Q_SLOTS:
     void damagedFileFailsWithoutRepair();
     void readOnlyFileReadsButRefusesWrites();
     void eachInstanceHasItsOwnConnection();
+    void noStatementSetsAFullTextTokenizer_data();
+    void noStatementSetsAFullTextTokenizer();
 };
 
 void TestCourseDatabase::createsSchemaInMissingOrEmptyFile_data()
@@ -316,6 +318,37 @@ void TestCourseDatabase::eachInstanceHasItsOwnConnection()
     QVERIFY(!QSqlDatabase::contains(goneName));
     QCOMPARE(firstColumn(kept.database(), QStringLiteral("SELECT Filename FROM Courses")),
              QStringList{"shared.gif"});
+}
+
+void TestCourseDatabase::noStatementSetsAFullTextTokenizer_data()
+{
+    QTest::addColumn<bool>("newFile");
+    QTest::newRow("a new library") << true;
+    QTest::newRow("an existing library") << false;
+}
+
+// SQLite's full-text tokenizers are bare pointers into the program: a statement that could set
+// one could make it call anything. Debian's SQLite lets statements do so unless told otherwise.
+void TestCourseDatabase::noStatementSetsAFullTextTokenizer()
+{
+    QFETCH(bool, newFile);
+    TempProgramFolder folder;
+    if (!newFile) {
+        CourseDatabase first;
+        first.open();
+    }
+    CourseDatabase database;
+    database.open();
+    QSqlQuery query(database.database());
+    QVERIFY(!query.exec(QStringLiteral("SELECT fts3_tokenizer('kestrova', fts3_tokenizer('simple'))")));
+    QVERIFY2(query.lastError().databaseText().contains(QStringLiteral("fts3tokenize disabled")),
+             qPrintable(query.lastError().text()));
+
+    // Full-text search itself still works, with the tokenizers SQLite brings.
+    exec(database.database(), QStringLiteral("CREATE VIRTUAL TABLE temp.Words USING fts4(Notes, tokenize=porter)"));
+    exec(database.database(), QStringLiteral("INSERT INTO temp.Words (Notes) VALUES ('tight weaves')"));
+    QCOMPARE(firstColumn(database.database(), QStringLiteral("SELECT Notes FROM temp.Words WHERE Notes MATCH 'weave'")),
+             QStringList{"tight weaves"});
 }
 
 QTEST_GUILESS_MAIN(TestCourseDatabase)

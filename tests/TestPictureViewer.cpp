@@ -42,9 +42,9 @@ class TestPictureViewer : public QObject
         return QString::fromUtf8(record.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     }
 
-    PrintCourseWindow* openPrintWindow(const QString& name)
+    PrintCourseWindow* openPrintWindow(const QString& name, const char* format = "png")
     {
-        m_folder->writeFile(name, encoded(blockPicture(), "png"));
+        m_folder->writeFile(name, encoded(blockPicture(), format));
         {
             CourseDatabase database;
             database.open();
@@ -87,8 +87,17 @@ private Q_SLOTS:
         defaults.close();
         qputenv("XDG_CONFIG_HOME", QFile::encodeName(m_desktop.filePath(QStringLiteral("config"))));
         qputenv("XDG_DATA_HOME", QFile::encodeName(m_desktop.filePath(QStringLiteral("data"))));
+        // Nothing else opens pictures here: not the system's programs for them, nor a mail-cap
+        // viewer or a web browser, which the opener tries last.
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(m_desktop.filePath(QStringLiteral("data"))));
+        qputenv("XDG_CONFIG_DIRS", QFile::encodeName(m_desktop.filePath(QStringLiteral("config"))));
+        QFile noMailcap(m_desktop.filePath(QStringLiteral("mailcap")));
+        QVERIFY(noMailcap.open(QIODevice::WriteOnly));
+        noMailcap.close();
+        qputenv("MAILCAPS", QFile::encodeName(noMailcap.fileName()));
+        qputenv("BROWSER", "kestrova-test-no-such-browser");
         for (const char* variable : {"XDG_CURRENT_DESKTOP", "KDE_FULL_SESSION", "GNOME_DESKTOP_SESSION_ID",
-                                     "DESKTOP_SESSION", "BROWSER", "DEFAULT_BROWSER"})
+                                     "DESKTOP_SESSION", "DEFAULT_BROWSER"})
             qunsetenv(variable);
     }
     void init()
@@ -139,6 +148,21 @@ private Q_SLOTS:
         QCOMPARE(viewerArguments(), QStringList{m_folder->filePath(name)});
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(m_folder->readFile(name), stored);
+    }
+
+    // The opener is there, but nothing here shows JPEG pictures: it says "no method available"
+    // and ends with a failure, some time after the click, which is told as when there is no opener.
+    void noViewerForThePicturesTypeSaysSo()
+    {
+        PrintCourseWindow* window = openPrintWindow(QStringLiteral("course.jpg"), "jpg");
+        QTest::mouseClick(window->cmdPictureViewer, Qt::LeftButton);
+        QVERIFY(Prompts::shownMessages().isEmpty()); // the click did not wait for the opener
+
+        QTRY_COMPARE_WITH_TIMEOUT(Prompts::shownMessages().size(), 1, 20000);
+        QVERIFY2(Prompts::shownMessages().constFirst().text.startsWith(QStringLiteral("No picture viewer could be started")),
+                 qPrintable(Prompts::shownMessages().constFirst().text));
+        QVERIFY(Prompts::shownMessages().constFirst().text.contains(m_folder->filePath(QStringLiteral("course.jpg"))));
+        QCOMPARE(viewerArguments(1000), QStringList());
     }
 
     void missingFileSaysSo()

@@ -342,7 +342,10 @@ private Q_SLOTS:
         QVERIFY(window->picture().isNull());
         QCOMPARE(courses->printedLines().size(), 1);
         QVERIFY2(courses->printedLines().constFirst().contains(said), qPrintable(courses->printedLines().constFirst()));
-        QVERIFY(Prompts::shownMessages().isEmpty());
+        // Also in a message box: the print window covers the Courses window's background.
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, courses->printedLines().constFirst());
+        Prompts::clearRecord();
 
         drag(window->Picture1, QStringLiteral("p10,10 m100,100 r100,100"));
         QVERIFY(window->Selection->isHidden());

@@ -146,6 +146,12 @@ private Q_SLOTS:
     void lookingAheadAndJumping();
     void writeRefusedWhileAnotherProgramReadsIsStoredLater_data();
     void writeRefusedWhileAnotherProgramReadsIsStoredLater();
+    void blanksAndCommentsAfterTheStatementAreNoStatement_data();
+    void blanksAndCommentsAfterTheStatementAreNoStatement();
+    void readingStopsAtTheCeiling_data();
+    void readingStopsAtTheCeiling();
+    void progressMayStopAStatement_data();
+    void progressMayStopAStatement();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -262,6 +268,9 @@ void TestRecordset::statementsThatCannotBeOpened_data()
     QTest::newRow("no such table") << "select * from Horses";
     QTest::newRow("empty") << "";
     QTest::newRow("query then delete") << "select * from Courses; delete from Courses";
+    QTest::newRow("query, comment, then delete") << "select * from Courses; -- all of them\ndelete from Courses";
+    QTest::newRow("two queries") << "select * from Courses; select * from DogData";
+    QTest::newRow("query then words") << "select * from Courses; all of them";
     QTest::newRow("comment only") << "-- nothing here";
 }
 
@@ -320,6 +329,9 @@ void TestRecordset::onlyStatementsThatReadRun_data()
     QTest::newRow("pragma query only") << "pragma query_only = 1" << false;
     QTest::newRow("pragma that reads") << "pragma table_info(Courses)" << false;
     QTest::newRow("loading a library") << "select load_extension('%1/library.so')" << false;
+    QTest::newRow("reading a full-text tokenizer") << "select fts3_tokenizer('simple')" << false;
+    QTest::newRow("setting a full-text tokenizer")
+        << "select fts3_tokenizer('porter', x'0100000000000000')" << false;
 }
 
 void TestRecordset::onlyStatementsThatReadRun()
@@ -984,6 +996,141 @@ void TestRecordset::writeRefusedWhileAnotherProgramReadsIsStoredLater()
     }
     QCOMPARE(inFile, stored);
     QCOMPARE(lastJudge, QStringLiteral("later"));
+}
+
+void TestRecordset::blanksAndCommentsAfterTheStatementAreNoStatement_data()
+{
+    QTest::addColumn<QString>("sql");
+    const QString query = QStringLiteral("select Filename from Courses where Filename <> 'Ærø' order by Filename");
+    QTest::newRow("a line comment") << query + "; -- every course";
+    QTest::newRow("a line comment holding a semicolon") << query + "; -- every course; both";
+    QTest::newRow("a line comment, no semicolon") << query + " -- every course";
+    QTest::newRow("a block comment on lines of its own") << query + ";\n/* every\n   course */\n";
+    QTest::newRow("a block comment never closed") << query + "; /* every course";
+    QTest::newRow("more semicolons and blanks") << query + " ; ;\t;\n  ";
+    QTest::newRow("letters beyond ASCII in the comment") << query + "; -- Ærø ✓ 🐕";
+}
+
+// A statement is what SQLite runs; blanks and comments after it are none.
+void TestRecordset::blanksAndCommentsAfterTheStatementAreNoStatement()
+{
+    QFETCH(QString, sql);
+    CourseFile file({"b", "a"});
+    Recordset records;
+    records.open(sql, file.db.database());
+    QCOMPARE(filenamesFromHere(records), (QStringList{"a", "b"}));
+}
+
+void TestRecordset::readingStopsAtTheCeiling_data()
+{
+    QTest::addColumn<qint64>("rows");
+    QTest::addColumn<qint64>("bytes");
+    QTest::addColumn<int>("valueBytes");
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("opens");
+
+    const Recordset::Ceiling standard;
+    const QString endless = QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) ");
+    QTest::newRow("as many rows as allowed") << qint64(3) << standard.bytes << standard.valueBytes << ByFilename << true;
+    QTest::newRow("a row more than allowed") << qint64(2) << standard.bytes << standard.valueBytes << ByFilename << false;
+    QTest::newRow("endless rows") << qint64(1000) << standard.bytes << standard.valueBytes
+                                  << endless + "select x from c" << false;
+    QTest::newRow("values within the bytes allowed")
+        << standard.rows << qint64(4 << 20) << standard.valueBytes << "select randomblob(1000000) from Courses" << true;
+    QTest::newRow("values beyond the bytes allowed")
+        << standard.rows << qint64(2 << 20) << standard.valueBytes << "select randomblob(1000000) from Courses" << false;
+    QTest::newRow("endless rows of large values")
+        << standard.rows << qint64(2 << 20) << standard.valueBytes << endless + "select randomblob(100000) from c" << false;
+    QTest::newRow("a value as large as allowed")
+        << standard.rows << standard.bytes << 100000 << "select randomblob(100000)" << true;
+    QTest::newRow("a value larger than allowed")
+        << standard.rows << standard.bytes << 100000 << "select randomblob(100001)" << false;
+    QTest::newRow("a large value made on the way")
+        << standard.rows << standard.bytes << 100000 << "select length(randomblob(100001))" << false;
+    QTest::newRow("a text grown on the way")
+        << standard.rows << standard.bytes << 100000 << "select length(hex(zeroblob(50001)))" << false;
+}
+
+void TestRecordset::readingStopsAtTheCeiling()
+{
+    QFETCH(qint64, rows);
+    QFETCH(qint64, bytes);
+    QFETCH(int, valueBytes);
+    QFETCH(QString, sql);
+    QFETCH(bool, opens);
+    CourseFile file({"a", "b", "c"});
+    const QSqlDatabase db = file.db.database();
+    Recordset records;
+    records.setCeiling({rows, bytes, valueBytes});
+    try {
+        records.open(sql, db);
+        QVERIFY2(opens, "the statement was read whole");
+        QVERIFY(records.recordCount() > 0);
+    } catch (const AppError& error) {
+        QVERIFY2(!opens, qPrintable(error.description()));
+        QCOMPARE(error.number(), Recordset::ReadingTooLarge);
+        QVERIFY2(error.description().contains(QStringLiteral("more than Kestrova holds at once")),
+                 qPrintable(error.description()));
+        QVERIFY(!records.isOpen());
+    }
+
+    // The ceiling was the record set's alone: the connection reads larger values afterwards, and writes.
+    Recordset standard;
+    standard.open(QStringLiteral("select randomblob(100001) as Blob"), db);
+    QCOMPARE(standard.field(QStringLiteral("Blob")).toByteArray().size(), 100001);
+    records.setCeiling(Recordset::Ceiling());
+    records.open(ByFilename, db);
+    records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
+    records.updateBatch();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
+}
+
+void TestRecordset::progressMayStopAStatement_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<bool>("givesRows");
+    const QString endless = QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) ");
+    QTest::newRow("endless rows") << endless + "select x from c" << true;
+    // Never a row: only a question asked inside SQLite's own work can stop it.
+    QTest::newRow("counting endless rows") << endless + "select count(*) from c" << false;
+}
+
+void TestRecordset::progressMayStopAStatement()
+{
+    QFETCH(QString, sql);
+    QFETCH(bool, givesRows);
+    CourseFile file({"a"});
+    const QSqlDatabase db = file.db.database();
+    Recordset records;
+    QVector<qint64> asked;
+    constexpr int answeredYes = 50;
+    try {
+        records.open(sql, db, [&](qint64 rowsRead) {
+            asked << rowsRead;
+            return asked.size() <= answeredYes;
+        });
+        QFAIL("the statement ended by itself");
+    } catch (const AppError& error) {
+        QCOMPARE(error.number(), Recordset::ReadingStopped);
+    }
+    QVERIFY(!records.isOpen());
+    QCOMPARE(asked.size(), answeredYes + 1); // stopped at the first no
+    QVERIFY(std::is_sorted(asked.cbegin(), asked.cend()));
+    QCOMPARE(asked.constLast() > 0, givesRows);
+
+    // The question was asked for that reading only: the next runs to its end, and writes work.
+    asked.clear();
+    records.open(ByFilename, db);
+    Recordset endless;
+    endless.setCeiling({1000, Recordset::Ceiling().bytes, Recordset::Ceiling().valueBytes});
+    VERIFY_APP_ERROR(endless.open(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) "
+                                                 "select x from c"),
+                                  db),
+                     Recordset::ReadingTooLarge);
+    QVERIFY(asked.isEmpty());
+    records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
+    records.updateBatch();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

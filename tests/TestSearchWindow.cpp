@@ -12,15 +12,19 @@
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -88,6 +92,96 @@ QString longKeyword()
     return QString(10000, QLatin1Char('w'));
 }
 
+const QString endlessRows = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
+
+// The most memory this process has held since the last call (its peak resident size), in bytes.
+qint64 peakResidentSinceLastAsked()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+        }
+    }
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5"); // starts the peak again from what is held now
+    return peak;
+}
+
+// Watches the screen while a statement is read, as the person who typed it would: notes the
+// progress window once it is up, whether the search window is still painted meanwhile, and
+// presses Stop there when told to. It looks only when the program lets events through.
+class ReadingWatch : public QObject
+{
+public:
+    ReadingWatch(QWidget* searchWindow, bool pressStop)
+        : m_search(searchWindow), m_pressStop(pressStop)
+    {
+        m_search->installEventFilter(this);
+        connect(&m_look, &QTimer::timeout, this, &ReadingWatch::look);
+        m_look.start(20);
+    }
+
+    // Called once the statement is over: looks no more.
+    void finish() { m_look.stop(); }
+
+    QString progressTitle;
+    QString progressText;
+    int paintsWhileReading = 0;
+    bool stopPressed = false;
+    int looksAfterStop = 0;
+    QElapsedTimer sinceStop;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_search && event->type() == QEvent::Paint && progressWindow())
+            ++paintsWhileReading;
+        return false;
+    }
+
+private:
+    static QProgressDialog* progressWindow()
+    {
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (auto* window = qobject_cast<QProgressDialog*>(top); window && window->isVisible())
+                return window;
+        }
+        return nullptr;
+    }
+
+    void look()
+    {
+        if (stopPressed) {
+            ++looksAfterStop;
+            return;
+        }
+        QProgressDialog* window = progressWindow();
+        if (!window)
+            return;
+        progressTitle = window->windowTitle();
+        if (auto* text = window->findChild<QLabel*>())
+            progressText = text->text();
+        m_search->update(); // a paint the reading has to let through
+        if (!m_pressStop || paintsWhileReading == 0)
+            return;
+        for (QPushButton* button : window->findChildren<QPushButton*>()) {
+            if (button->text() == QLatin1String("Stop") && button->isVisible()) {
+                sinceStop.start();
+                stopPressed = true;
+                QTest::mouseClick(button, Qt::LeftButton);
+            }
+        }
+    }
+
+    QWidget* m_search;
+    bool m_pressStop;
+    QTimer m_look;
+};
+
 }
 
 class TestSearchWindow : public QObject
@@ -118,6 +212,44 @@ class TestSearchWindow : public QObject
             insert.addBindValue(QString::fromUtf8(result.filename));
             QVERIFY(insert.exec());
         }
+    }
+
+    // Courses enough for a join of the table with itself to go on for a long time.
+    static void addCourses(int count)
+    {
+        CourseDatabase database;
+        database.open();
+        QVERIFY(database.database().transaction());
+        QSqlQuery insert(database.database());
+        QVERIFY(insert.prepare(QStringLiteral("insert into Courses (Filename, Notes) values (?, ?)")));
+        for (int i = 0; i < count; ++i) {
+            insert.addBindValue(QStringLiteral("z_%1.jpg").arg(i, 3, 10, QLatin1Char('0')));
+            insert.addBindValue(QStringLiteral("a course among many"));
+            QVERIFY(insert.exec());
+        }
+        QVERIFY(database.database().commit());
+    }
+
+    // Types the statement into the SQL box, shown by its button, and runs it.
+    static void runTyped(SearchWindow* search, const QString& statement)
+    {
+        if (search->txtQuery->isHidden())
+            click(search->cmdSQL);
+        search->txtQuery->setPlainText(statement);
+        click(search->cmdSQL);
+    }
+
+    // What a person does next, after a typed statement went wrong: a field search, which finds.
+    static void aFieldSearchStillFinds(SearchWindow* search)
+    {
+        Prompts::clearRecord();
+        search->lstSelect1->setCurrentRow(0); // Sanction
+        search->txtSelect1->setText(QStringLiteral("AKC"));
+        search->lstSelect2->setCurrentRow(0);
+        search->txtSelect2->setText(QStringLiteral("AKC"));
+        click(search->cmdSearch1);
+        QCOMPARE(shownCourses(), QStringList({"a_jumpers.jpg", "c_gamblers.jpg"}));
+        QVERIFY(messages().isEmpty());
     }
 
     SearchWindow* openSearch() { return registry().show<SearchWindow>(); }
@@ -644,6 +776,96 @@ private Q_SLOTS:
         search->close();
         QCOMPARE(shownCourses(), QStringList());
         QCOMPARE(shared.CurrentSQL, shared.DefaultCourseSQL);
+    }
+
+    // Statements that would read for ever: after a second a progress window comes up, the
+    // search window is still painted, and Stop there ends the reading at the next look.
+    void typedStatementThatGoesOnIsStopped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        // Rows that come slowly enough never to reach the ceiling before Stop, however fast the
+        // machine; the same statements as they are typed reach it and are read below.
+        QTest::newRow("endless rows") << endlessRows + "SELECT x FROM c WHERE x % 1000 = 0";
+        QTest::newRow("counting endless rows") << endlessRows + "SELECT count(*) FROM c";
+        QTest::newRow("counting a five-fold join") << "SELECT count(*) FROM Courses a, Courses b, Courses c, Courses d, Courses e";
+    }
+    void typedStatementThatGoesOnIsStopped()
+    {
+        QFETCH(QString, typed);
+        addCourses(40); // 45 courses: 184 million rows joined
+        SearchWindow* search = openSearch();
+        click(search->cmdSQL);
+        peakResidentSinceLastAsked();
+        const qint64 heldBefore = peakResidentSinceLastAsked();
+
+        ReadingWatch watch(search, true);
+        runTyped(search, typed);
+        watch.finish();
+        const qint64 stopTook = watch.sinceStop.elapsed();
+        const qint64 peak = peakResidentSinceLastAsked();
+
+        QCOMPARE(watch.progressTitle, QStringLiteral("Reading Courses"));
+        QVERIFY2(watch.progressText.contains(QStringLiteral("so far")), qPrintable(watch.progressText));
+        QVERIFY(watch.paintsWhileReading > 0);
+        QVERIFY(watch.stopPressed);
+        // Stopped at the first look after Stop: the windows were not run again meanwhile.
+        QCOMPARE(watch.looksAfterStop, 0);
+        qInfo("Stop to the end of the reading: %lld ms; memory held at most %lld MB more than before", stopTook,
+              (peak - heldBefore) >> 20);
+        QVERIFY(peak - heldBefore < Recordset::Ceiling().bytes);
+
+        // The user stopped it: no message, no courses, the statement kept for another try.
+        QVERIFY(messages().isEmpty());
+        QCOMPARE(shownCourses(), QStringList{"hidden"});
+        QCOMPARE(search->txtQuery->toPlainText(), typed);
+        aFieldSearchStillFinds(search);
+    }
+
+    // Statements that would hold more than the program can: stopped at the ceiling, with a message
+    // that says so; memory stays under the ceiling.
+    void typedStatementReadingTooMuchIsStoppedAtTheCeiling_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("one value of 500 MB") << "SELECT randomblob(500000000)";
+        QTest::newRow("endless rows of 500 MB values") << endlessRows + "SELECT randomblob(500000000) FROM c";
+        QTest::newRow("endless rows of 1 MB values") << endlessRows + "SELECT x, randomblob(1000000) FROM c";
+        QTest::newRow("endless rows") << endlessRows + "SELECT x FROM c";
+        QTest::newRow("a four-fold join") << "SELECT * FROM Courses a, Courses b, Courses c, Courses d";
+    }
+    void typedStatementReadingTooMuchIsStoppedAtTheCeiling()
+    {
+        QFETCH(QString, typed);
+        addCourses(40); // 45 courses: 4 million rows of 100 columns
+        SearchWindow* search = openSearch();
+        click(search->cmdSQL);
+        peakResidentSinceLastAsked();
+        const qint64 heldBefore = peakResidentSinceLastAsked();
+
+        ReadingWatch watch(search, false);
+        runTyped(search, typed);
+        watch.finish();
+        const qint64 peak = peakResidentSinceLastAsked();
+
+        QCOMPARE(messages().size(), 1);
+        QVERIFY2(messages().constFirst().contains(QStringLiteral("more than Kestrova holds at once")),
+                 qPrintable(messages().constFirst()));
+        QCOMPARE(shownCourses(), QStringList{"hidden"});
+        qInfo("memory held at most %lld MB more than before", (peak - heldBefore) >> 20);
+#ifndef __SANITIZE_ADDRESS__
+        // What the set holds is under the ceiling; SQLite and the program itself take a little more.
+        // (AddressSanitizer keeps freed memory aside for a while, so its figure says nothing here.)
+        QVERIFY(peak - heldBefore < Recordset::Ceiling().bytes + (64 << 20));
+#endif
+        aFieldSearchStillFinds(search);
+    }
+
+    // A comment after the statement is no second statement.
+    void typedStatementWithACommentAfterItRuns()
+    {
+        SearchWindow* search = openSearch();
+        runTyped(search, QStringLiteral("select * from Courses where Sanction = 'AKC' order by Filename; -- the AKC ones"));
+        QCOMPARE(shownCourses(), QStringList({"a_jumpers.jpg", "c_gamblers.jpg"}));
+        QVERIFY(messages().isEmpty());
     }
 
     void closingBringsBackTheCoursesWindowAsTheLastSearchLeftIt()

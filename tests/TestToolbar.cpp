@@ -28,9 +28,15 @@ class TestToolbar : public QObject
             CourseDatabase database;
             database.open();
             QSqlQuery insert(database.database());
-            if (!insert.exec(QStringLiteral("insert into Courses (Filename, VideoPath, VideoVolume) values "
-                                            "('a.jpg', '%1', 'Local Disk'), ('b.jpg', '', 'Local Disk')")
-                                 .arg(videoPath)))
+            // Courses with a picture, so that Print has one to show.
+            if (!insert.prepare(QStringLiteral("insert into Courses (Filename, VideoPath, VideoVolume, ImagePath) "
+                                               "values ('a.jpg', ?, 'Local Disk', ?), ('b.jpg', '', 'Local Disk', ?)")))
+                qFatal("cannot make the library");
+            const QString picture = m_folder->filePath(QStringLiteral("blank.jpg"));
+            insert.addBindValue(videoPath.isNull() ? QStringLiteral("") : videoPath); // text, never null
+            insert.addBindValue(picture);
+            insert.addBindValue(picture);
+            if (!insert.exec())
                 qFatal("cannot make the library");
         }
         return WindowRegistry::instance().show<CoursesWindow>();
@@ -162,7 +168,9 @@ private Q_SLOTS:
     }
 
     // The print window's load fails on a course without a picture: the failure is written on the
-    // Courses window, whose Cancel runs, and the window is shown all the same.
+    // Courses window and said in a message box (the print window covers the background, and a
+    // screen reader reads only the box), the Courses window's Cancel runs, and the print window is
+    // shown all the same.
     void printReportsAPictureItCannotLoad()
     {
         CoursesWindow* window = openWindow();
@@ -170,10 +178,12 @@ private Q_SLOTS:
         QVERIFY(window->AddFlag);
         click(window, QStringLiteral("Print"));
 
-        QCOMPARE(window->printedLines(), QStringList{QStringLiteral("The course on show has no picture to print.")});
+        const QString said = QStringLiteral("The course on show has no picture to print.");
+        QCOMPARE(window->printedLines(), QStringList{said});
+        QCOMPARE(Prompts::shownMessages().size(), 1);
+        QCOMPARE(Prompts::shownMessages().constFirst().text, said);
         QVERIFY(!window->AddFlag);
         QCOMPARE(window->adoPrimaryRS.recordCount(), 2);
-        QVERIFY(Prompts::shownMessages().isEmpty());
         auto* print = WindowRegistry::instance().find<PrintCourseWindow>();
         QVERIFY(print && print->isVisible());
         QVERIFY(print->picture().isNull());

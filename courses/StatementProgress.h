@@ -1,0 +1,39 @@
+#pragma once
+
+#include "courses/Recordset.h"
+
+#include <QElapsedTimer>
+#include <QString>
+
+#include <chrono>
+#include <memory>
+
+class QProgressDialog;
+
+// Keeps Kestrova answering while a record set reads a statement's rows. After a second a progress
+// window comes up with the rows read so far and Stop; from then on the windows are painted while
+// the rows are read. The window is modal, so nothing else can be started meanwhile; it goes when
+// this goes. One for each reading.
+class StatementProgress
+{
+public:
+    // title: what the window is called, for what is being read ("Reading Courses").
+    explicit StatementProgress(QString title);
+    ~StatementProgress();
+    StatementProgress(const StatementProgress&) = delete;
+    StatementProgress& operator=(const StatementProgress&) = delete;
+
+    // For Recordset::open and requery; valid for as long as this lives.
+    Recordset::ReadingProgress callback();
+
+    // How long a reading goes on before the progress window shows.
+    static constexpr std::chrono::milliseconds delay{1000};
+
+private:
+    bool carryOn(qint64 rowsRead);
+
+    QString m_title;
+    QElapsedTimer m_clock;
+    qint64 m_lastPainted = 0;
+    std::unique_ptr<QProgressDialog> m_window;
+};
