@@ -2,6 +2,7 @@
 
 #include "app/AppError.h"
 #include "app/ProgramFolder.h"
+#include "dogs/SchemaUpgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -156,6 +157,7 @@ void CourseDatabase::open()
             createSchema(db, path);
         else
             checkSchema(db, path);
+        SchemaUpgrade::upgradeOnOpen(db, path);
     } catch (const AppError&) {
         db.close();
         throw;
