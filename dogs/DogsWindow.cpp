@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -58,13 +59,13 @@ DogsWindow::DogsWindow()
     lblNotice = new QLabel(this);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->setWordWrap(true);
-    lblNotice->hide();
 
     auto* dogsLabel = new QLabel(QStringLiteral("&Dogs:"), this);
     lstDogs = new QListWidget(this);
     lstDogs->setObjectName(QStringLiteral("lstDogs"));
     lstDogs->setSelectionMode(QAbstractItemView::ExtendedSelection);
     dogsLabel->setBuddy(lstDogs);
+    lstDogs->setAccessibleName(QStringLiteral("Dogs"));
 
     txtName = new QLineEdit(this);
     txtName->setObjectName(QStringLiteral("txtName"));
@@ -73,9 +74,11 @@ DogsWindow::DogsWindow()
     cboHeightClass = new QComboBox(this);
     cboHeightClass->setObjectName(QStringLiteral("cboHeightClass"));
     fillClasses(cboHeightClass, HeightClasses::caption(HeightClass::Unknown));
+    cboHeightClass->view()->setAccessibleName(QStringLiteral("Height classes"));
     cboChangedTo = new QComboBox(this);
     cboChangedTo->setObjectName(QStringLiteral("cboChangedTo"));
     fillClasses(cboChangedTo, QStringLiteral("No change"));
+    cboChangedTo->view()->setAccessibleName(QStringLiteral("Height classes to change to"));
     txtChangedOn = new QLineEdit(this);
     txtChangedOn->setObjectName(QStringLiteral("txtChangedOn"));
     txtChangedOn->setPlaceholderText(QStringLiteral("for example 2024-04-01"));
@@ -151,8 +154,16 @@ void DogsWindow::onLoad()
         m_writable = false;
     }
     setWritable(m_writable);
-    lblNotice->setText(notices.join(QLatin1Char('\n')));
-    lblNotice->setVisible(!notices.isEmpty());
+    showNotices(notices);
+}
+
+void DogsWindow::showNotices(const QStringList& notices)
+{
+    // Never an empty label: a screen reader would find a nameless line.
+    QStringList said = notices;
+    said << (m_dogs.size() == 1 ? QStringLiteral("The register holds 1 dog.")
+                                : QStringLiteral("The register holds %1 dogs.").arg(m_dogs.size()));
+    lblNotice->setText(said.join(QLatin1Char('\n')));
 }
 
 void DogsWindow::setWritable(bool writable)
@@ -267,6 +278,7 @@ void DogsWindow::onSave()
             m_register->update(dog);
         }
         showDogs(dog.id);
+        showNotices({});
     } catch (const AppError& error) {
         Prompts::message(this, error.description(), title);
     }
@@ -290,6 +302,7 @@ void DogsWindow::onDelete()
     try {
         m_register->remove(selected.first()->data(Qt::UserRole).toLongLong());
         showDogs(0);
+        showNotices({});
     } catch (const AppError& error) {
         Prompts::message(this, error.description(), title);
     }

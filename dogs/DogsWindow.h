@@ -23,7 +23,7 @@ class DogsWindow : public FormWindow
 public:
     DogsWindow();
 
-    QLabel* lblNotice = nullptr;
+    QLabel* lblNotice = nullptr; // what opening found, and how many dogs the register holds
     QListWidget* lstDogs = nullptr;
     QLineEdit* txtName = nullptr;
     QLineEdit* txtCallName = nullptr;
@@ -54,6 +54,7 @@ private:
     // Reads the form into a dog; false, with a message, when a date cannot be read.
     bool readForm(Dog& dog);
     void setWritable(bool writable);
+    void showNotices(const QStringList& notices);
 
     std::unique_ptr<CourseDatabase> m_library;
     std::unique_ptr<DogRegister> m_register;

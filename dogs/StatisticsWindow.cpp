@@ -23,6 +23,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListView>
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
@@ -62,12 +63,14 @@ void fill(QTableWidget* table, const StatisticsTables::Rows& rows)
     table->resizeColumnsToContents();
 }
 
-QComboBox* filterBox(QWidget* parent, const char* name)
+QComboBox* filterBox(QWidget* parent, const char* name, const QString& heard)
 {
     auto* box = new QComboBox(parent);
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->lineEdit()->setAccessibleName(heard);
+    box->view()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
     return box;
 }
 
@@ -104,10 +107,6 @@ StatisticsWindow::StatisticsWindow()
     lblNotice = new QLabel(this);
     lblNotice->setObjectName(QStringLiteral("lblNotice"));
     lblNotice->setWordWrap(true);
-    lblNotice->hide();
-    lblLeftOut = new QLabel(this);
-    lblLeftOut->setObjectName(QStringLiteral("lblLeftOut"));
-    lblLeftOut->setWordWrap(true);
 
     tabFigures = new QTabWidget(this);
     tabFigures->setObjectName(QStringLiteral("tabFigures"));
@@ -134,7 +133,6 @@ StatisticsWindow::StatisticsWindow()
     layout->addWidget(lblDogs);
     layout->addWidget(buildFilters());
     layout->addWidget(lblNotice);
-    layout->addWidget(lblLeftOut);
     layout->addWidget(tabFigures, 1);
     layout->addLayout(buttons);
 
@@ -152,10 +150,10 @@ QWidget* StatisticsWindow::buildFilters()
     txtFrom->setObjectName(QStringLiteral("txtFrom"));
     txtTo = new QLineEdit(filters);
     txtTo->setObjectName(QStringLiteral("txtTo"));
-    cboSanction = filterBox(filters, "cboSanction");
-    cboLevel = filterBox(filters, "cboLevel");
-    cboEvent = filterBox(filters, "cboEvent");
-    cboJudge = filterBox(filters, "cboJudge");
+    cboSanction = filterBox(filters, "cboSanction", QStringLiteral("Sanction"));
+    cboLevel = filterBox(filters, "cboLevel", QStringLiteral("Level"));
+    cboEvent = filterBox(filters, "cboEvent", QStringLiteral("Event"));
+    cboJudge = filterBox(filters, "cboJudge", QStringLiteral("Judge"));
     auto* left = new QFormLayout;
     left->addRow(QStringLiteral("&From:"), txtFrom);
     left->addRow(QStringLiteral("&To:"), txtTo);
@@ -219,8 +217,7 @@ void StatisticsWindow::onLoad()
         m_library->open();
         fillFilterChoices();
     } catch (const AppError& error) {
-        lblNotice->setText(error.description());
-        lblNotice->show();
+        m_problem = error.description();
     }
     redraw();
 }
@@ -273,12 +270,11 @@ void StatisticsWindow::showDogs(const QList<Dog>& dogs)
     };
     try {
         m_read = readRuns(m_library->database(), dogs, keepGoing);
-        lblNotice->hide();
+        m_problem.clear();
     } catch (const AppError& error) {
         m_read = RunsOfDogs{};
-        lblNotice->setText(error.number() == Stopped ? QStringLiteral("Reading the results was stopped; nothing is shown.")
-                                                     : error.description());
-        lblNotice->show();
+        m_problem = error.number() == Stopped ? QStringLiteral("Reading the results was stopped; nothing is shown.")
+                                              : error.description();
     }
     redraw();
 }
@@ -286,6 +282,9 @@ void StatisticsWindow::showDogs(const QList<Dog>& dogs)
 void StatisticsWindow::redraw()
 {
     Filter filter;
+    QStringList notices;
+    if (!m_problem.isEmpty())
+        notices << m_problem;
     QStringList unreadable;
     for (auto [box, day] : {std::pair{txtFrom, &filter.from}, std::pair{txtTo, &filter.to}}) {
         const FreeText::Reading<QDate> date = FreeText::courseDate(box->text());
@@ -293,12 +292,10 @@ void StatisticsWindow::redraw()
             unreadable << box->text();
         *day = date.value;
     }
-    if (!unreadable.isEmpty()) {
-        lblNotice->setText(QStringLiteral("The date \"%1\" cannot be read, so it does not filter. Write it as 2024-03-14, "
-                                          "3/14/2024 or 14.03.2024.")
-                               .arg(unreadable.first()));
-        lblNotice->show();
-    }
+    for (const QString& date : unreadable)
+        notices << QStringLiteral("The date \"%1\" cannot be read, so it does not filter. Write it as 2024-03-14, "
+                                  "3/14/2024 or 14.03.2024.")
+                       .arg(date);
     filter.sanction = cboSanction->currentText();
     filter.level = cboLevel->currentText();
     filter.event = cboEvent->currentText();
@@ -315,10 +312,10 @@ void StatisticsWindow::redraw()
         if (const int runs = m_statistics.leftOutOf(figure))
             counts << QStringLiteral("%1: %2").arg(figureName(figure), runs == 1 ? QStringLiteral("1 run")
                                                                                    : QStringLiteral("%1 runs").arg(runs));
-    lblLeftOut->setText(counts.isEmpty()
-                            ? QStringLiteral("Every run shown could be read in full.")
-                            : QStringLiteral("Left out because a value cannot be read (listed under Left out): ")
-                                  + counts.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    notices << (counts.isEmpty() ? QStringLiteral("Every run shown could be read in full.")
+                                 : QStringLiteral("Left out because a value cannot be read (listed under Left out): ")
+                                       + counts.join(QStringLiteral("; ")) + QLatin1Char('.'));
+    lblNotice->setText(notices.join(QLatin1Char('\n')));
     drawCharts();
 }
 

@@ -39,8 +39,8 @@ public:
     QComboBox* cboLevel = nullptr;
     QComboBox* cboEvent = nullptr;
     QComboBox* cboJudge = nullptr;
+    // What could not be done or read, and how many runs each figure leaves out.
     QLabel* lblNotice = nullptr;
-    QLabel* lblLeftOut = nullptr;
     QTabWidget* tabFigures = nullptr;
     QTableWidget* tblLevels = nullptr;
     QTableWidget* tblMonths = nullptr;
@@ -79,4 +79,5 @@ private:
     DogStatistics::RunsOfDogs m_read;
     DogStatistics::Statistics m_statistics;
     StatisticsCharts m_charts;
+    QString m_problem; // why the library or the runs could not be read
 };

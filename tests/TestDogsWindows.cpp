@@ -204,8 +204,8 @@ private Q_SLOTS:
         QTest::mouseClick(dogs->cmdClose, Qt::LeftButton);
         dogs = openDogsFromUtilities();
         QVERIFY(namesIn(dogs->lstDogs).contains(QStringLiteral("Rex")));
-        QVERIFY(dogs->lblNotice->isVisible());
-        QCOMPARE(dogs->lblNotice->text(), QStringLiteral("1 dog of the results was added to the register."));
+        QCOMPARE(dogs->lblNotice->text(), QStringLiteral("1 dog of the results was added to the register.\n"
+                                                         "The register holds 5 dogs."));
     }
 
     void deletingIsAskedFirst()
@@ -231,7 +231,6 @@ private Q_SLOTS:
                                   "PRAGMA user_version = 3;\n");
         const QByteArray before = m_folder->readFile(QStringLiteral("Courses1.mdb"));
         DogsWindow* dogs = openDogsFromUtilities();
-        QVERIFY(dogs->lblNotice->isVisible());
         QVERIFY(dogs->lblNotice->text().contains(QStringLiteral("made by a later Kestrova")));
         QCOMPARE(namesIn(dogs->lstDogs), QStringList{"Rex"}); // read, but not filled from the results
         QVERIFY(!dogs->cmdAdd->isEnabled());
@@ -252,7 +251,7 @@ private Q_SLOTS:
         QCOMPARE(tableRow(statistics->tblLevels, {"Rex", "Novice", "Standard"}),
                  (QStringList{"Rex", "Novice", "Standard", "3", "1", "0", "1", "50.0", "1", "0", "0", "1", "10", "2.85",
                               "3.00", "7.25"}));
-        QVERIFY(statistics->lblLeftOut->text().contains(QStringLiteral("Yards per second: 4 runs")));
+        QVERIFY(statistics->lblNotice->text().contains(QStringLiteral("Yards per second: 4 runs")));
         QCOMPARE(statistics->tblLeftOut->rowCount(), 7);
 
         // Speeds over time, each run and the mean of the last runs.
