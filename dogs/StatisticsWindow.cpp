@@ -69,6 +69,7 @@ QComboBox* filterBox(QWidget* parent, const char* name, const QString& heard)
     box->setObjectName(QString::fromLatin1(name));
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
+    box->setMinimumContentsLength(14);
     box->lineEdit()->setAccessibleName(heard);
     box->view()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
     return box;
@@ -165,9 +166,9 @@ QWidget* StatisticsWindow::buildFilters()
     right->addRow(QStringLiteral("&Judge:"), cboJudge);
     auto* row = new QHBoxLayout(filters);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addLayout(left);
-    row->addLayout(middle);
-    row->addLayout(right);
+    row->addLayout(left, 1);
+    row->addLayout(middle, 1);
+    row->addLayout(right, 1);
 
     for (QLineEdit* date : {txtFrom, txtTo}) {
         date->setPlaceholderText(QStringLiteral("any day"));
