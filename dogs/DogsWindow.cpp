@@ -19,6 +19,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const QString title = QStringLiteral("Dogs");
@@ -218,6 +220,23 @@ void DogsWindow::selectDog(const QString& name)
             return;
         }
     }
+}
+
+void DogsWindow::showDog(const QString& name)
+{
+    const QString key = DogNames::keyOf(name);
+    const bool known = std::any_of(m_dogs.cbegin(), m_dogs.cend(),
+                                   [&key](const Dog& dog) { return DogNames::keyOf(dog.name) == key; });
+    if (!known && m_writable) {
+        try {
+            m_register->addDogsOfResults();
+            showDogs(0);
+            showNotices({});
+        } catch (const AppError& error) {
+            Prompts::message(this, error.description(), title);
+        }
+    }
+    selectDog(name);
 }
 
 bool DogsWindow::readForm(Dog& dog)

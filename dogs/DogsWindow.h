@@ -38,8 +38,10 @@ public:
     QPushButton* cmdStatistics = nullptr;
     QPushButton* cmdClose = nullptr;
 
-    // Selects the dog of that name (as the results spell it, in any case), adding it if need be.
+    // Selects the dog of that name (as the results spell it, in any case).
     void selectDog(const QString& name);
+    // The same for a dog of the results, which the register takes in first if it lacks it.
+    void showDog(const QString& name);
 
 protected:
     void onLoad() override;

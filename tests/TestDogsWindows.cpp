@@ -12,6 +12,7 @@
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
+#include <QAction>
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
@@ -26,6 +27,7 @@
 #include <QStackedBarSeries>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QtTest>
 
@@ -367,6 +369,34 @@ private Q_SLOTS:
         QVERIFY(courses->isVisible());
         QCOMPARE(courses->adoPrimaryRS.recordCount(), 1);
         QCOMPARE(courses->adoPrimaryRS.field(QStringLiteral("Filename")).toString(), QStringLiteral("n2.jpg"));
+    }
+
+    // From a result in the results window to its dog in the register, through the grid's menu.
+    void resultLeadsToItsDog()
+    {
+        shared.CurrentSQL = QStringLiteral("select Dog_name,Filename,Notes,Placement,Points,Time, Qualify from DogData "
+                                           "Order by Dog_name");
+        auto* results = WindowRegistry::instance().show<PerformanceDisplayWindow>();
+        QVERIFY(results->adoDogRS.recordCount() > 0);
+        QTableView* grid = results->grdDataGrid;
+        int rexRow = -1;
+        for (int row = 0; row < grid->model()->rowCount(); ++row)
+            if (grid->model()->index(row, 0).data().toString() == QLatin1String(" rex"))
+                rexRow = row;
+        QVERIFY(rexRow >= 0);
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {},
+                          grid->visualRect(grid->model()->index(rexRow, 1)).center());
+        QCOMPARE(grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+        auto* dogRecord = grid->findChild<QAction*>(QStringLiteral("actDogRecord"));
+        QVERIFY(dogRecord);
+        QVERIFY(grid->actions().contains(dogRecord));
+        QCOMPARE(dogRecord->text(), QStringLiteral("Dog's Record"));
+        dogRecord->trigger(); // as the menu's item does when chosen
+
+        auto* dogs = WindowRegistry::instance().find<DogsWindow>();
+        QVERIFY(dogs);
+        QVERIFY(dogs->isVisible());
+        QCOMPARE(dogs->txtName->text(), QStringLiteral("Rex"));
     }
 
     void leftOutRunOpensWhereItIsMended()
