@@ -6,12 +6,15 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlDriver>
 #include <QVariant>
 
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <string>
+#include <unordered_set>
 
 namespace DogStatistics {
 
@@ -20,32 +23,78 @@ namespace {
 using FreeText::Outcome;
 using FreeText::State;
 
-// The dog key of a name, for SQL: the same folding as DogNames::keyOf.
-void dogKeyFunction(sqlite3_context* context, int, sqlite3_value** values)
+// Whether a result's dog is one of the dogs asked for, for SQL. Most names are plain ASCII and
+// are matched without leaving UTF-8; others go through the same folding as DogNames::keyOf.
+struct DogsAskedFor
 {
-    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto* text = static_cast<const char16_t*>(sqlite3_value_text16(values[0]));
-    const int bytes = sqlite3_value_bytes16(values[0]);
-    const QString key = DogNames::keyOf(QString::fromUtf16(text, bytes / 2));
-    sqlite3_result_text16(context, key.utf16(), int(key.size() * 2), SQLITE_TRANSIENT);
+    QSet<QString> keys;
+    std::unordered_set<std::string> asciiKeys;
+};
+
+bool isAsciiSpace(unsigned char c)
+{
+    return c == ' ' || (c >= '\t' && c <= '\r');
 }
 
-void addDogKeyFunction(const QSqlDatabase& db)
+void isDogFunction(sqlite3_context* context, int, sqlite3_value** values)
+{
+    const auto* asked = static_cast<const DogsAskedFor*>(sqlite3_user_data(context));
+    const auto* text = sqlite3_value_text(values[0]);
+    if (!text) {
+        sqlite3_result_int(context, 0);
+        return;
+    }
+    const int bytes = sqlite3_value_bytes(values[0]);
+    const bool ascii = std::all_of(text, text + bytes, [](unsigned char c) { return c < 0x80; });
+    if (ascii) {
+        int first = 0, last = bytes;
+        while (first < last && isAsciiSpace(text[first]))
+            ++first;
+        while (last > first && isAsciiSpace(text[last - 1]))
+            --last;
+        std::string key(reinterpret_cast<const char*>(text) + first, std::size_t(last - first));
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z')
+                c = char(c - 'A' + 'a');
+        sqlite3_result_int(context, asked->asciiKeys.count(key) ? 1 : 0);
+        return;
+    }
+    const QString name = QString::fromUtf8(reinterpret_cast<const char*>(text), bytes);
+    sqlite3_result_int(context, asked->keys.contains(DogNames::keyOf(name)) ? 1 : 0);
+}
+
+sqlite3* sqliteOf(const QSqlDatabase& db)
 {
     const QVariant handle = db.driver() ? db.driver()->handle() : QVariant();
     if (qstrcmp(handle.typeName(), "sqlite3*") != 0)
         throw AppError(3709, QStringLiteral("The library is not an SQLite database."));
-    sqlite3* connection = *static_cast<sqlite3* const*>(handle.constData());
-    const int made = sqlite3_create_function_v2(connection, "kestrova_dog_key", 1,
-                                                SQLITE_UTF16 | SQLITE_DETERMINISTIC, nullptr, &dogKeyFunction,
-                                                nullptr, nullptr, nullptr);
-    if (made != SQLITE_OK)
-        throw AppError(made, QStringLiteral("The statistics could not be prepared (%1).")
-                                 .arg(QString::fromUtf8(sqlite3_errstr(made))));
+    return *static_cast<sqlite3* const*>(handle.constData());
 }
+
+// The function is there for the one query that asks for these dogs, and gone with it.
+class DogFunction
+{
+public:
+    DogFunction(const QSqlDatabase& db, const DogsAskedFor& asked) : m_connection(sqliteOf(db))
+    {
+        const int made = sqlite3_create_function_v2(m_connection, "kestrova_is_dog", 1, SQLITE_UTF8,
+                                                    const_cast<DogsAskedFor*>(&asked), &isDogFunction, nullptr,
+                                                    nullptr, nullptr);
+        if (made != SQLITE_OK)
+            throw AppError(made, QStringLiteral("The statistics could not be prepared (%1).")
+                                     .arg(QString::fromUtf8(sqlite3_errstr(made))));
+    }
+    ~DogFunction()
+    {
+        sqlite3_create_function_v2(m_connection, "kestrova_is_dog", 1, SQLITE_UTF8, nullptr, nullptr, nullptr,
+                                   nullptr, nullptr);
+    }
+    DogFunction(const DogFunction&) = delete;
+    DogFunction& operator=(const DogFunction&) = delete;
+
+private:
+    sqlite3* m_connection;
+};
 
 const QString unreadable = QStringLiteral("cannot be read");
 const QString empty = QStringLiteral("is empty");
@@ -114,14 +163,17 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
     if (dogs.isEmpty())
         return read;
     const QString doing = QStringLiteral("The results could not be read");
-    addDogKeyFunction(db);
-
     QHash<QString, int> dogOfKey;
-    QStringList marks;
+    DogsAskedFor asked;
     for (int i = 0; i < dogs.size(); ++i) {
-        dogOfKey.insert(DogNames::keyOf(dogs[i].name), i);
-        marks << QStringLiteral("?");
+        const QString key = DogNames::keyOf(dogs[i].name);
+        dogOfKey.insert(key, i);
+        asked.keys.insert(key);
+        const bool ascii = std::all_of(key.cbegin(), key.cend(), [](QChar c) { return c.unicode() < 0x80; });
+        if (ascii)
+            asked.asciiKeys.insert(key.toStdString());
     }
+    const DogFunction isDog(db, asked);
     // A result belongs to the first course of its file name, as the results windows find it.
     QSqlQuery query(db);
     query.setForwardOnly(true);
@@ -131,11 +183,8 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
                                   "c.SCT_mini, c.Yards_large, c.Yards_midi, c.Yards_mini "
                                   "FROM DogData d LEFT JOIN Courses c ON c.CourseId = "
                                   "(SELECT CourseId FROM Courses WHERE Filename = d.Filename ORDER BY CourseId LIMIT 1) "
-                                  "WHERE kestrova_dog_key(d.Dog_name) IN (%1) ORDER BY d.rowid")
-                       .arg(marks.join(QLatin1Char(','))),
+                                  "WHERE kestrova_is_dog(d.Dog_name) ORDER BY d.rowid"),
                    doing);
-    for (const Dog& dog : dogs)
-        query.addBindValue(DogNames::keyOf(dog.name));
     execOrThrow(query, doing);
 
     while (query.next()) {

@@ -117,10 +117,12 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             auto* mean = new QLineSeries;
             mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns)));
             QList<int>& runIndices = charts.runsOfPoints[runs];
+            // Given to the series at once: a point appended at a time is drawn again each time.
+            QList<QPointF> speeds, means;
             for (const SpeedPoint& point : statistics.speeds[dog]) {
                 const QDate day = read.runs[point.run].date.value;
-                runs->append(msecsOf(day), point.yardsPerSecond);
-                mean->append(msecsOf(day), point.rollingMean);
+                speeds.append({msecsOf(day), point.yardsPerSecond});
+                means.append({msecsOf(day), point.rollingMean});
                 runIndices.append(point.run);
                 most = std::max(most, point.yardsPerSecond);
                 if (!first.isValid() || day < first)
@@ -129,6 +131,8 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
                     last = day;
                 ++shown;
             }
+            runs->replace(speeds);
+            mean->replace(means);
             charts.speed->addSeries(runs);
             charts.speed->addSeries(mean);
             for (QXYSeries* series : {static_cast<QXYSeries*>(runs), static_cast<QXYSeries*>(mean)}) {

@@ -8,6 +8,7 @@
 #include "courses/CoursesWindow.h"
 #include "dogs/DogsWindow.h"
 #include "dogs/FreeText.h"
+#include "dogs/RowsModel.h"
 #include "dogs/StatisticsTables.h"
 #include "performance/PerformanceDisplayWindow.h"
 
@@ -28,10 +29,10 @@
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QScatterSeries>
-#include <QSqlQuery>
+#include <QMap>
 #include <QSvgGenerator>
 #include <QTabWidget>
-#include <QTableWidget>
+#include <QTableView>
 #include <QVBoxLayout>
 
 using namespace DogStatistics;
@@ -40,26 +41,23 @@ namespace {
 
 const QString title = QStringLiteral("Dog Statistics");
 
-QTableWidget* table(QWidget* parent, const char* name, const QString& heard)
+QTableView* table(QWidget* parent, const char* name, const QString& heard)
 {
-    auto* made = new QTableWidget(parent);
+    auto* made = new QTableView(parent);
     made->setObjectName(QString::fromLatin1(name));
     made->setAccessibleName(heard);
+    made->setModel(new RowsModel(made));
     made->setEditTriggers(QAbstractItemView::NoEditTriggers);
     made->setSelectionBehavior(QAbstractItemView::SelectRows);
     made->verticalHeader()->hide();
+    // Columns fitted to their first rows, not to every one of a dog's thousands of runs.
+    made->horizontalHeader()->setResizeContentsPrecision(50);
     return made;
 }
 
-void fill(QTableWidget* table, const StatisticsTables::Rows& rows)
+void fill(QTableView* table, StatisticsTables::Rows rows)
 {
-    table->clear();
-    table->setColumnCount(rows.first().size());
-    table->setHorizontalHeaderLabels(rows.first());
-    table->setRowCount(int(rows.size()) - 1);
-    for (int row = 1; row < rows.size(); ++row)
-        for (int column = 0; column < rows[row].size(); ++column)
-            table->setItem(row - 1, column, new QTableWidgetItem(rows[row][column]));
+    static_cast<RowsModel*>(table->model())->setRows(std::move(rows));
     table->resizeColumnsToContents();
 }
 
@@ -139,7 +137,7 @@ StatisticsWindow::StatisticsWindow()
 
     connect(cmdSaveTable, &QPushButton::clicked, this, &StatisticsWindow::saveTable);
     connect(cmdClose, &QPushButton::clicked, this, &FormWindow::unload);
-    connect(tblLeftOut, &QTableWidget::cellActivated, this, [this](int row, int) { openLeftOut(row); });
+    connect(tblLeftOut, &QAbstractItemView::activated, this, [this](const QModelIndex& index) { openLeftOut(index.row()); });
 }
 
 StatisticsWindow::~StatisticsWindow() = default;
@@ -216,7 +214,6 @@ void StatisticsWindow::onLoad()
     m_library = std::make_unique<CourseDatabase>();
     try {
         m_library->open();
-        fillFilterChoices();
     } catch (const AppError& error) {
         m_problem = error.description();
     }
@@ -225,21 +222,24 @@ void StatisticsWindow::onLoad()
 
 void StatisticsWindow::fillFilterChoices()
 {
+    // The values of the courses these dogs ran, each once whatever its case.
     const struct
     {
         QComboBox* box;
-        const char* column;
-    } filters[] = {{cboSanction, "Sanction"}, {cboLevel, "Lvl"}, {cboEvent, "Event"}, {cboJudge, "Judge"}};
+        QString Run::*value;
+    } filters[] = {{cboSanction, &Run::sanction}, {cboLevel, &Run::level}, {cboEvent, &Run::event},
+                   {cboJudge, &Run::judge}};
     for (const auto& filter : filters) {
+        QMap<QString, QString> values;
+        for (const Run& run : m_read.runs)
+            if (!(run.*filter.value).isEmpty())
+                values.insert((run.*filter.value).toCaseFolded(), run.*filter.value);
         const QSignalBlocker quiet(filter.box);
+        const QString typed = filter.box->currentText();
         filter.box->clear();
         filter.box->addItem(QString()); // any
-        QSqlQuery values(m_library->database());
-        if (!values.exec(QStringLiteral("SELECT DISTINCT trim(%1) FROM Courses WHERE trim(%1) <> '' ORDER BY 1")
-                             .arg(QString::fromLatin1(filter.column))))
-            continue; // the box still takes a typed value
-        while (values.next())
-            filter.box->addItem(values.value(0).toString());
+        filter.box->addItems(values.values());
+        filter.box->setCurrentText(typed);
     }
 }
 
@@ -277,6 +277,7 @@ void StatisticsWindow::showDogs(const QList<Dog>& dogs)
         m_problem = error.number() == Stopped ? QStringLiteral("Reading the results was stopped; nothing is shown.")
                                               : error.description();
     }
+    fillFilterChoices();
     redraw();
 }
 

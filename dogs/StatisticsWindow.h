@@ -15,7 +15,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
-class QTableWidget;
+class QTableView;
 class QTabWidget;
 
 // A dog's statistics, or several dogs' side by side: tables by level and event, by month and by
@@ -42,10 +42,10 @@ public:
     // What could not be done or read, and how many runs each figure leaves out.
     QLabel* lblNotice = nullptr;
     QTabWidget* tabFigures = nullptr;
-    QTableWidget* tblLevels = nullptr;
-    QTableWidget* tblMonths = nullptr;
-    QTableWidget* tblSpeeds = nullptr;
-    QTableWidget* tblLeftOut = nullptr;
+    QTableView* tblLevels = nullptr;
+    QTableView* tblMonths = nullptr;
+    QTableView* tblSpeeds = nullptr;
+    QTableView* tblLeftOut = nullptr;
     QChartView* chtByMonth = nullptr;
     QChartView* chtSpeed = nullptr;
     QChartView* chtByLevel = nullptr;
@@ -65,7 +65,7 @@ protected:
 private:
     QWidget* buildFilters();
     QWidget* buildCharts();
-    void fillFilterChoices();
+    void fillFilterChoices(); // from the runs read
     // Summarises the runs read under the filters and redraws tables and charts.
     void redraw();
     void drawCharts();

@@ -28,7 +28,6 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTableWidget>
 #include <QtTest>
 
 #include <cmath>
@@ -64,12 +63,13 @@ void typeText(QWidget* widget, const QString& text)
 }
 
 // A row of a table, found by the text of its first columns.
-QStringList tableRow(const QTableWidget* table, const QStringList& start)
+QStringList tableRow(const QTableView* table, const QStringList& start)
 {
-    for (int row = 0; row < table->rowCount(); ++row) {
+    const QAbstractItemModel* model = table->model();
+    for (int row = 0; row < model->rowCount(); ++row) {
         QStringList cells;
-        for (int column = 0; column < table->columnCount(); ++column)
-            cells << (table->item(row, column) ? table->item(row, column)->text() : QString());
+        for (int column = 0; column < model->columnCount(); ++column)
+            cells << model->index(row, column).data().toString();
         if (cells.mid(0, start.size()) == start)
             return cells;
     }
@@ -254,7 +254,7 @@ private Q_SLOTS:
                  (QStringList{"Rex", "Novice", "Standard", "3", "1", "0", "1", "50.0", "1", "0", "0", "1", "10", "2.85",
                               "3.00", "7.25"}));
         QVERIFY(statistics->lblNotice->text().contains(QStringLiteral("Yards per second: 4 runs")));
-        QCOMPARE(statistics->tblLeftOut->rowCount(), 7);
+        QCOMPARE(statistics->tblLeftOut->model()->rowCount(), 7);
 
         // Speeds over time, each run and the mean of the last runs.
         const QList<QScatterSeries*> runs = seriesOf<QScatterSeries>(statistics->chtSpeed);
@@ -402,15 +402,16 @@ private Q_SLOTS:
     void leftOutRunOpensWhereItIsMended()
     {
         StatisticsWindow* statistics = openRexStatistics();
-        QTableWidget* leftOut = statistics->tblLeftOut;
+        QTableView* leftOut = statistics->tblLeftOut;
         statistics->tabFigures->setCurrentWidget(leftOut);
+        const QAbstractItemModel* rows = leftOut->model();
         int timeRow = -1;
-        for (int row = 0; row < leftOut->rowCount(); ++row)
-            if (leftOut->item(row, 2)->text() == QLatin1String("Time") && leftOut->item(row, 3)->text() == QLatin1String("0"))
+        for (int row = 0; row < rows->rowCount(); ++row)
+            if (rows->index(row, 2).data() == QLatin1String("Time") && rows->index(row, 3).data() == QLatin1String("0"))
                 timeRow = row;
         QVERIFY(timeRow >= 0);
         leftOut->setFocus();
-        leftOut->setCurrentCell(timeRow, 0);
+        leftOut->setCurrentIndex(rows->index(timeRow, 0));
         QTest::keyClick(leftOut, Qt::Key_Return);
         auto* results = WindowRegistry::instance().find<PerformanceDisplayWindow>();
         QVERIFY(results);
