@@ -8,8 +8,11 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QImage>
 #include <QLineSeries>
+#include <QPainter>
 #include <QScatterSeries>
+#include <QTimeZone>
 #include <QStackedBarSeries>
 #include <QValueAxis>
 
@@ -33,9 +36,25 @@ QString seriesName(const RunsOfDogs& read, int dog, const QString& what)
     return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, what);
 }
 
-double msecsOf(const QDate& day)
+// A run's point painted as a picture, not as an item of its own: thousands of runs stay quick to draw.
+QImage markerOf(const QScatterSeries* series)
 {
-    return double(QDateTime(day, QTime(12, 0)).toMSecsSinceEpoch());
+    const int size = int(series->markerSize());
+    QImage marker(size, size, QImage::Format_ARGB32_Premultiplied);
+    marker.fill(Qt::transparent);
+    QPainter painter(&marker);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(series->borderColor(), 1));
+    painter.setBrush(series->color());
+    painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
+    return marker;
+}
+
+// Noon of the day in this computer's time zone, as the date axis shows it. Through QTimeZone
+// rather than local time, which asks the C library (and so the zone file) again for every day.
+double msecsOf(const QDate& day, const QTimeZone& here)
+{
+    return double(QDateTime(day, QTime(12, 0), here).toMSecsSinceEpoch());
 }
 
 }
@@ -107,23 +126,19 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         speedAxis->setTitleText(QStringLiteral("Yards per second"));
         charts.speed->addAxis(timeAxis, Qt::AlignBottom);
         charts.speed->addAxis(speedAxis, Qt::AlignLeft);
+        // Points and axes first, then the series filled once each: every change to a filled series
+        // works out the places of its thousands of points again.
         double least = 0, most = 1;
         QDate first, last;
         int shown = 0;
+        const QTimeZone here = QTimeZone::systemTimeZone();
+        QList<QList<QPointF>> speeds(statistics.speeds.size()), means(statistics.speeds.size());
         for (int dog = 0; dog < statistics.speeds.size(); ++dog) {
-            auto* runs = new QScatterSeries;
-            runs->setName(seriesName(read, dog, QStringLiteral("Runs")));
-            runs->setMarkerSize(9);
-            auto* mean = new QLineSeries;
-            mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns)));
-            QList<int>& runIndices = charts.runsOfPoints[runs];
-            // Given to the series at once: a point appended at a time is drawn again each time.
-            QList<QPointF> speeds, means;
             for (const SpeedPoint& point : statistics.speeds[dog]) {
                 const QDate day = read.runs[point.run].date.value;
-                speeds.append({msecsOf(day), point.yardsPerSecond});
-                means.append({msecsOf(day), point.rollingMean});
-                runIndices.append(point.run);
+                const double x = msecsOf(day, here);
+                speeds[dog].append({x, point.yardsPerSecond});
+                means[dog].append({x, point.rollingMean});
                 most = std::max(most, point.yardsPerSecond);
                 if (!first.isValid() || day < first)
                     first = day;
@@ -131,18 +146,30 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
                     last = day;
                 ++shown;
             }
-            runs->replace(speeds);
-            mean->replace(means);
+        }
+        speedAxis->setRange(least, most * 1.1);
+        if (first.isValid())
+            timeAxis->setRange(QDateTime(first.addDays(-3), QTime()), QDateTime(last.addDays(3), QTime()));
+        for (int dog = 0; dog < statistics.speeds.size(); ++dog) {
+            auto* runs = new QScatterSeries;
+            runs->setName(seriesName(read, dog, QStringLiteral("Runs")));
+            runs->setMarkerSize(9);
+            auto* mean = new QLineSeries;
+            mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns)));
+            QList<int>& runIndices = charts.runsOfPoints[runs];
+            for (const SpeedPoint& point : statistics.speeds[dog])
+                runIndices.append(point.run);
+            // Added empty, so that the theme gives the runs their colour before there is a marker to draw.
             charts.speed->addSeries(runs);
+            runs->setLightMarker(markerOf(runs));
             charts.speed->addSeries(mean);
             for (QXYSeries* series : {static_cast<QXYSeries*>(runs), static_cast<QXYSeries*>(mean)}) {
                 series->attachAxis(timeAxis);
                 series->attachAxis(speedAxis);
             }
+            runs->replace(speeds[dog]);
+            mean->replace(means[dog]);
         }
-        speedAxis->setRange(least, most * 1.1);
-        if (first.isValid())
-            timeAxis->setRange(QDateTime(first.addDays(-3), QTime()), QDateTime(last.addDays(3), QTime()));
         charts.speedDescription =
             QStringLiteral("Points: the yards per second of each run on its course's date; line: the mean of the "
                            "last %1 runs. Runs shown: %2; choose one to open its course. The same figures are in "
