@@ -18,12 +18,30 @@ Reading<Value> unreadable()
     return {State::Unreadable, Value{}};
 }
 
-// A decimal number written with a point or a comma, without sign or exponent.
+bool isAsciiDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+// A decimal number written with a point or a comma, without sign or exponent: digits, then
+// perhaps a separator and more digits. Read by hand rather than matched against a pattern, since
+// a dog's thousands of runs each have several of them.
 bool readDecimal(const QString& text, double& value)
 {
-    static const QRegularExpression decimal(QStringLiteral("^[0-9]+([.,][0-9]+)?$"));
-    if (!decimal.match(text).hasMatch())
+    qsizetype at = 0;
+    while (at < text.size() && isAsciiDigit(text[at]))
+        ++at;
+    if (at == 0)
         return false;
+    if (at < text.size()) {
+        if (text[at] != QLatin1Char('.') && text[at] != QLatin1Char(','))
+            return false;
+        const qsizetype decimals = ++at;
+        while (at < text.size() && isAsciiDigit(text[at]))
+            ++at;
+        if (at == decimals || at != text.size())
+            return false;
+    }
     QString pointed = text;
     pointed.replace(QLatin1Char(','), QLatin1Char('.'));
     bool ok = false;
@@ -47,9 +65,10 @@ Reading<double> seconds(const QString& text)
         return {};
     static const QRegularExpression minutesAndSeconds(QStringLiteral("^([0-9]+):([0-5][0-9]([.,][0-9]+)?)$"));
     double value = 0;
-    if (const QRegularExpressionMatch match = minutesAndSeconds.match(trimmed); match.hasMatch()) {
+    if (trimmed.contains(QLatin1Char(':'))) {
+        const QRegularExpressionMatch match = minutesAndSeconds.match(trimmed);
         double secondsPart = 0;
-        if (!readDecimal(match.captured(2), secondsPart))
+        if (!match.hasMatch() || !readDecimal(match.captured(2), secondsPart))
             return unreadable<double>();
         value = match.captured(1).toInt() * 60 + secondsPart;
     } else if (!readDecimal(trimmed, value)) {

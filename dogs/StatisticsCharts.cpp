@@ -162,6 +162,11 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             // Added empty, so that the theme gives the runs their colour before there is a marker to draw.
             charts.speed->addSeries(runs);
             runs->setLightMarker(markerOf(runs));
+            // The series' own point items stay, unseen, for clicks; a hairline edge spares working
+            // out the outline of each of them.
+            QPen edge = runs->pen();
+            edge.setWidth(0);
+            runs->setPen(edge);
             charts.speed->addSeries(mean);
             for (QXYSeries* series : {static_cast<QXYSeries*>(runs), static_cast<QXYSeries*>(mean)}) {
                 series->attachAxis(timeAxis);

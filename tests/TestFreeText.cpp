@@ -177,6 +177,11 @@ private Q_SLOTS:
         QTest::newRow("exponent") << "1e3" << State::Unreadable << 0.0;
         QTest::newRow("range") << "160-170" << State::Unreadable << 0.0;
         QTest::newRow("word") << "n/a" << State::Unreadable << 0.0;
+        QTest::newRow("separator last") << "165." << State::Unreadable << 0.0;
+        QTest::newRow("separator first") << ",5" << State::Unreadable << 0.0;
+        QTest::newRow("two separators side by side") << "165.,5" << State::Unreadable << 0.0;
+        QTest::newRow("a blank inside") << "165 .5" << State::Unreadable << 0.0;
+        QTest::newRow("non-ASCII digits") << QString::fromUtf8("١٦٥") << State::Unreadable << 0.0;
     }
     void numbers()
     {
