@@ -3,6 +3,7 @@
 #include "app/AppError.h"
 #include "app/ProgramFolder.h"
 #include "courses/SqliteConnection.h"
+#include "dogs/SchemaUpgrade.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -162,6 +163,7 @@ void CourseDatabase::open()
             createSchema(db, path);
         else
             checkSchema(db, path);
+        SchemaUpgrade::upgradeOnOpen(db, path);
     } catch (const AppError&) {
         db.close();
         throw;

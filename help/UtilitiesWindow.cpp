@@ -5,7 +5,9 @@
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
+#include "app/WindowRegistry.h"
 #include "courses/DatabaseBackup.h"
+#include "dogs/DogsWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -27,6 +29,8 @@ struct ButtonSpec
 const ButtonSpec buttons[] = {
     {&UtilitiesWindow::cmdBackup, "cmdBackup", "Backup Database", {0, 0, 1335, 495}},
     {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
+    // Beyond the first two keys, which keep their places.
+    {&UtilitiesWindow::cmdDogs, "cmdDogs", "Dogs", {2640, 0, 1335, 495}},
 };
 
 const QColor buttonGrey(0x80, 0x80, 0x80);
@@ -54,7 +58,7 @@ UtilitiesWindow::UtilitiesWindow()
     // No title bar, border or task-bar entry; the caption is what a screen reader says.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Version and Utilities Menu"));
-    setGeometry(twipsRect(12795, 1305, 2625, 540));
+    setGeometry(twipsRect(12795, 1305, 3960, 540));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Base));
@@ -73,6 +77,7 @@ UtilitiesWindow::UtilitiesWindow()
     }
     connect(cmdBackup, &QPushButton::clicked, this, &UtilitiesWindow::backUpDatabase);
     connect(cmdKestrova, &QPushButton::clicked, this, &UtilitiesWindow::showVersion);
+    connect(cmdDogs, &QPushButton::clicked, this, &UtilitiesWindow::showDogs);
 }
 
 void UtilitiesWindow::backUpDatabase()
@@ -104,6 +109,7 @@ void UtilitiesWindow::backUpDatabase()
 
     cmdBackup->setEnabled(false);
     cmdKestrova->setEnabled(false);
+    cmdDogs->setEnabled(false);
     try {
         DatabaseBackup::copy(source, target, options);
     } catch (const AppError& error) {
@@ -118,5 +124,11 @@ void UtilitiesWindow::showVersion()
 {
     Prompts::message(this, QStringLiteral("Kestrova Version") + shared.VersionText + QStringLiteral(" - ")
                                + shared.CopyrightText);
+    unload();
+}
+
+void UtilitiesWindow::showDogs()
+{
+    WindowRegistry::instance().show<DogsWindow>();
     unload();
 }

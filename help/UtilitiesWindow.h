@@ -6,8 +6,8 @@
 
 class QPushButton;
 
-// The small borderless pop-up under the toolbar: a backup of the database, and the version.
-// It closes itself once either button has done its work.
+// The small borderless pop-up under the toolbar: a backup of the database, the version, and the
+// register of dogs. It closes itself once a button has done its work.
 class UtilitiesWindow : public FormWindow
 {
     Q_OBJECT
@@ -17,6 +17,7 @@ public:
 
     QPushButton* cmdBackup = nullptr;
     QPushButton* cmdKestrova = nullptr;
+    QPushButton* cmdDogs = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -26,4 +27,5 @@ public:
 private:
     void backUpDatabase();
     void showVersion();
+    void showDogs();
 };

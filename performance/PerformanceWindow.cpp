@@ -3,10 +3,13 @@
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/Twips.h"
+#include "app/WindowRegistry.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/StatementProgress.h"
+#include "dogs/DogsWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QChildEvent>
 #include <QHeaderView>
@@ -175,6 +178,12 @@ void PerformanceWindow::connectCommands()
         if (m_model.moveToRow(index.row()))
             showCourseOfCurrentRow();
     });
+    // The row's dog in the register of dogs, from the grid's menu: the buttons stay as they are.
+    auto* dogRecord = new QAction(QStringLiteral("Dog's Record"), grdDataGrid);
+    dogRecord->setObjectName(QStringLiteral("actDogRecord"));
+    grdDataGrid->addAction(dogRecord);
+    grdDataGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    connect(dogRecord, &QAction::triggered, this, &PerformanceWindow::showDogOfCurrentRow);
 }
 
 void PerformanceWindow::onLoad()
@@ -462,6 +471,23 @@ void PerformanceWindow::onRefresh()
         showFailure(error);
     }
     m_model.bind();
+}
+
+void PerformanceWindow::showDogOfCurrentRow()
+{
+    QString dog;
+    try {
+        if (adoDogRS.hasField(dogNameColumn))
+            dog = adoDogRS.field(dogNameColumn).toString();
+    } catch (const AppError& error) {
+        Prompts::message(this, QStringLiteral("The dog of this result cannot be found: %1").arg(error.description()));
+        return;
+    }
+    if (dog.trimmed().isEmpty()) {
+        Prompts::message(this, QStringLiteral("This result has no dog name, so there is no dog to show."));
+        return;
+    }
+    WindowRegistry::instance().show<DogsWindow>()->showDog(dog);
 }
 
 void PerformanceWindow::showCourseOfCurrentRow()

@@ -96,6 +96,7 @@ private:
     void onDelete();
     void onRefresh();
     void showCourseOfCurrentRow();
+    void showDogOfCurrentRow();
 
     // A row the window started, not yet stored, that still holds only what the window put in it.
     bool isUntouchedStartedRow() const;

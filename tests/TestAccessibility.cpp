@@ -9,6 +9,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "dogs/DogsWindow.h"
+#include "dogs/StatisticsWindow.h"
 #include "help/BrowserWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
@@ -78,6 +80,15 @@ FormWindow* showVideoWindowForCourseClip()
     return showVideoWindow();
 }
 
+// As the Dogs window opens it, for the library's one dog.
+FormWindow* showDogStatistics()
+{
+    auto* dogs = WindowRegistry::instance().show<DogsWindow>();
+    dogs->selectDog(QStringLiteral("Rex"));
+    dogs->cmdStatistics->click();
+    return WindowRegistry::instance().find<StatisticsWindow>();
+}
+
 struct WindowToHear
 {
     const char* row;
@@ -102,6 +113,8 @@ const WindowToHear windowsToHear[] = {
     {"video", "Video", &showVideoWindow},
     {"video, the course's clip", "Video", &showVideoWindowForCourseClip},
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
+    {"dogs", "Dogs", &showThroughRegistry<DogsWindow>},
+    {"dog statistics", "Dog Statistics", &showDogStatistics},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.

@@ -12,6 +12,7 @@ packages=(
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     gstreamer1.0-tools gstreamer1.0-plugins-bad
     qt6-webengine-dev
+    qt6-charts-dev qt6-svg-dev
     libsane-dev sane-utils
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
     qt6-svg-dev desktop-file-utils appstream

@@ -7,6 +7,8 @@
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "dogs/DogsWindow.h"
+#include "dogs/StatisticsWindow.h"
 #include "help/BrowserWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "help/maker/SampleLibrary.h"
@@ -21,6 +23,7 @@
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
 #include <QPushButton>
@@ -139,6 +142,26 @@ QWidget* utilities()
     return registry().find<UtilitiesWindow>();
 }
 
+// The register as the Utilities pop-up opens it, a dog chosen.
+QWidget* dogs()
+{
+    utilities()->findChild<QPushButton*>(QStringLiteral("cmdDogs"))->click();
+    auto* window = registry().find<DogsWindow>();
+    if (window && window->lstDogs->count() > 0)
+        window->lstDogs->setCurrentRow(0);
+    return window;
+}
+
+// The statistics of the register's first dog, as its Statistics key opens them.
+QWidget* dogStatistics()
+{
+    auto* window = static_cast<DogsWindow*>(dogs());
+    if (!window)
+        return nullptr;
+    window->cmdStatistics->click();
+    return registry().find<StatisticsWindow>();
+}
+
 // The help browser on the manual's first page, as "Help" opens it.
 QWidget* help()
 {
@@ -169,6 +192,8 @@ const std::vector<WindowPicture>& windowPictures()
         {"setup.png", setup},
         {"first-setup.png", firstSetup},
         {"utilities.png", utilities},
+        {"dogs.png", dogs},
+        {"dog-statistics.png", dogStatistics},
         {"help.png", help},
     };
     return pictures;
