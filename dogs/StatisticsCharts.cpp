@@ -162,8 +162,10 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             // Added empty, so that the theme gives the runs their colour before there is a marker to draw.
             charts.speed->addSeries(runs);
             runs->setLightMarker(markerOf(runs));
-            // The series' own point items stay, unseen, for clicks; a hairline edge spares working
-            // out the outline of each of them.
+            // The series still makes an item for each point; hidden, they are left out of drawing
+            // and of clicks, which the series answers from its markers. A hairline edge spares
+            // working out the outline of each of them.
+            runs->setPointsVisible(false);
             QPen edge = runs->pen();
             edge.setWidth(0);
             runs->setPen(edge);
