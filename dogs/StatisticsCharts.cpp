@@ -12,8 +12,8 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QScatterSeries>
-#include <QTimeZone>
 #include <QStackedBarSeries>
+#include <QTimeZone>
 #include <QValueAxis>
 
 #include <set>
@@ -36,7 +36,8 @@ QString seriesName(const RunsOfDogs& read, int dog, const QString& what)
     return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, what);
 }
 
-// A run's point painted as a picture, not as an item of its own: thousands of runs stay quick to draw.
+// The picture each run's point is painted with: the series paints them all in one pass, so
+// thousands of runs stay quick to draw.
 QImage markerOf(const QScatterSeries* series)
 {
     const int size = int(series->markerSize());
