@@ -3,7 +3,7 @@
 // SQLite query through the C API computing the same sums (the same join, grouped by level and
 // event); then a filter changed to everything redrawn, against half that bare query; and the peak
 // memory of a process that only opens the window. Both sides are timed in a running process,
-// start-up counted on neither, the median of five.
+// start-up counted on neither, the median of nine.
 // Run by hand: bench_dog_statistics [folder]
 // The library is generated once into the folder and reused by later runs.
 
@@ -183,7 +183,7 @@ int main(int argc, char* argv[])
 
     std::vector<double> opened, bare, filtered, bareFiltered;
     int windowRuns = 0, bareRuns = 0, filteredRuns = 0, bareFilteredRuns = 0;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 9; ++i) {
         bare.push_back(bareQuery(CourseDatabase::filePath(), QString(), &bareRuns));
         opened.push_back(openWindow(dog, &windowRuns));
         auto* window = WindowRegistry::instance().find<StatisticsWindow>();

@@ -12,8 +12,8 @@
 #include <QLineSeries>
 #include <QPainter>
 #include <QScatterSeries>
-#include <QTimeZone>
 #include <QStackedBarSeries>
+#include <QTimeZone>
 #include <QValueAxis>
 
 #include <set>
@@ -36,7 +36,8 @@ QString seriesName(const RunsOfDogs& read, int dog, const QString& what)
     return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, what);
 }
 
-// A run's point painted as a picture, not as an item of its own: thousands of runs stay quick to draw.
+// The picture each run's point is painted with: the series paints them all in one pass, so
+// thousands of runs stay quick to draw.
 QImage markerOf(const QScatterSeries* series)
 {
     const int size = int(series->markerSize());
@@ -162,8 +163,10 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             // Added empty, so that the theme gives the runs their colour before there is a marker to draw.
             charts.speed->addSeries(runs);
             runs->setLightMarker(markerOf(runs));
-            // The series' own point items stay, unseen, for clicks; a hairline edge spares working
-            // out the outline of each of them.
+            // The series still makes an item for each point; hidden, they are left out of drawing
+            // and of clicks, which the series answers from its markers. A hairline edge spares
+            // working out the outline of each of them.
+            runs->setPointsVisible(false);
             QPen edge = runs->pen();
             edge.setWidth(0);
             runs->setPen(edge);

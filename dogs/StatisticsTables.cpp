@@ -74,7 +74,7 @@ Rows speedsOverTime(const RunsOfDogs& read, const Statistics& statistics)
     for (int dog = 0; dog < statistics.speeds.size(); ++dog)
         for (const SpeedPoint& point : statistics.speeds[dog]) {
             const Run& run = read.runs[point.run];
-            rows.append({read.dogs[dog].name, run.date.value.toString(QStringLiteral("yyyy-MM-dd")), courseOf(run),
+            rows.append({read.dogs[dog].name, run.date.value.toString(Qt::ISODate), courseOf(run),
                          figure(point.yardsPerSecond), figure(point.rollingMean)});
         }
     return rows;

@@ -266,6 +266,14 @@ private Q_SLOTS:
                 lines << line;
         QCOMPARE(lines.size(), 1);
         QCOMPARE(yValues(lines.first()), (QList<double>{3.0, 3.5, 3.25}));
+        // The same in the table, dated as the course's date reads: 3/5/2024, 3/19/24, 2024-04-02.
+        QCOMPARE(statistics->tblSpeeds->model()->rowCount(), 3);
+        QCOMPARE(tableRow(statistics->tblSpeeds, {"Rex", "2024-03-05"}),
+                 (QStringList{"Rex", "2024-03-05", "n1.jpg", "3.00", "3.00"}));
+        QCOMPARE(tableRow(statistics->tblSpeeds, {"Rex", "2024-03-19"}),
+                 (QStringList{"Rex", "2024-03-19", "n2.jpg", "4.00", "3.50"}));
+        QCOMPARE(tableRow(statistics->tblSpeeds, {"Rex", "2024-04-02"}),
+                 (QStringList{"Rex", "2024-04-02", "o1.jpg", "2.75", "3.25"}));
 
         // Runs and qualifying rate by month.
         const QList<QBarSeries*> monthBars = seriesOf<QBarSeries>(statistics->chtByMonth);
