@@ -8,8 +8,8 @@
 #include "support/ForgedPictures.h"
 #include "support/AnimatedGif.h"
 #include "support/MultiPageTiff.h"
+#include "support/NonRegularFiles.h"
 #include "support/PictureBytes.h"
-#include "support/SpecialFiles.h"
 
 #include <QBuffer>
 #include <QDir>

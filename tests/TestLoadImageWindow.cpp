@@ -9,7 +9,7 @@
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
 #include "support/BlockPictures.h"
-#include "support/SpecialFiles.h"
+#include "support/NonRegularFiles.h"
 #include "support/WindowTestFolder.h"
 
 #include <QCheckBox>

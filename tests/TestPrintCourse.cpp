@@ -13,9 +13,9 @@
 #include "support/FileSystemLimits.h"
 #include "support/ForgedPictures.h"
 #include "support/MultiPageTiff.h"
+#include "support/NonRegularFiles.h"
 #include "support/PdfPages.h"
 #include "support/PictureBytes.h"
-#include "support/SpecialFiles.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
