@@ -24,6 +24,17 @@ QVariant textValue(const QString& text)
     return text.isEmpty() ? QVariant(QVariant::fromValue(nullptr)) : QVariant(text);
 }
 
+// Binds a dog's columns in the order Name, NameKey, CallName, HeightClass, BirthDate, Notes.
+void bindDogColumns(QSqlQuery& query, const Dog& dog)
+{
+    query.addBindValue(dog.name.trimmed());
+    query.addBindValue(DogNames::keyOf(dog.name));
+    query.addBindValue(textValue(dog.callName));
+    query.addBindValue(textValue(HeightClasses::storedText(dog.heightClass)));
+    query.addBindValue(dateValue(dog.birthDate));
+    query.addBindValue(textValue(dog.notes));
+}
+
 // Rolls back a transaction unless it was committed.
 class Transaction
 {
@@ -157,12 +168,7 @@ qint64 DogRegister::add(const Dog& dog)
                    QStringLiteral("INSERT INTO Dogs (Name, NameKey, CallName, HeightClass, BirthDate, Notes) "
                                   "VALUES (?, ?, ?, ?, ?, ?)"),
                    doing);
-    insert.addBindValue(dog.name.trimmed());
-    insert.addBindValue(DogNames::keyOf(dog.name));
-    insert.addBindValue(textValue(dog.callName));
-    insert.addBindValue(textValue(HeightClasses::storedText(dog.heightClass)));
-    insert.addBindValue(dateValue(dog.birthDate));
-    insert.addBindValue(textValue(dog.notes));
+    bindDogColumns(insert, dog);
     execOrThrow(insert, doing);
     Dog added = dog;
     added.id = insert.lastInsertId().toLongLong();
@@ -181,12 +187,7 @@ void DogRegister::update(const Dog& dog)
                    QStringLiteral("UPDATE Dogs SET Name = ?, NameKey = ?, CallName = ?, HeightClass = ?, "
                                   "BirthDate = ?, Notes = ? WHERE DogId = ?"),
                    doing);
-    change.addBindValue(dog.name.trimmed());
-    change.addBindValue(DogNames::keyOf(dog.name));
-    change.addBindValue(textValue(dog.callName));
-    change.addBindValue(textValue(HeightClasses::storedText(dog.heightClass)));
-    change.addBindValue(dateValue(dog.birthDate));
-    change.addBindValue(textValue(dog.notes));
+    bindDogColumns(change, dog);
     change.addBindValue(dog.id);
     execOrThrow(change, doing);
     if (change.numRowsAffected() != 1)
