@@ -35,7 +35,9 @@ inline QStringList pipeline(Kind kind, const QString& location)
                       + " ! lamemp3enc ! queue ! mux.";
         break;
     case Kind::MpegProgramStream:
-        description = picture + " ! mpeg2enc format=3 ! queue ! mplex format=3 name=mux ! " + file + " " + tone
+        // mpegpsmux, not mplex: mplex now and then deadlocks between its pads on a busy machine
+        // (2 of 60 encodings hung), and the clip never comes.
+        description = picture + " ! mpeg2enc format=3 ! queue ! mpegpsmux name=mux ! " + file + " " + tone
                       + " ! avenc_mp2 ! mpegaudioparse ! queue ! mux.";
         break;
     case Kind::Mp4:
