@@ -194,9 +194,14 @@ int main(int argc, char** argv)
     const QImage page(scan);
     if (!page.scaled(702, 468, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(coursePicture(folder.path(), true)))
         qFatal("cannot write the stored picture");
+    QElapsedTimer writing;
+    writing.start();
     FullResolution::write(page, coursePicture(folder.path(), true));
-    std::printf("Course stored from a 600-dpi scan: 702 x 468 JPEG, kept at 6000 x 4000 in PNG, %.1f MB\n",
-                QFileInfo(FullResolution::pathFor(coursePicture(folder.path(), true))).size() / (1024.0 * 1024.0));
+    const double written = writing.nsecsElapsed() / 1e6;
+    std::printf("Course stored from a 600-dpi scan: 702 x 468 JPEG, kept at 6000 x 4000 in PNG, %.1f MB, written "
+                "in %.0f ms\n",
+                QFileInfo(FullResolution::pathFor(coursePicture(folder.path(), true))).size() / (1024.0 * 1024.0),
+                written);
     const QList<QByteArray> fullToFile = runChild({QStringLiteral("--full-compare"), folder.path(), count});
     const QList<QByteArray> fullAlone = runChild({QStringLiteral("--full-window"), folder.path(), count});
     const double fullTime = fullToFile.value(0).toDouble(), fullBare = fullToFile.value(1).toDouble();

@@ -27,7 +27,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
-#include <QThread>
 #include <QToolButton>
 #include <QtTest>
 
@@ -147,6 +146,47 @@ class TestFullResolution : public QObject
         if (!picture.save(path))
             qFatal("cannot write the source");
         return path;
+    }
+
+    // The toolbar's Scan, the choice of courses on the page, and an A6 page at 300 dpi scanned.
+    LoadImageWindow* scanPage(int coursesOnPage)
+    {
+        openCourses();
+        QAction* scanKey = m_courses->Toolbar1->button(QStringLiteral("Scan"));
+        QTest::mouseClick(m_courses->Toolbar1->widgetForAction(scanKey), Qt::LeftButton);
+        auto* scanWindow = WindowRegistry::instance().find<ScanWindow>();
+        if (!scanWindow)
+            return nullptr;
+        (coursesOnPage == 0 ? scanWindow->Option1_0 : scanWindow->Option1_1)->click();
+        Prompts::setNextDialogAnswer([](QDialog& dialog) {
+            auto* scan = qobject_cast<ScanDialog*>(&dialog);
+            if (!scan) {
+                dialog.reject();
+                return;
+            }
+            scan->cboPageSize->setCurrentIndex(scan->cboPageSize->findText(QStringLiteral("A6"), Qt::MatchStartsWith));
+            scan->cboResolution->setCurrentIndex(
+                scan->cboResolution->findText(QStringLiteral("300 dpi"), Qt::MatchStartsWith));
+            scan->btnScan->click();
+        });
+        QTest::mouseClick(scanWindow->btnScan, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return WindowRegistry::instance().find<LoadImageWindow>();
+    }
+
+    // Whether the picture is the page's own pixels at a place within rounding of the cut, scaled.
+    static bool cutFromPage(const QImage& page, const QImage& picture, const QRect& cut, double scale)
+    {
+        if (std::abs(picture.width() - cut.width() * scale) > 3 || std::abs(picture.height() - cut.height() * scale) > 3)
+            return false;
+        const QPoint corner(std::lround(cut.left() * scale), std::lround(cut.top() * scale));
+        for (int dy = -3; dy <= 3; ++dy) {
+            for (int dx = -3; dx <= 3; ++dx) {
+                if (page.copy(QRect(corner + QPoint(dx, dy), picture.size())) == picture)
+                    return true;
+            }
+        }
+        return false;
     }
 
     static QImage fullResolutionOf(const QString& stored)
@@ -272,25 +312,7 @@ private Q_SLOTS:
     void storingFromAScan()
     {
         const SaneTestBackend backend({"number_of_devices 1", "test-picture \"Color pattern\""});
-        openCourses();
-        QAction* scanKey = m_courses->Toolbar1->button(QStringLiteral("Scan"));
-        QTest::mouseClick(m_courses->Toolbar1->widgetForAction(scanKey), Qt::LeftButton);
-        auto* scanWindow = WindowRegistry::instance().find<ScanWindow>();
-        QVERIFY(scanWindow);
-        Prompts::setNextDialogAnswer([](QDialog& dialog) {
-            auto* scan = qobject_cast<ScanDialog*>(&dialog);
-            if (!scan) {
-                dialog.reject();
-                return;
-            }
-            scan->cboPageSize->setCurrentIndex(scan->cboPageSize->findText(QStringLiteral("A6"), Qt::MatchStartsWith));
-            scan->cboResolution->setCurrentIndex(
-                scan->cboResolution->findText(QStringLiteral("300 dpi"), Qt::MatchStartsWith));
-            scan->btnScan->click();
-        });
-        QTest::mouseClick(scanWindow->btnScan, Qt::LeftButton);
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        LoadImageWindow* window = WindowRegistry::instance().find<LoadImageWindow>();
+        LoadImageWindow* window = scanPage(0);
         QVERIFY(window);
         // The page as scanned, which the scratch file holds until the next capture.
         const QImage page = rgb(QImage(scratchImagePath(ScratchImage::Unedited)));
@@ -308,17 +330,38 @@ private Q_SLOTS:
         QCOMPARE(QImageReader(stored).size(), QSize(400, 300));
         const QImage full = rgb(fullResolutionOf(stored));
         QVERIFY(!full.isNull());
-        // The page's own pixels: a cut near the selection at the page's scale, turned and flipped.
-        const double scale = double(page.height()) / work.height();
-        const QPoint corner(std::lround(cut.left() * scale), std::lround(cut.top() * scale));
-        const QSize size = full.size().transposed();
-        QVERIFY(std::abs(size.width() - cut.width() * scale) <= 3 && std::abs(size.height() - cut.height() * scale) <= 3);
-        bool found = false;
-        for (int dy = -3; dy <= 3 && !found; ++dy) {
-            for (int dx = -3; dx <= 3 && !found; ++dx)
-                found = turned(page.copy(QRect(corner + QPoint(dx, dy), size)), 90, false, true) == full;
+        // Flipped back and turned back, it lies as it lay on the page.
+        QVERIFY2(cutFromPage(page, full.mirrored(false, true).transformed(QTransform().rotate(270)), cut,
+                             double(page.height()) / work.height()),
+                 "the full-resolution picture is not the scanned page's pixels, cut, turned and flipped");
+    }
+
+    // "Save Multiple": each course of the page is kept at full resolution, from the same page.
+    void storingTwoCoursesOfOnePage()
+    {
+        const SaneTestBackend backend({"number_of_devices 1", "test-picture \"Color pattern\""});
+        QVERIFY(scanPage(1));
+        const QImage page = rgb(QImage(scratchImagePath(ScratchImage::Unedited)));
+        const QString first = images() + QStringLiteral("/upper course.png");
+        const QString second = images() + QStringLiteral("/lower course.png");
+        const QRect cuts[] = {{10, 10, 600, 350}, {10, 700, 600, 350}};
+        for (const QString& course : {first, second}) {
+            LoadImageWindow* window = WindowRegistry::instance().find<LoadImageWindow>();
+            QVERIFY(window);
+            const QRect cut = cuts[course == first ? 0 : 1];
+            dragOver(window->Picture1, cut.topLeft(), cut.topLeft() + QPoint(cut.width(), cut.height()));
+            QTest::mouseClick(window->btnCrop, Qt::LeftButton);
+            Prompts::setNextFileName(course, 4);
+            QTest::mouseClick(course == first ? window->btnSaveCont : window->btnSaveStore, Qt::LeftButton);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
-        QVERIFY2(found, "the full-resolution picture is not the scanned page's pixels, cut, turned and flipped");
+        QVERIFY(messageTexts().isEmpty());
+        const double scale = 1748.0 / 1436; // the page enlarged to the window over 8
+        for (const QString& course : {first, second}) {
+            const QImage full = rgb(fullResolutionOf(course));
+            QVERIFY(!full.isNull());
+            QVERIFY2(cutFromPage(page, full, cuts[course == first ? 0 : 1], scale), qPrintable(course));
+        }
     }
 
     // Pasted: kept as it came, beside the JPEG that loses a little.
@@ -358,13 +401,19 @@ private Q_SLOTS:
         QVERIFY(coordinatePicture(1400, 1000).save(FullResolution::pathFor(stored)));
 
         const QString scratch = scratchImagePath(ScratchImage::Unedited);
-        QThread::msleep(20); // a new modification time
-        if (change == "gone")
+        const QDateTime loaded = QFileInfo(scratch).lastModified();
+        if (change == "gone") {
             QVERIFY(QFile::remove(scratch));
-        else if (change == "written over")
-            QVERIFY(coordinatePicture(1400, 1000).mirrored().save(scratch, "PNG"));
-        else
-            m_folder->writeFile(QStringLiteral("SaveImage.jpg"), "no longer a picture");
+        } else {
+            if (change == "written over")
+                QVERIFY(coordinatePicture(1400, 1000).mirrored().save(scratch, "PNG"));
+            else
+                m_folder->writeFile(QStringLiteral("SaveImage.jpg"), "no longer a picture");
+            // Written later, as another capture or program would.
+            QFile file(scratch);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(loaded.addSecs(2), QFileDevice::FileModificationTime));
+        }
         Prompts::setNextFileName(stored, 1);
         QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
 
