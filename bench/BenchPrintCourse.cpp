@@ -54,6 +54,9 @@ PrintCourseWindow* openPrintWindow(const QString& folder, bool fullResolution)
         CourseDatabase database;
         database.open();
         QSqlQuery insert(database.database());
+        // One course: the folder's library may hold the one an earlier measurement made.
+        if (!insert.exec(QStringLiteral("delete from Courses")))
+            qFatal("cannot empty the library");
         insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath) values ('scan', ?)"));
         insert.addBindValue(coursePicture(folder, fullResolution));
         if (!insert.exec())

@@ -1,15 +1,15 @@
 #include "imaging/FullResolution.h"
 
 #include "app/AppError.h"
-#include "imaging/ImageEncoder.h"
 #include "imaging/ImageErrors.h"
-#include "imaging/ImageFormat.h"
 #include "imaging/NewFileWriter.h"
 #include "imaging/PictureReader.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageWriter>
 
 #include <cmath>
 
@@ -18,6 +18,10 @@ namespace FullResolution {
 namespace {
 
 const QString folderName = QStringLiteral("Full resolution");
+
+// zlib's quickest compression, as Qt's PNG writer takes it: a noisy 24-megapixel scan is written
+// in a fifth of the time of the usual level, and only a tenth larger.
+constexpr int quickCompression = 80;
 
 // Scaling to whole pixels and cutting to whole source pixels shift the proportions a little.
 constexpr double proportionSlackPixels = 2.0;
@@ -46,7 +50,16 @@ void write(const QImage& picture, const QString& storedPath)
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
         throw AppError(ImageError::PathNotFound, QStringLiteral("Cannot make the folder %1.").arg(QDir::toNativeSeparators(folder)));
-    replaceFile(path, encodePicture(picture, ImageFormat::Png));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    writer.setQuality(quickCompression);
+    if (!writer.write(picture))
+        throw AppError(ImageError::InvalidPicture,
+                       QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(path), writer.errorString()));
+    buffer.close();
+    replaceFile(path, bytes);
 }
 
 void forget(const QString& storedPath)
