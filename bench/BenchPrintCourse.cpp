@@ -195,7 +195,8 @@ int main(int argc, char** argv)
     // The same scan taken as a 600-dpi scan of 254 x 169 mm, stored as a course: 702 x 468 pixels,
     // and kept at full resolution as Kestrova keeps it.
     const QImage page(scan);
-    if (!page.scaled(702, 468, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).save(coursePicture(folder.path(), true)))
+    const QImage stored = page.scaled(702, 468, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!stored.save(coursePicture(folder.path(), true)))
         qFatal("cannot write the stored picture");
     QElapsedTimer writing;
     writing.start();

@@ -25,9 +25,11 @@ QImage EditedSource::editedPicture() const
     const QString shown = QDir::toNativeSeparators(m_path);
     const QFileInfo file(m_path);
     if (!file.isFile())
-        throw AppError(ImageError::FileNotFound, QStringLiteral("The picture it was made from, %1, is gone.").arg(shown));
-    const AppError changed(ImageError::InvalidPicture,
-                           QStringLiteral("The picture it was made from, %1, has changed since it was loaded.").arg(shown));
+        throw AppError(ImageError::FileNotFound,
+                       QStringLiteral("The picture it was made from, %1, is gone.").arg(shown));
+    const AppError changed(
+        ImageError::InvalidPicture,
+        QStringLiteral("The picture it was made from, %1, has changed since it was loaded.").arg(shown));
     if (file.size() != m_bytes || file.lastModified() != m_modified)
         throw changed;
 

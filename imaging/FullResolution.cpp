@@ -41,7 +41,8 @@ bool fits(const QSize& full, const QSize& stored)
 QString pathFor(const QString& storedPath)
 {
     const QFileInfo stored(storedPath);
-    return QDir(stored.absolutePath()).filePath(folderName + QLatin1Char('/') + stored.fileName() + QStringLiteral(".png"));
+    return QDir(stored.absolutePath())
+        .filePath(folderName + QLatin1Char('/') + stored.fileName() + QStringLiteral(".png"));
 }
 
 void write(const QImage& picture, const QString& storedPath)
@@ -49,15 +50,16 @@ void write(const QImage& picture, const QString& storedPath)
     const QString path = pathFor(storedPath);
     const QString folder = QFileInfo(path).absolutePath();
     if (!QDir().mkpath(folder))
-        throw AppError(ImageError::PathNotFound, QStringLiteral("Cannot make the folder %1.").arg(QDir::toNativeSeparators(folder)));
+        throw AppError(ImageError::PathNotFound,
+                       QStringLiteral("Cannot make the folder %1.").arg(QDir::toNativeSeparators(folder)));
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
     writer.setQuality(quickCompression);
     if (!writer.write(picture))
-        throw AppError(ImageError::InvalidPicture,
-                       QStringLiteral("Cannot write %1: %2.").arg(QDir::toNativeSeparators(path), writer.errorString()));
+        throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot write %1: %2.")
+                                                       .arg(QDir::toNativeSeparators(path), writer.errorString()));
     buffer.close();
     replaceFile(path, bytes);
 }

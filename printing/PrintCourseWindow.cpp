@@ -167,7 +167,8 @@ void PrintCourseWindow::onLoad()
     // A course saved with a picture of one frame may be kept at full resolution as well.
     const QString full = m_picture.frameCount() == 1 ? FullResolution::find(m_imagePath) : QString();
     if (!full.isEmpty())
-        m_fullResolution = EditedSource(full, 1, PictureReader::naturalSize(full), QSize(m_picture.width(), m_picture.height()));
+        m_fullResolution =
+            EditedSource(full, 1, PictureReader::naturalSize(full), QSize(m_picture.width(), m_picture.height()));
     display();
     if (const QString missing = m_picture.missingFramesMessage(); !missing.isEmpty())
         Prompts::message(this, missing);

@@ -19,8 +19,8 @@ class QScrollBar;
 // Prints the picture of the course on show in the Courses window on one landscape page, after
 // the user has cropped, turned or flipped it here, or hands the stored picture file to the
 // desktop's picture viewer. Where the course is kept at full resolution too, the page is printed
-// from that picture, with the same edits. The edits live in this window only: the stored picture and the
-// course are never changed. The window keeps the picture it loaded until it is closed.
+// from that picture, with the same edits. The edits live in this window only: the stored picture
+// and the course are never changed. The window keeps the picture it loaded until it is closed.
 class PrintCourseWindow : public FormWindow
 {
     Q_OBJECT

@@ -121,7 +121,8 @@ class TestFullResolution : public QObject
             CourseDatabase database;
             database.open();
             QSqlQuery insert(database.database());
-            if (!insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath) values ('Agility A.jpg', ?)")))
+            const QString sql = QStringLiteral("insert into Courses (Filename, ImagePath) values ('Agility A.jpg', ?)");
+            if (!insert.prepare(sql))
                 qFatal("cannot make the library");
             insert.addBindValue(imagePath);
             if (!insert.exec())
@@ -177,7 +178,8 @@ class TestFullResolution : public QObject
     // Whether the picture is the page's own pixels at a place within rounding of the cut, scaled.
     static bool cutFromPage(const QImage& page, const QImage& picture, const QRect& cut, double scale)
     {
-        if (std::abs(picture.width() - cut.width() * scale) > 3 || std::abs(picture.height() - cut.height() * scale) > 3)
+        if (std::abs(picture.width() - cut.width() * scale) > 3
+            || std::abs(picture.height() - cut.height() * scale) > 3)
             return false;
         const QPoint corner(std::lround(cut.left() * scale), std::lround(cut.top() * scale));
         for (int dy = -3; dy <= 3; ++dy) {
@@ -300,10 +302,12 @@ private Q_SLOTS:
         // The cut at the source's scale, to within a pixel's rounding at either scale.
         const double scale = 2800.0 / 702;
         const QRect expected(QPoint(std::lround(cut.left() * scale), std::lround(cut.top() * scale)),
-                             QPoint(std::lround((cut.right() + 1) * scale) - 1, std::lround((cut.bottom() + 1) * scale) - 1));
+                             QPoint(std::lround((cut.right() + 1) * scale) - 1,
+                                    std::lround((cut.bottom() + 1) * scale) - 1));
         const QRect from = sourceRectOf(full);
-        QVERIFY2(near(from, expected, 4), qPrintable(QStringLiteral("cut from %1,%2 %3x%4")
-                                                         .arg(from.x()).arg(from.y()).arg(from.width()).arg(from.height())));
+        const QString found =
+            QStringLiteral("cut from %1,%2 %3x%4").arg(from.x()).arg(from.y()).arg(from.width()).arg(from.height());
+        QVERIFY2(near(from, expected, 4), qPrintable(found));
         QCOMPARE(full.size(), quarterTurn ? from.size().transposed() : from.size());
         QCOMPARE(rgb(full), turned(source.copy(from), quarterTurn ? 90 : 0, horizontally, vertically));
     }
