@@ -42,7 +42,7 @@ QImage EditedSource::editedPicture() const
         throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot read %1: %2").arg(shown, why));
     if (whole.size() != m_edits.sourceSize())
         throw changed;
-    // One copy of a large page at a time: the whole page goes as soon as its kept part is cut out.
+    // The whole page goes as soon as its kept part is cut out: never more than the two are held.
     const QRect kept = m_edits.keptRect();
     QImage cut = kept == whole.rect() ? std::move(whole) : whole.copy(kept);
     whole = QImage();
