@@ -1,6 +1,9 @@
 // Printing a course whose picture is a 24-megapixel scan: Print pressed in the print window to
 // the job handed to the system, next to a bare QPrinter + QPainter sending the same pixels to a
-// PDF file; the size of the PDF and the peak memory while printing. Run by hand, headless:
+// PDF file; the size of the PDF and the peak memory while printing. Then a course stored from a
+// 600-dpi scan of the same 24 megapixels: its picture as the Load Image window stores it (702
+// pixels wide) and, kept beside it, the scan at full resolution, which the print is made from;
+// both sides read that PNG at each print. Run by hand, headless:
 //   bench_print_course [runs] [CUPS queue]
 // Without a queue the window prints to a PDF file; with one (tools/test.sh adds KestrovaTestPDF)
 // it also prints through that queue. Each measurement runs in a process of its own, so that its
@@ -14,6 +17,7 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
 #include "printing/PrintCourseWindow.h"
 #include "BenchSupport.h"
 
@@ -32,8 +36,14 @@
 
 namespace {
 
+// The course's picture: the scan itself, or the picture stored from it with the scan kept at full resolution.
+QString coursePicture(const QString& folder, bool fullResolution)
+{
+    return folder + (fullResolution ? QStringLiteral("/stored.jpg") : QStringLiteral("/scan.jpg"));
+}
+
 // The print window as the toolbar opens it for a course whose picture is the folder's scan.
-PrintCourseWindow* openPrintWindow(const QString& folder)
+PrintCourseWindow* openPrintWindow(const QString& folder, bool fullResolution)
 {
     setProgramFolderForTesting(folder);
     shared.ImagePath = folder;
@@ -44,8 +54,11 @@ PrintCourseWindow* openPrintWindow(const QString& folder)
         CourseDatabase database;
         database.open();
         QSqlQuery insert(database.database());
+        // One course: the folder's library may hold the one an earlier measurement made.
+        if (!insert.exec(QStringLiteral("delete from Courses")))
+            qFatal("cannot empty the library");
         insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath) values ('scan', ?)"));
-        insert.addBindValue(folder + QStringLiteral("/scan.jpg"));
+        insert.addBindValue(coursePicture(folder, fullResolution));
         if (!insert.exec())
             qFatal("cannot make the library");
     }
@@ -56,6 +69,8 @@ PrintCourseWindow* openPrintWindow(const QString& folder)
     window->Picture1->repaint();
     if (window->picture().isNull())
         qFatal("the print window shows no picture");
+    if (fullResolution == window->fullResolution().isNull())
+        qFatal("the print window did not find the picture kept at full resolution");
     return window;
 }
 
@@ -79,10 +94,12 @@ double printOnce(PrintCourseWindow* window, const QString& pdf, const QString& q
 // The same picture, decoded, sent as the window sends it: scaled to 300 pixels to the inch of its
 // 10440 x 6960 twips on paper (2175 x 1450 pixels), and drawn over the same place of a landscape
 // page by QPainter on a QPrinter writing a PDF file, and nothing else.
-double bareOnce(const QImage& picture, const QString& pdf)
+double bareOnce(QImage picture, const QString& pdf, const QString& readFirst = QString())
 {
     QElapsedTimer timer;
     timer.start();
+    if (!readFirst.isEmpty())
+        picture = QImage(readFirst);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(pdf);
@@ -99,9 +116,9 @@ double bareOnce(const QImage& picture, const QString& pdf)
 }
 
 // The window's prints alone, for their PDF and the process's peak memory.
-int measureWindow(const QString& folder, int runs, const QString& queue)
+int measureWindow(const QString& folder, int runs, const QString& queue, bool fullResolution)
 {
-    PrintCourseWindow* window = openPrintWindow(folder);
+    PrintCourseWindow* window = openPrintWindow(folder, fullResolution);
     const QString pdf = folder + QStringLiteral("/window.pdf");
     std::vector<double> times;
     for (int run = 0; run < runs; ++run)
@@ -112,13 +129,15 @@ int measureWindow(const QString& folder, int runs, const QString& queue)
 }
 
 // The window's prints and the bare ones taken in turn, so that both see the same machine.
-int compare(const QString& folder, int runs, const QString& queue)
+int compare(const QString& folder, int runs, const QString& queue, bool fullResolution)
 {
-    PrintCourseWindow* window = openPrintWindow(folder);
-    const QImage picture(folder + QStringLiteral("/scan.jpg"));
+    PrintCourseWindow* window = openPrintWindow(folder, fullResolution);
+    // The window reads the full-resolution picture at each print; so does the bare side.
+    const QString kept = FullResolution::pathFor(coursePicture(folder, true));
+    const QImage picture = fullResolution ? QImage() : QImage(folder + QStringLiteral("/scan.jpg"));
     std::vector<double> windowTimes, bareTimes;
     for (int run = 0; run < runs; ++run) {
-        bareTimes.push_back(bareOnce(picture, folder + QStringLiteral("/bare.pdf")));
+        bareTimes.push_back(bareOnce(picture, folder + QStringLiteral("/bare.pdf"), fullResolution ? kept : QString()));
         windowTimes.push_back(printOnce(window, folder + QStringLiteral("/window.pdf"), queue));
     }
     std::printf("%.1f %.1f %lld\n", median(windowTimes), median(bareTimes),
@@ -139,10 +158,11 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList arguments = app.arguments();
-    if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--window"))
-        return measureWindow(arguments[2], arguments[3].toInt(), arguments.value(4));
-    if (arguments.size() >= 4 && arguments[1] == QStringLiteral("--compare"))
-        return compare(arguments[2], arguments[3].toInt(), arguments.value(4));
+    const bool fullResolution = arguments.size() >= 2 && arguments[1].startsWith(QStringLiteral("--full-"));
+    if (arguments.size() >= 4 && arguments[1].endsWith(QStringLiteral("window")))
+        return measureWindow(arguments[2], arguments[3].toInt(), arguments.value(4), fullResolution);
+    if (arguments.size() >= 4 && arguments[1].endsWith(QStringLiteral("compare")))
+        return compare(arguments[2], arguments[3].toInt(), arguments.value(4), fullResolution);
     const int runs = arguments.size() > 1 ? qMax(1, arguments[1].toInt()) : 15;
     const QString queue = arguments.value(2);
 
@@ -171,5 +191,28 @@ int main(int argc, char** argv)
                     "ratio %.2f; peak %s MB\n",
                     qPrintable(queue), cupsTime, cupsBare, cupsTime / cupsBare, cupsAlone.value(2).constData());
     }
+
+    // The same scan taken as a 600-dpi scan of 254 x 169 mm, stored as a course: 702 x 468 pixels,
+    // and kept at full resolution as Kestrova keeps it.
+    const QImage page(scan);
+    const QImage stored = page.scaled(702, 468, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (!stored.save(coursePicture(folder.path(), true)))
+        qFatal("cannot write the stored picture");
+    QElapsedTimer writing;
+    writing.start();
+    FullResolution::write(page, coursePicture(folder.path(), true));
+    const double written = writing.nsecsElapsed() / 1e6;
+    std::printf("Course stored from a 600-dpi scan: 702 x 468 JPEG, kept at 6000 x 4000 in PNG, %.1f MB, written "
+                "in %.0f ms\n",
+                QFileInfo(FullResolution::pathFor(coursePicture(folder.path(), true))).size() / (1024.0 * 1024.0),
+                written);
+    const QList<QByteArray> fullToFile = runChild({QStringLiteral("--full-compare"), folder.path(), count});
+    const QList<QByteArray> fullAlone = runChild({QStringLiteral("--full-window"), folder.path(), count});
+    const double fullTime = fullToFile.value(0).toDouble(), fullBare = fullToFile.value(1).toDouble();
+    std::printf("  bare: PNG read, 2175 x 1450 pixels to PDF %8.1f ms  PDF %.1f MB\n", fullBare,
+                megabytes(fullToFile.value(2)));
+    std::printf("  print window, from the full resolution    %8.1f ms  PDF %.1f MB  peak %s MB\n", fullTime,
+                megabytes(fullAlone.value(1)), fullAlone.value(2).constData());
+    std::printf("  ratio %.2f (target <= 1.2)\n", fullTime / fullBare);
     return 0;
 }

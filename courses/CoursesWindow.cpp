@@ -5,6 +5,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseDesignLaunch.h"
+#include "courses/CourseMapWindow.h"
 #include "courses/CourseSql.h"
 #include "courses/StatementProgress.h"
 #include "courses/Toolbar.h"
@@ -559,6 +560,9 @@ void CoursesWindow::showStatus()
     skipOnError([this] {
         lblStatus->setText(QStringLiteral("Record: ") + QString::number(adoPrimaryRS.absolutePosition()));
     });
+    // A note left by saving a course belongs to that moment.
+    lblStatus->setToolTip(QString());
+    lblStatus->setAccessibleDescription(QString());
 }
 
 void CoursesWindow::showFailure(const AppError& error)
@@ -810,6 +814,10 @@ void CoursesWindow::paintEvent(QPaintEvent* event)
 
 bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
 {
+    if (watched == imgCourse && event->type() == QEvent::MouseButtonDblClick) {
+        CourseMapWindow::open(this, fieldText(imagePathIndex));
+        return true;
+    }
     if (event->type() == QEvent::KeyPress) {
         // A key the focused control passes up reaches the window again: take it once only.
         QWidget* focused = QApplication::focusWidget();

@@ -83,6 +83,8 @@ void pasteCoursePicture(CoursesWindow& courses)
             courses.cmdCancel->click();
             return;
         }
+        // The stored JPEG loses a little; the pasted pixels are kept as they came.
+        CourseSaving::keepFullResolution(courses, chosen, [&picture] { return picture; });
         courses.setFieldText(imagePathIndex, shared.PendingImagePath);
         courses.setFieldText(filenameIndex, shared.PendingFilename);
         courses.setFieldText(filePathIndex, shared.PendingFilePath);

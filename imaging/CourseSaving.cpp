@@ -5,14 +5,18 @@
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
 
+#include <QApplication>
 #include <QFileInfo>
+#include <QLabel>
 #include <QPushButton>
 
+#include <new>
 #include <optional>
 
 namespace CourseSaving {
@@ -126,6 +130,16 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     if (dropped)
         return;
 
+    const QSize stored(converted->width(), converted->height());
+    keepFullResolution(*courses, choice.path, [&window, stored] {
+        const EditedSource& source = window.source();
+        // A source no larger than the stored picture has nothing finer to give.
+        const QSize full = source.edits().resultSize();
+        if (source.isNull() || full.width() < stored.width() || full.height() < stored.height())
+            return QImage();
+        return source.editedPicture();
+    });
+
     registry.unload(&window);
     if (auto* entry = registry.find<ImageEntryWindow>())
         registry.unload(entry);
@@ -163,6 +177,35 @@ QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog)
         }
         Prompts::message(parent, refusal);
     }
+}
+
+void keepFullResolution(CoursesWindow& courses, const QString& storedPath, const std::function<QImage()>& fullPicture)
+{
+    QString why;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        const QImage picture = fullPicture();
+        if (picture.isNull())
+            FullResolution::forget(storedPath);
+        else
+            FullResolution::write(picture, storedPath);
+    } catch (const AppError& failure) {
+        why = failure.description();
+    } catch (const std::bad_alloc&) {
+        why = QStringLiteral("There was not enough memory to hold it.");
+    }
+    QApplication::restoreOverrideCursor();
+    if (why.isEmpty()) {
+        courses.lblStatus->setToolTip(QString());
+        courses.lblStatus->setAccessibleDescription(QString());
+        return;
+    }
+    // An older full-resolution picture of that name showed the picture just replaced.
+    FullResolution::forget(storedPath);
+    const QString note = QStringLiteral("The course was saved, but not at full resolution. ") + why;
+    courses.lblStatus->setText(QStringLiteral("No full-resolution copy"));
+    courses.lblStatus->setToolTip(note);
+    courses.lblStatus->setAccessibleDescription(note);
 }
 
 void saveMultiple(LoadImageWindow& window)

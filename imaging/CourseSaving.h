@@ -2,6 +2,11 @@
 
 #include "app/Prompts.h"
 
+#include <QImage>
+
+#include <functional>
+
+class CoursesWindow;
 class LoadImageWindow;
 class QWidget;
 
@@ -20,5 +25,10 @@ void saveMultiple(LoadImageWindow& window);
 // The save dialog for a course picture, shown again, after a message, while it names a file that
 // a course picture must not be (a scratch file, "blank.jpg"). As Prompts::saveFileName otherwise.
 QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog);
+
+// Keeps the course just stored at storedPath also at full resolution: the picture fullPicture
+// makes, where it makes one (a null picture: there is nothing finer to keep). When that cannot be
+// done the course stays as stored, and the Courses window's status says why, as a note.
+void keepFullResolution(CoursesWindow& courses, const QString& storedPath, const std::function<QImage()>& fullPicture);
 
 }

@@ -125,6 +125,10 @@ LoadImageWindow::LoadImageWindow()
     connect(btnFlipRotate, &QPushButton::clicked, this, [this] {
         m_editor->flipRotate(Option1_2->isChecked() ? 90 : 0, chkHorizontal->isChecked(), chkVertical->isChecked());
     });
+    connect(m_editor, &PictureEditor::cropped, this, [this](const QMargins& margins) { m_source.edits().crop(margins); });
+    connect(m_editor, &PictureEditor::turned, this, [this](int angle, bool horizontally, bool vertically) {
+        m_source.edits().rotateFlip(angle, horizontally, vertically);
+    });
     connect(btnSaveStore, &QPushButton::clicked, this, [this] { CourseSaving::save(*this); });
     connect(btnSaveCont, &QPushButton::clicked, this, [this] { CourseSaving::saveMultiple(*this); });
 }
@@ -282,6 +286,8 @@ void LoadImageWindow::preparePicture()
         skipOnError([&] { image = ImageFile::fromFrames({scanned}, ImageFormat::Bmp); });
     else
         skipOnError([&] { image.loadFile(unedited); });
+    const QSize sourceSize = image.isNull() ? QSize() : QSize(image.width(), image.height());
+    const int sourceFrame = image.isNull() ? 1 : image.activeFrame();
     if (shared.ScaleDivisor != 0) {
         ImageFilter& scale = scaling.addFilter(QStringLiteral("Scale"));
         scale.setProperty(QStringLiteral("MaximumWidth"), double(designedWidth) / shared.ScaleDivisor);
@@ -301,6 +307,9 @@ void LoadImageWindow::preparePicture()
     skipOnError([&] { image.saveFile(scaledPath); });
     WorkImage = ImageFile();
     skipOnError([&] { WorkImage.loadFile(scaledPath); });
+    m_source = WorkImage.isNull() || sourceSize.isEmpty()
+        ? EditedSource()
+        : EditedSource(unedited, sourceFrame, sourceSize, QSize(WorkImage.width(), WorkImage.height()));
     ShowWorkImage();
 }
 
@@ -361,6 +370,8 @@ void LoadImageWindow::onScan()
         return;
     }
     WorkImage = ImageFile::fromFrames({scan.page}, ImageFormat::Png);
+    // Kept unscaled: the stored picture is the scan's own resolution.
+    m_source = EditedSource();
     ShowWorkImage();
 }
 

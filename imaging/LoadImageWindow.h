@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FormWindow.h"
+#include "imaging/EditedSource.h"
 #include "imaging/ImageFile.h"
 #include "imaging/PictureEditor.h"
 
@@ -35,6 +36,9 @@ public:
     QString editFailure() const { return m_editor->editFailure(); }
 
     const SelectionRectangle& selection() const { return m_editor->selection(); }
+    // The picture WorkImage was scaled from, with WorkImage's edits followed on it; none when
+    // WorkImage was not made from a picture file (a scan into this window, a failed load).
+    const EditedSource& source() const { return m_source; }
 
     // The picture being edited; null when there is none.
     ImageFile WorkImage;
@@ -81,6 +85,7 @@ private:
 
     // The selection, Crop and FlipRotate over Picture1, on WorkImage.
     PictureEditor* m_editor = nullptr;
+    EditedSource m_source;
     QPoint m_pictureHome;   // Picture1's designed place, in pixels
     QSize m_fittedFor;      // the window size Picture1 was last fitted to
 };

@@ -66,17 +66,18 @@ std::optional<ImageFile> PictureEditor::applyEdit()
     return m_process.apply(m_picture);
 }
 
-void PictureEditor::takeEdit(const std::optional<ImageFile>& result, const QString& failure)
+bool PictureEditor::takeEdit(const std::optional<ImageFile>& result, const QString& failure)
 {
     if (!result) {
         Prompts::message(m_box->window(), failure);
-        return;
+        return false;
     }
     ImageFile edited = *result;
     if (edited.frameCount() == m_picture.frameCount())
         skipOnError([&] { edited.setActiveFrame(m_picture.activeFrame()); });
     m_picture = edited;
     m_display();
+    return true;
 }
 
 void PictureEditor::crop()
@@ -91,7 +92,8 @@ void PictureEditor::crop()
     filter.setProperty(2, cut.top());
     filter.setProperty(3, cut.right());
     filter.setProperty(4, cut.bottom());
-    takeEdit(applyEdit(), QStringLiteral("Failed to Crop"));
+    if (takeEdit(applyEdit(), QStringLiteral("Failed to Crop")))
+        Q_EMIT cropped(cut);
 }
 
 void PictureEditor::flipRotate(int angle, bool horizontally, bool vertically)
@@ -104,5 +106,6 @@ void PictureEditor::flipRotate(int angle, bool horizontally, bool vertically)
         filter.setProperty(2, true);
     if (vertically)
         filter.setProperty(3, true);
-    takeEdit(applyEdit(), QStringLiteral("Failed to FlipRotate"));
+    if (takeEdit(applyEdit(), QStringLiteral("Failed to FlipRotate")))
+        Q_EMIT turned(angle, horizontally, vertically);
 }

@@ -4,6 +4,7 @@
 #include "imaging/ImageProcess.h"
 #include "imaging/SelectionRectangle.h"
 
+#include <QMargins>
 #include <QObject>
 
 #include <functional>
@@ -41,14 +42,20 @@ public:
     // Turns the picture clockwise by 0 or 90 degrees, then flips it; the rectangle stays.
     void flipRotate(int angle, bool horizontally, bool vertically);
 
+Q_SIGNALS:
+    // After a crop has replaced the picture: the margins cut off, in the pixels of the picture before.
+    void cropped(const QMargins& margins);
+    // After a turn and flips have replaced the picture.
+    void turned(int angle, bool horizontally, bool vertically);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void onMouse(QEvent* event);
     void showSelection();
-    // Puts an edit's result in place of the picture, or says the edit failed.
-    void takeEdit(const std::optional<ImageFile>& result, const QString& failure);
+    // Puts an edit's result in place of the picture, or says the edit failed; whether it took it.
+    bool takeEdit(const std::optional<ImageFile>& result, const QString& failure);
 
     QLabel* m_box;
     QFrame* m_frame;

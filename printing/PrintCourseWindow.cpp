@@ -6,7 +6,10 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/FullResolution.h"
 #include "imaging/ImageErrors.h"
+#include "imaging/ImageFormat.h"
+#include "imaging/PictureReader.h"
 #include "printing/CoursePrinter.h"
 #include "printing/PictureViewer.h"
 #include "printing/PrintPage.h"
@@ -25,6 +28,7 @@
 #include <QStyle>
 
 #include <iterator>
+#include <new>
 
 namespace {
 
@@ -65,6 +69,11 @@ PrintCourseWindow::PrintCourseWindow()
     connect(btnCrop, &QPushButton::clicked, m_editor, &PictureEditor::crop);
     connect(btnFlipRotate, &QPushButton::clicked, this, [this] {
         m_editor->flipRotate(Option1_1->isChecked() ? 90 : 0, chkHorizontal->isChecked(), chkVertical->isChecked());
+    });
+    connect(m_editor, &PictureEditor::cropped, this,
+            [this](const QMargins& margins) { m_fullResolution.edits().crop(margins); });
+    connect(m_editor, &PictureEditor::turned, this, [this](int angle, bool horizontally, bool vertically) {
+        m_fullResolution.edits().rotateFlip(angle, horizontally, vertically);
     });
     connect(HScroll1, &QScrollBar::valueChanged, this, &PrintCourseWindow::onFrameChosen);
     connect(cmdPictureViewer, &QPushButton::clicked, this, &PrintCourseWindow::onPictureViewer);
@@ -155,6 +164,11 @@ void PrintCourseWindow::onLoad()
     // Shown pixel for pixel at once: decoded in full once, which printing scales down from.
     picture.loadFile(m_imagePath, ImageFile::Check::DecodeInFull);
     m_picture = picture;
+    // A course saved with a picture of one frame may be kept at full resolution as well.
+    const QString full = m_picture.frameCount() == 1 ? FullResolution::find(m_imagePath) : QString();
+    if (!full.isEmpty())
+        m_fullResolution =
+            EditedSource(full, 1, PictureReader::naturalSize(full), QSize(m_picture.width(), m_picture.height()));
     display();
     if (const QString missing = m_picture.missingFramesMessage(); !missing.isEmpty())
         Prompts::message(this, missing);
@@ -209,7 +223,7 @@ void PrintCourseWindow::onPrint()
         // The window takes the size of the picture on paper while the page is printed.
         setFixedSize(twips(printSize.width()), twips(printSize.height()));
         try {
-            CoursePrinter::print(*m_printer, m_picture, printSize);
+            CoursePrinter::print(*m_printer, pictureToPrint(), printSize);
         } catch (const AppError& error) {
             failure = error.description();
         }
@@ -221,6 +235,19 @@ void PrintCourseWindow::onPrint()
     m_printing = false;
     if (!failure.isEmpty())
         Prompts::message(this, failure);
+}
+
+ImageFile PrintCourseWindow::pictureToPrint() const
+{
+    if (m_fullResolution.isNull())
+        return m_picture;
+    try {
+        return ImageFile::fromFrames({m_fullResolution.editedPicture()}, ImageFormat::Png);
+    } catch (const AppError&) {
+    } catch (const std::bad_alloc&) {
+    }
+    // Gone or changed since the window loaded: the picture on show still makes the page.
+    return m_picture;
 }
 
 void PrintCourseWindow::showAsPrinting(bool printing)

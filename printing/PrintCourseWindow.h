@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FormWindow.h"
+#include "imaging/EditedSource.h"
 #include "imaging/ImageFile.h"
 #include "imaging/PictureEditor.h"
 
@@ -17,8 +18,9 @@ class QScrollBar;
 
 // Prints the picture of the course on show in the Courses window on one landscape page, after
 // the user has cropped, turned or flipped it here, or hands the stored picture file to the
-// desktop's picture viewer. The edits live in this window only: the stored picture and the
-// course are never changed. The window keeps the picture it loaded until it is closed.
+// desktop's picture viewer. Where the course is kept at full resolution too, the page is printed
+// from that picture, with the same edits. The edits live in this window only: the stored picture
+// and the course are never changed. The window keeps the picture it loaded until it is closed.
 class PrintCourseWindow : public FormWindow
 {
     Q_OBJECT
@@ -32,6 +34,9 @@ public:
     const SelectionRectangle& selection() const { return m_editor->selection(); }
     // The course's picture file as the window found it when it loaded.
     QString imagePath() const { return m_imagePath; }
+    // The course's full-resolution picture with this window's edits followed on it; none when the
+    // course has none, and the picture on show is printed.
+    const EditedSource& fullResolution() const { return m_fullResolution; }
 
     QPushButton* btnPrint = nullptr;
     QGroupBox* Frame1 = nullptr;
@@ -60,12 +65,15 @@ private:
     void display();
     void onFrameChosen(int frame);
     void onPrint();
+    // The full-resolution picture with the edits, or, where it cannot be read now, the one on show.
+    ImageFile pictureToPrint() const;
     void onPictureViewer();
     // While printing, the editing controls are out of sight and the window is white.
     void showAsPrinting(bool printing);
 
     ImageFile m_picture;
     QString m_imagePath;
+    EditedSource m_fullResolution;
     PictureEditor* m_editor = nullptr;
     // Made at the first print, and kept so that the next one offers the same printer.
     std::unique_ptr<QPrinter> m_printer;

@@ -7,6 +7,7 @@
 #include "app/Version.h"
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
+#include "courses/CourseMapWindow.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
 #include "dogs/DogsWindow.h"
@@ -89,6 +90,29 @@ FormWindow* showDogStatistics()
     return WindowRegistry::instance().find<StatisticsWindow>();
 }
 
+// As a double-click on the Courses window's picture opens it, for a course with a picture.
+FormWindow* showCourseMap()
+{
+    const QString picture = shared.ImagePath + QStringLiteral("/jumpers.png");
+    QImage map(400, 300, QImage::Format_RGB32);
+    map.fill(Qt::white);
+    if (!map.save(picture))
+        return nullptr;
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery update(database.database());
+        if (!update.prepare(QStringLiteral("update Courses set ImagePath = ?")))
+            return nullptr;
+        update.addBindValue(picture);
+        if (!update.exec())
+            return nullptr;
+    }
+    auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+    QTest::mouseDClick(courses->imgCourse, Qt::LeftButton, {}, QPoint(10, 10));
+    return WindowRegistry::instance().find<CourseMapWindow>();
+}
+
 struct WindowToHear
 {
     const char* row;
@@ -115,6 +139,7 @@ const WindowToHear windowsToHear[] = {
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
     {"dogs", "Dogs", &showThroughRegistry<DogsWindow>},
     {"dog statistics", "Dog Statistics", &showDogStatistics},
+    {"course map", "Course Map", &showCourseMap},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.

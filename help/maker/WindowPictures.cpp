@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/SplashWindow.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseMapWindow.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
 #include "dogs/DogsWindow.h"
@@ -71,6 +72,17 @@ QWidget* coursesWithJudgesData()
     CoursesWindow* window = showCourses();
     window->cmdJudgeFields->click();
     return window;
+}
+
+// The course on show looked at closely, as a double-click on its picture opens it.
+QWidget* courseMap()
+{
+    QLabel* picture = showCourses()->imgCourse;
+    const QPoint at(10, 10);
+    QMouseEvent doubleClick(QEvent::MouseButtonDblClick, at, picture->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                            Qt::NoModifier);
+    QCoreApplication::sendEvent(picture, &doubleClick);
+    return registry().find<CourseMapWindow>();
 }
 
 // A drag with the left button, as a handler draws a selection.
@@ -184,6 +196,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"splash.png", splash},
         {"courses.png", courses},
         {"courses-judges-data.png", coursesWithJudgesData},
+        {"course-map.png", courseMap},
         {"load-image.png", loadImage},
         {"scan.png", scan},
         {"search.png", search},

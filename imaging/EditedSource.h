@@ -1,0 +1,33 @@
+#pragma once
+
+#include "imaging/SourceEdits.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QString>
+
+// A picture file that a smaller picture was made from, as the file was then, and the crops, turns
+// and flips made on the smaller picture since: the same picture at the file's own resolution.
+class EditedSource
+{
+public:
+    EditedSource() = default; // none: isNull()
+    // path: the file, as it is now; frame (from 1): the frame read from it, of sourceSize pixels;
+    // shown: the size of the smaller picture made from it.
+    EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown);
+
+    bool isNull() const { return m_edits.isNull(); }
+    SourceEdits& edits() { return m_edits; }
+    const SourceEdits& edits() const { return m_edits; }
+
+    // The file's pixels the edits keep, turned and flipped. AppError, saying why, when the file is
+    // gone or no longer holds the picture that was read from it.
+    QImage editedPicture() const;
+
+private:
+    QString m_path;
+    int m_frame = 1;
+    qint64 m_bytes = -1;
+    QDateTime m_modified;
+    SourceEdits m_edits;
+};
