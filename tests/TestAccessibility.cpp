@@ -23,6 +23,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
+#include "sheet/CourseSheetWindow.h"
 #include "video/MediaPlayerWindow.h"
 #include "support/SaneTestBackend.h"
 #include "support/WebEngineTestMain.h"
@@ -115,6 +116,7 @@ const WindowToHear windowsToHear[] = {
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
     {"dogs", "Dogs", &showThroughRegistry<DogsWindow>},
     {"dog statistics", "Dog Statistics", &showDogStatistics},
+    {"course sheet", "Course Sheet", &showThroughRegistry<CourseSheetWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.
