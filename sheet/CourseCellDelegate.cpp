@@ -22,12 +22,11 @@ QSize CourseCellDelegate::sizeHint(const QStyleOptionViewItem& option, const QMo
 
 void CourseCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const
 {
+    // The style draws the selection and the focus frame; the picture and the text are ours. The
+    // option is not filled from the model (initStyleOption), which would turn each thumbnail into
+    // an icon every time the cell is drawn.
     QStyleOptionViewItem cell = option;
-    initStyleOption(&cell, index);
-    cell.text.clear();
-    cell.icon = QIcon();
-    cell.features &= ~QStyleOptionViewItem::HasDecoration;
-    // The style draws the selection and the focus frame; the picture and the text are ours.
+    cell.index = index;
     const QWidget* widget = option.widget;
     QStyle* style = widget ? widget->style() : QApplication::style();
     style->drawControl(QStyle::CE_ItemViewItem, &cell, painter, widget);

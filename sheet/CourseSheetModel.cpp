@@ -1,21 +1,38 @@
 #include "sheet/CourseSheetModel.h"
 
 #include "courses/ReadingOnly.h"
+#include "courses/SqliteConnection.h"
 #include "courses/StatementWatch.h"
 
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
 
 namespace {
 
-AppError readingFailure(const QSqlError& error, const StatementWatch& watch)
+AppError readingFailure(long number, const QString& text, const StatementWatch& watch)
 {
     if (watch.stopped())
         return AppError(Recordset::ReadingStopped, QStringLiteral("Reading the courses was stopped."));
-    return AppError(error.nativeErrorCode().toLong(),
-                    QStringLiteral("The courses of the current query cannot be read: %1").arg(error.text()));
+    return AppError(number, QStringLiteral("The courses of the current query cannot be read: %1").arg(text));
+}
+
+AppError readingFailure(const QSqlError& error, const StatementWatch& watch)
+{
+    return readingFailure(error.nativeErrorCode().toLong(), error.text(), watch);
+}
+
+// The SQLite statement a prepared Qt query holds; nullptr when it holds none.
+sqlite3_stmt* statementOf(const QSqlQuery& prepared)
+{
+    const QVariant handle = prepared.result() ? prepared.result()->handle() : QVariant();
+    if (qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt* const*>(handle.constData());
 }
 
 QString valueText(const QSqlQuery& query, int column)
@@ -30,6 +47,7 @@ CourseSheetModel::CourseSheetModel(ThumbnailCache::SizeClass thumbnailSize, QStr
     : QAbstractListModel(parent), m_thumbnailsShown(64 * 1024), m_pool(thumbnailSize, std::move(thumbnailCacheRoot))
 {
     connect(&m_pool, &ThumbnailPool::ready, this, &CourseSheetModel::thumbnailReady);
+    m_clock.start();
 }
 
 void CourseSheetModel::open(const QString& sql, const QSqlDatabase& db, const Recordset::ReadingProgress& progress)
@@ -57,19 +75,30 @@ void CourseSheetModel::open(const QString& sql, const QSqlDatabase& db, const Re
         if (ReadingOnly::effectOf(query) != ReadingOnly::Effect::ReadsRows)
             throw AppError(Recordset::StatementRefused,
                            QStringLiteral("Only statements that read courses run here, so this one was not run."));
-        if (!query.exec())
-            throw readingFailure(query.lastError(), watch);
-        const int key = query.record().indexOf(QStringLiteral("CourseId"));
+        // Stepped here rather than through Qt, which would turn every column of every row into a
+        // value: of a row only its key is kept.
+        sqlite3_stmt* statement = statementOf(query);
+        if (!statement)
+            throw AppError(Recordset::StatementRefused,
+                           QStringLiteral("Only statements that read courses run here, so this one was not run."));
+        int key = -1;
+        for (int column = 0; column < sqlite3_column_count(statement) && key < 0; ++column)
+            if (qstricmp(sqlite3_column_name(statement, column), "CourseId") == 0)
+                key = column;
         if (key < 0)
             throw AppError(NoCourseColumn, QStringLiteral("The current query lists no courses (it gives no CourseId)."));
-        while (query.next()) {
-            bool isNumber = false;
-            const qint64 id = query.value(key).toLongLong(&isNumber);
-            if (isNumber)
-                keys << id;
+        const qint64 mostRows = Recordset::Ceiling{}.rows;
+        int stepped = SQLITE_ROW;
+        while ((stepped = sqlite3_step(statement)) == SQLITE_ROW) {
+            if (sqlite3_column_type(statement, key) == SQLITE_INTEGER)
+                keys << sqlite3_column_int64(statement, key);
+            if (keys.size() > mostRows)
+                throw AppError(Recordset::ReadingTooLarge,
+                               QStringLiteral("The current query lists more than %L1 courses, more than a sheet shows.")
+                                   .arg(mostRows));
         }
-        if (query.lastError().isValid())
-            throw readingFailure(query.lastError(), watch);
+        if (stepped != SQLITE_DONE)
+            throw readingFailure(stepped, QString::fromUtf8(sqlite3_errmsg(sqliteConnection(db))), watch);
     } catch (const AppError&) {
         endResetModel();
         throw;
@@ -186,26 +215,34 @@ QString CourseSheetModel::spokenName(const Course& course)
 
 QVariant CourseSheetModel::thumbnailOf(const Course& course, PictureState* state) const
 {
-    auto setState = [state](PictureState value) {
+    auto answer = [state](PictureState value, const QImage& image) {
         if (state)
             *state = value;
+        return image.isNull() ? QVariant() : QVariant(image);
     };
+    if (course.imagePath.isEmpty())
+        return answer(PictureState::Missing, QImage());
+    Thumbnail* known = m_thumbnailsShown.object(course.imagePath);
+    const qint64 now = m_clock.elapsed();
+    auto answerKnown = [&] {
+        return answer(known->image.isNull() ? PictureState::Unreadable : PictureState::Shown, known->image);
+    };
+    // Drawing a cell asks several times a second; the file is looked at again after a while.
+    if (known && now - known->checkedAt < recheckMilliseconds)
+        return answerKnown();
     const QFileInfo file(course.imagePath);
-    if (course.imagePath.isEmpty() || !file.isFile()) {
-        setState(PictureState::Missing);
-        return QVariant();
-    }
-    // Asked each time the cell is drawn, so that a picture changed on disk is made again.
+    if (!file.isFile())
+        return answer(PictureState::Missing, QImage());
     const qint64 modified = file.lastModified().toSecsSinceEpoch();
-    const Thumbnail* known = m_thumbnailsShown.object(course.imagePath);
     if (known && known->modified == modified) {
-        setState(known->image.isNull() ? PictureState::Unreadable : PictureState::Shown);
-        return known->image.isNull() ? QVariant() : QVariant(known->image);
+        known->checkedAt = now;
+        return answerKnown();
     }
+    // Changed on disk, or not made yet: until the new one comes, the old thumbnail stands in.
     m_pool.request(course.imagePath);
-    // Until the new one comes, the old thumbnail stands in.
-    setState(known && !known->image.isNull() ? PictureState::Shown : PictureState::Coming);
-    return known && !known->image.isNull() ? QVariant(known->image) : QVariant();
+    if (known && !known->image.isNull())
+        return answer(PictureState::Shown, known->image);
+    return answer(PictureState::Coming, QImage());
 }
 
 void CourseSheetModel::setRowsInView(int first, int last)
@@ -220,7 +257,8 @@ void CourseSheetModel::setRowsInView(int first, int last)
 
 void CourseSheetModel::thumbnailReady(const QString& path, const QImage& image, qint64 modified)
 {
-    m_thumbnailsShown.insert(path, new Thumbnail{image, modified}, qMax<qint64>(1, image.sizeInBytes() / 1024));
+    m_thumbnailsShown.insert(path, new Thumbnail{image, modified, m_clock.elapsed()},
+                             qMax<qint64>(1, image.sizeInBytes() / 1024));
     for (int row = m_firstInView; row <= m_lastInView; ++row) {
         if (course(row).imagePath == path) {
             const QModelIndex changed = index(row);

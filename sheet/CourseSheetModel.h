@@ -5,6 +5,7 @@
 
 #include <QAbstractListModel>
 #include <QCache>
+#include <QElapsedTimer>
 #include <QHash>
 #include <QSqlDatabase>
 #include <QVector>
@@ -63,7 +64,10 @@ private:
     {
         QImage image; // null: the file is no picture
         qint64 modified = 0;
+        qint64 checkedAt = 0; // when the file was last found unchanged (m_clock)
     };
+    // How long a thumbnail is shown before its file is looked at again.
+    static constexpr qint64 recheckMilliseconds = 1000;
 
     const Course& course(int row) const;
     void readPage(int page) const;
@@ -76,6 +80,7 @@ private:
     mutable QHash<int, QVector<Course>> m_pages;
     mutable QCache<QString, Thumbnail> m_thumbnailsShown; // cost: kilobytes
     mutable ThumbnailPool m_pool;
+    QElapsedTimer m_clock;
     int m_firstInView = 0;
     int m_lastInView = -1;
 };
