@@ -1,7 +1,8 @@
 // The course sheet over a library of 50,000 courses whose thumbnails are already in the desktop's
 // cache (warm): the window shown to its first screen of thumbnails drawn (target <= 150 ms),
 // scrolled from end to end a frame at a time with each frame drawn (target: every frame under
-// 16 ms), and the process's peak resident memory (target <= 300 MB).
+// 16 ms), and the process's peak resident memory (target <= 300 MB). Each time is given on the
+// clock and on the processor: on a busy machine the clock also counts the turns of other programs.
 // Run by hand: bench_course_sheet [folder]
 // The library, its 500 distinct pictures and their thumbnails are made once into the folder and
 // reused; the sheet is measured in a process of its own, so that its memory is its own.
@@ -24,6 +25,7 @@
 #include <QSqlQuery>
 
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -85,6 +87,44 @@ QList<int> rowsInView(const QListView* view)
     return rows;
 }
 
+// The time this thread has spent on the processor, in milliseconds: what a frame cost, whatever
+// else the machine was doing meanwhile.
+double threadMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+struct FrameFigures
+{
+    double mean = 0;
+    double p99 = 0;
+    double longest = 0;
+    long over = 0; // frames of 16 ms or more
+};
+
+FrameFigures figuresOf(std::vector<double> frames)
+{
+    FrameFigures figures;
+    for (double frame : frames) {
+        figures.mean += frame / frames.size();
+        figures.over += frame >= 16.0 ? 1 : 0;
+    }
+    std::sort(frames.begin(), frames.end());
+    figures.p99 = frames[frames.size() * 99 / 100];
+    figures.longest = frames.back();
+    return figures;
+}
+
+// The time all of this process's threads have spent on the processor, in milliseconds.
+double processMilliseconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
 bool thumbnailsShown(const QListView* view, const QList<int>& rows)
 {
     for (int row : rows) {
@@ -104,6 +144,7 @@ int measure(const QString& folder)
 
     QElapsedTimer clock;
     clock.start();
+    const double processorAtStart = processMilliseconds();
     auto* sheet = WindowRegistry::instance().show<CourseSheetWindow>();
     QListView* view = sheet->lstCourses;
     QCoreApplication::processEvents();
@@ -112,28 +153,28 @@ int measure(const QString& folder)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     sheet->repaint();
     const double firstScreen = clock.nsecsElapsed() / 1e6;
+    const double firstScreenOnProcessor = processMilliseconds() - processorAtStart;
 
     // A quick scroll: half a cell's height each frame, every frame drawn before the next.
     QScrollBar* bar = view->verticalScrollBar();
     const int step = view->gridSize().height() / 2;
     std::vector<double> frames;
+    std::vector<double> framesOnProcessor;
     for (int value = 0; value <= bar->maximum() + step - 1; value += step) {
         clock.start();
+        const double processorBefore = threadMilliseconds();
         bar->setValue(qMin(value, bar->maximum()));
         QCoreApplication::processEvents();
         view->viewport()->repaint();
         frames.push_back(clock.nsecsElapsed() / 1e6);
+        framesOnProcessor.push_back(threadMilliseconds() - processorBefore);
     }
-    const double longest = *std::max_element(frames.begin(), frames.end());
-    const long over = std::count_if(frames.begin(), frames.end(), [](double frame) { return frame >= 16.0; });
-    double total = 0;
-    for (double frame : frames)
-        total += frame;
-    std::sort(frames.begin(), frames.end());
-    const double p99 = frames[frames.size() * 99 / 100];
-    std::printf("%d %d %.1f %zu %.2f %.2f %.2f %ld %.0f %d\n", sheet->model()->rowCount(), int(firstCells.size()),
-                firstScreen, frames.size(), total / frames.size(), p99, longest, over, peakResidentMegabytes(),
-                sheet->model()->pagesRead());
+    const FrameFigures wall = figuresOf(frames);
+    const FrameFigures processor = figuresOf(framesOnProcessor);
+    std::printf("%d %d %.1f %zu %.2f %.2f %.2f %ld %.0f %d %.2f %.2f %.2f %ld %.1f\n", sheet->model()->rowCount(),
+                int(firstCells.size()), firstScreen, frames.size(), wall.mean, wall.p99, wall.longest, wall.over,
+                peakResidentMegabytes(), sheet->model()->pagesRead(), processor.mean, processor.p99,
+                processor.longest, processor.over, firstScreenOnProcessor);
     WindowRegistry::instance().unloadAll();
     return 0;
 }
@@ -156,15 +197,19 @@ int main(int argc, char* argv[])
     setProgramFolderForTesting(folder);
     makeLibrary(folder);
     const QList<QByteArray> figures = runChild({QStringLiteral("--measure"), folder});
-    if (figures.size() < 10)
+    if (figures.size() < 15)
         qFatal("the measurement printed too little");
     std::printf("course sheet, %s courses, thumbnails warm in the cache\n", figures[0].constData());
     std::printf("  first screen (%s cells) with thumbnails drawn: %s ms (target <= 150)\n", figures[1].constData(),
                 figures[2].constData());
+    std::printf("  the same on the processor (all threads together): %s ms\n", figures[14].constData());
     std::printf("  scrolled end to end in %s frames: mean %s ms, 99th percentile %s ms, longest %s ms; "
                 "%s frames of 16 ms or more (target: none)\n",
                 figures[3].constData(), figures[4].constData(), figures[5].constData(), figures[6].constData(),
                 figures[7].constData());
+    std::printf("  the same frames on the processor (the window's thread alone): mean %s ms, 99th percentile %s ms, "
+                "longest %s ms; %s frames of 16 ms or more\n",
+                figures[10].constData(), figures[11].constData(), figures[12].constData(), figures[13].constData());
     std::printf("  pages of particulars read: %s of %d\n", figures[9].constData(),
                 (courses + CourseSheetModel::pageRows - 1) / CourseSheetModel::pageRows);
     std::printf("  peak resident memory: %s MB (target <= 300)\n", figures[8].constData());
