@@ -26,6 +26,12 @@ AppError readingFailure(const QSqlError& error, const StatementWatch& watch)
     return readingFailure(error.nativeErrorCode().toLong(), error.text(), watch);
 }
 
+AppError statementRefused()
+{
+    return AppError(Recordset::StatementRefused,
+                    QStringLiteral("Only statements that read courses run here, so this one was not run."));
+}
+
 // The SQLite statement a prepared Qt query holds; nullptr when it holds none.
 sqlite3_stmt* statementOf(const QSqlQuery& prepared)
 {
@@ -68,19 +74,16 @@ void CourseSheetModel::open(const QString& sql, const QSqlDatabase& db, const Re
         query.setForwardOnly(true);
         if (!query.prepare(sql)) {
             if (readingOnly.refusedSomething())
-                throw AppError(Recordset::StatementRefused,
-                               QStringLiteral("Only statements that read courses run here, so this one was not run."));
+                throw statementRefused();
             throw readingFailure(query.lastError(), watch);
         }
         if (ReadingOnly::effectOf(query) != ReadingOnly::Effect::ReadsRows)
-            throw AppError(Recordset::StatementRefused,
-                           QStringLiteral("Only statements that read courses run here, so this one was not run."));
+            throw statementRefused();
         // Stepped here rather than through Qt, which would turn every column of every row into a
         // value: of a row only its key is kept.
         sqlite3_stmt* statement = statementOf(query);
         if (!statement)
-            throw AppError(Recordset::StatementRefused,
-                           QStringLiteral("Only statements that read courses run here, so this one was not run."));
+            throw statementRefused();
         int key = -1;
         for (int column = 0; column < sqlite3_column_count(statement) && key < 0; ++column)
             if (qstricmp(sqlite3_column_name(statement, column), "CourseId") == 0)
