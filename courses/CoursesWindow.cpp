@@ -15,6 +15,7 @@
 #include "imaging/PictureReader.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
+#include "sheet/CourseSheetWindow.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -274,6 +275,11 @@ void CoursesWindow::buildCommands()
     cmdAccept->setFont(fontOf(9.75, true));
     cmdAccept->hide();
 
+    // In the free room right of Delete, so that no other control moves.
+    cmdSheet = button("cmdSheet", QStringLiteral("S&heet"), {15360, 3960, 720, 300},
+                      QStringLiteral("Show the courses as a sheet of pictures"));
+    cmdSheet->setAccessibleName(QStringLiteral("Sheet"));
+
     // Browsing at first: the editing commands and the red marker wait for Add or Edit.
     cmdUpdate->hide();
     cmdCancel->hide();
@@ -309,6 +315,7 @@ void CoursesWindow::connectCommands()
     connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
     connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
     connect(cmdCrun, &QPushButton::clicked, this, &CoursesWindow::onCrun);
+    connect(cmdSheet, &QPushButton::clicked, this, [] { WindowRegistry::instance().show<CourseSheetWindow>(); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
 }
 
@@ -582,6 +589,37 @@ void CoursesWindow::moveAndShow(void (Recordset::*move)())
         return;
     }
     showPicture();
+}
+
+bool CoursesWindow::showCourse(qint64 courseId, int likelyPosition)
+{
+    if (EditFlag || AddFlag || !adoPrimaryRS.isOpen() || !adoPrimaryRS.hasField(QStringLiteral("CourseId")))
+        return false;
+    const QString key = QStringLiteral("CourseId");
+    const int count = adoPrimaryRS.recordCount();
+    int found = 0;
+    try {
+        if (likelyPosition >= 1 && likelyPosition <= count
+            && adoPrimaryRS.fieldAt(likelyPosition, key).toLongLong() == courseId)
+            found = likelyPosition;
+        for (int position = 1; found == 0 && position <= count; ++position)
+            if (adoPrimaryRS.fieldAt(position, key).toLongLong() == courseId)
+                found = position;
+    } catch (const AppError&) {
+        return false;
+    }
+    if (found == 0)
+        return false;
+    const bool rowEdited = adoPrimaryRS.hasPendingChanges();
+    try {
+        adoPrimaryRS.setAbsolutePosition(found);
+    } catch (const AppError& error) {
+        if (rowEdited && adoPrimaryRS.hasPendingChanges())
+            showFailure(error);
+        return false;
+    }
+    showPicture();
+    return true;
 }
 
 void CoursesWindow::onFirst()

@@ -57,6 +57,11 @@ public:
     // restores the window's size. Without a picture nothing changes.
     void FitCourseImage();
 
+    // Moves to the course of that CourseId, looked for first at the likely 1-based position, and
+    // shows its picture. False when it is not among the window's courses, a course is being added
+    // or edited, or the row being left cannot be written (which is then said).
+    bool showCourse(qint64 courseId, int likelyPosition = 0);
+
     // Switches the buttons between browsing (true) and adding or editing (false).
     void ShowBrowseButtons(bool browsing);
 
@@ -99,6 +104,7 @@ public:
     QPushButton* cmdCrun = nullptr;
     QPushButton* cmdPasteImage = nullptr;
     QPushButton* cmdAccept = nullptr;
+    QPushButton* cmdSheet = nullptr; // beyond the first commands: the course sheet
 
 protected:
     void onLoad() override;

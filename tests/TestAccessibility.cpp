@@ -24,6 +24,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
+#include "sheet/CourseSheetWindow.h"
 #include "video/MediaPlayerWindow.h"
 #include "support/SaneTestBackend.h"
 #include "support/WebEngineTestMain.h"
@@ -140,6 +141,7 @@ const WindowToHear windowsToHear[] = {
     {"dogs", "Dogs", &showThroughRegistry<DogsWindow>},
     {"dog statistics", "Dog Statistics", &showDogStatistics},
     {"course map", "Course Map", &showCourseMap},
+    {"course sheet", "Course Sheet", &showThroughRegistry<CourseSheetWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.

@@ -19,11 +19,14 @@
 #include "printing/PrintCourseWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
+#include "sheet/CourseSheetModel.h"
+#include "sheet/CourseSheetWindow.h"
 
 #include <QAction>
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QLabel>
+#include <QListView>
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -174,6 +177,19 @@ QWidget* dogStatistics()
     return registry().find<StatisticsWindow>();
 }
 
+// The course sheet as the Utilities pop-up opens it, once the pictures in view are shown.
+QWidget* sheet()
+{
+    utilities()->findChild<QPushButton*>(QStringLiteral("cmdSheet"))->click();
+    auto* window = registry().find<CourseSheetWindow>();
+    if (window) {
+        // Drawn once, the cells ask for their pictures.
+        window->lstCourses->viewport()->repaint();
+        window->model()->thumbnails().waitForDone();
+    }
+    return window;
+}
+
 // The help browser on the manual's first page, as "Help" opens it.
 QWidget* help()
 {
@@ -207,6 +223,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"utilities.png", utilities},
         {"dogs.png", dogs},
         {"dog-statistics.png", dogStatistics},
+        {"sheet.png", sheet},
         {"help.png", help},
     };
     return pictures;
