@@ -217,7 +217,7 @@ void StatisticsWindow::onLoad()
     } catch (const AppError& error) {
         m_problem = error.description();
     }
-    redraw();
+    // Tables, charts and the problem, if any, are drawn once the dogs are given (showDogs).
 }
 
 void StatisticsWindow::fillFilterChoices()
@@ -249,8 +249,10 @@ void StatisticsWindow::showDogs(const QList<Dog>& dogs)
     for (const Dog& dog : dogs)
         names << dog.name;
     lblDogs->setText(QStringLiteral("Dogs: ") + names.join(QStringLiteral(", ")));
-    if (!m_library || !m_library->isOpen())
+    if (!m_library || !m_library->isOpen()) {
+        redraw(); // empty, under the reason
         return;
+    }
 
     QElapsedTimer clock;
     clock.start();
