@@ -11,8 +11,8 @@ class QChart;
 class QScatterSeries;
 
 // A dog's runs as dots in a chart's plot area, all drawn in one pass. A chart's own point series
-// makes a graphics item for every point, which for thousands of runs costs more than everything
-// else in the window; this keeps only the values. The series it is given, already in the chart
+// makes a graphics item for every point, which for thousands of runs was about a third of the
+// window's opening; this keeps only the values. The series it is given, already in the chart
 // with its axes, names the runs in the legend, gives the dots their colour and size and maps
 // values to places; it holds no points of its own.
 class RunDots : public QGraphicsObject

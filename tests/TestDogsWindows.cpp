@@ -289,7 +289,8 @@ private Q_SLOTS:
         const QImage drawn = statistics->chtSpeed->grab().toImage();
         QChart* speedChart = statistics->chtSpeed->chart();
         auto dotColourNear = [&](const QPointF& inChart) {
-            const QPoint centre = statistics->chtSpeed->mapFromScene(speedChart->mapToScene(inChart));
+            const QPoint centre =
+                statistics->chtSpeed->mapFromScene(speedChart->mapToScene(inChart)) * drawn.devicePixelRatio();
             for (int dy = -3; dy <= 3; ++dy)
                 for (int dx = -3; dx <= 3; ++dx)
                     if (drawn.pixelColor(centre + QPoint(dx, dy)) == named.first()->color())
