@@ -652,7 +652,7 @@ private Q_SLOTS:
                  qPrintable(QString::number(square, 16)));
     }
 
-    void gifKeepsTransparencyOfAFewRowsOfALargePicture()
+    void gifKeepsTheFewTransparentPixelsOfALargePicture()
     {
         // A large map whose only see-through pixels are a short stretch of one row near the top:
         // they stay see-through, and the rest keeps its colours.
