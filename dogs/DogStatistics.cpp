@@ -2,7 +2,6 @@
 
 #include "app/AppError.h"
 #include "dogs/DogNames.h"
-#include "dogs/SqlFailure.h"
 
 #include <QHash>
 #include <QMap>
@@ -96,6 +95,49 @@ private:
     sqlite3* m_connection;
 };
 
+// A query read through SQLite itself: for a dog's thousands of runs, a Qt result set's QVariant
+// and UTF-16 copy of every value are a large share of the reading.
+class Statement
+{
+public:
+    Statement(sqlite3* connection, const char* sql, const QString& doing) : m_connection(connection), m_doing(doing)
+    {
+        if (sqlite3_prepare_v2(connection, sql, -1, &m_statement, nullptr) != SQLITE_OK)
+            throw failure();
+    }
+    ~Statement() { sqlite3_finalize(m_statement); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    // To the next row; false after the last.
+    bool next()
+    {
+        const int stepped = sqlite3_step(m_statement);
+        if (stepped == SQLITE_ROW)
+            return true;
+        if (stepped == SQLITE_DONE)
+            return false;
+        throw failure();
+    }
+    QString text(int column) const
+    {
+        const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(m_statement, column));
+        return text ? QString::fromUtf8(text, sqlite3_column_bytes(m_statement, column)) : QString();
+    }
+    qint64 number(int column) const { return sqlite3_column_int64(m_statement, column); }
+
+private:
+    AppError failure() const
+    {
+        return AppError(sqlite3_errcode(m_connection),
+                        QStringLiteral("%1 (%2).").arg(m_doing, QString::fromUtf8(sqlite3_errmsg(m_connection))));
+    }
+
+    sqlite3* m_connection;
+    QString m_doing;
+    sqlite3_stmt* m_statement = nullptr;
+};
+
 const QString unreadable = QStringLiteral("cannot be read");
 const QString empty = QStringLiteral("is empty");
 
@@ -175,26 +217,23 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
     }
     const DogFunction isDog(db, asked);
     // A result belongs to the first course of its file name, as the results windows find it.
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    prepareOrThrow(query,
-                   QStringLiteral("SELECT d.rowid, d.Dog_name, d.Filename, d.Placement, d.Points, d.Time, d.Qualify, "
-                                  "c.CourseId, c.Date, c.Sanction, c.Lvl, c.Event, c.Judge, c.SCT_large, c.SCT_midi, "
-                                  "c.SCT_mini, c.Yards_large, c.Yards_midi, c.Yards_mini "
-                                  "FROM DogData d LEFT JOIN Courses c ON c.CourseId = "
-                                  "(SELECT CourseId FROM Courses WHERE Filename = d.Filename ORDER BY CourseId LIMIT 1) "
-                                  "WHERE kestrova_is_dog(d.Dog_name) ORDER BY d.rowid"),
-                   doing);
-    execOrThrow(query, doing);
+    Statement query(sqliteOf(db),
+                    "SELECT d.rowid, d.Dog_name, d.Filename, d.Placement, d.Points, d.Time, d.Qualify, "
+                    "c.CourseId, c.Date, c.Sanction, c.Lvl, c.Event, c.Judge, c.SCT_large, c.SCT_midi, "
+                    "c.SCT_mini, c.Yards_large, c.Yards_midi, c.Yards_mini "
+                    "FROM DogData d LEFT JOIN Courses c ON c.CourseId = "
+                    "(SELECT CourseId FROM Courses WHERE Filename = d.Filename ORDER BY CourseId LIMIT 1) "
+                    "WHERE kestrova_is_dog(d.Dog_name) ORDER BY d.rowid",
+                    doing);
 
     while (query.next()) {
         if (keepGoing && read.runs.size() % 1000 == 999 && !keepGoing())
             throw AppError(Stopped, QStringLiteral("Stopped."));
         Run run;
-        run.resultRow = query.value(ResultRow).toLongLong();
-        run.dog = dogOfKey.value(DogNames::keyOf(query.value(DogName).toString()));
-        run.filename = query.value(ResultFilename).toString();
-        run.courseId = query.value(CourseId).toLongLong();
+        run.resultRow = query.number(ResultRow);
+        run.dog = dogOfKey.value(DogNames::keyOf(query.text(DogName)));
+        run.filename = query.text(ResultFilename);
+        run.courseId = query.number(CourseId);
         run.firstLeftOut = read.leftOut.size();
         const int runIndex = read.runs.size();
         auto leaveOut = [&](quint8 figures, const QString& field, const QString& value, const QString& why) {
@@ -202,20 +241,20 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
         };
         auto readingSaid = [](State state) { return state == State::Empty ? empty : unreadable; };
 
-        const QString qualify = query.value(Qualify).toString();
+        const QString qualify = query.text(Qualify);
         run.outcome = FreeText::outcome(qualify);
         if (!run.outcome.isRead())
             leaveOut(Qualifying, QStringLiteral("Qualify"), qualify, readingSaid(run.outcome.state));
-        const QString placement = query.value(Placement).toString();
+        const QString placement = query.text(Placement);
         run.placement = FreeText::placement(placement);
         if (run.placement.state == State::Unreadable) // an empty placing is a run not placed
             leaveOut(Placements, QStringLiteral("Placement"), placement, unreadable);
-        const QString points = query.value(PointsText).toString();
+        const QString points = query.text(PointsText);
         run.points = FreeText::number(points);
         if (run.points.state == State::Unreadable) // empty points are none
             leaveOut(Points, QStringLiteral("Points"), points, unreadable);
 
-        const QString time = query.value(Time).toString();
+        const QString time = query.text(Time);
         const FreeText::Reading<double> seconds = FreeText::seconds(time);
         if (!seconds.isRead())
             leaveOut(Speed | Margin, QStringLiteral("Time"), time,
@@ -225,14 +264,14 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
             leaveOut(Speed | Margin | ByDate, QStringLiteral("Filename"), run.filename,
                      QStringLiteral("matches no course"));
         } else {
-            const QString date = query.value(Date).toString();
+            const QString date = query.text(Date);
             run.date = FreeText::courseDate(date);
             if (!run.date.isRead())
                 leaveOut(ByDate, QStringLiteral("Date"), date, readingSaid(run.date.state));
-            run.sanction = query.value(Sanction).toString().trimmed();
-            run.level = query.value(Level).toString().trimmed();
-            run.event = query.value(Event).toString().trimmed();
-            run.judge = query.value(Judge).toString().trimmed();
+            run.sanction = query.text(Sanction).trimmed();
+            run.level = query.text(Level).trimmed();
+            run.event = query.text(Event).trimmed();
+            run.judge = query.text(Judge).trimmed();
 
             const HeightClass heightClass = dogs[run.dog].classOn(run.date.isRead() ? run.date.value : QDate());
             if (heightClass == HeightClass::Unknown) {
@@ -241,14 +280,14 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
                              ? QStringLiteral("is not set in the register of dogs")
                              : QStringLiteral("is not known, since the course's date cannot be read"));
             } else {
-                const QString yardsText = query.value(yardsColumn(heightClass)).toString();
+                const QString yardsText = query.text(yardsColumn(heightClass));
                 const FreeText::Reading<double> yards = FreeText::number(yardsText);
                 if (!yards.isRead() || yards.value <= 0)
                     leaveOut(Speed, HeightClasses::yardsColumn(heightClass), yardsText,
                              yards.state == State::Empty ? empty : QStringLiteral("cannot be read, or is zero"));
                 else if (seconds.isRead())
                     run.yardsPerSecond = yards.value / seconds.value;
-                const QString sctText = query.value(sctColumn(heightClass)).toString();
+                const QString sctText = query.text(sctColumn(heightClass));
                 const FreeText::Reading<double> sct = FreeText::seconds(sctText);
                 if (!sct.isRead())
                     leaveOut(Margin, HeightClasses::sctColumn(heightClass), sctText, readingSaid(sct.state));
@@ -259,8 +298,6 @@ RunsOfDogs readRuns(QSqlDatabase db, const QList<Dog>& dogs, const std::function
         run.leftOutCount = read.leftOut.size() - run.firstLeftOut;
         read.runs.append(run);
     }
-    if (query.lastError().isValid())
-        throw sqlFailure(query.lastError(), doing);
     return read;
 }
 

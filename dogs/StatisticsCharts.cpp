@@ -1,5 +1,6 @@
 #include "dogs/StatisticsCharts.h"
 
+#include "dogs/RunDots.h"
 #include "dogs/StatisticsTables.h"
 
 #include <QBarCategoryAxis>
@@ -8,9 +9,7 @@
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
-#include <QImage>
 #include <QLineSeries>
-#include <QPainter>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
 #include <QTimeZone>
@@ -34,21 +33,6 @@ QChart* newChart(const QString& title)
 QString seriesName(const RunsOfDogs& read, int dog, const QString& what)
 {
     return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, what);
-}
-
-// The picture each run's point is painted with: the series paints them all in one pass, so
-// thousands of runs stay quick to draw.
-QImage markerOf(const QScatterSeries* series)
-{
-    const int size = int(series->markerSize());
-    QImage marker(size, size, QImage::Format_ARGB32_Premultiplied);
-    marker.fill(Qt::transparent);
-    QPainter painter(&marker);
-    painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(QPen(series->borderColor(), 1));
-    painter.setBrush(series->color());
-    painter.drawEllipse(QRectF(0.5, 0.5, size - 1, size - 1));
-    return marker;
 }
 
 // Noon of the day in this computer's time zone, as the date axis shows it. Through QTimeZone
@@ -152,31 +136,23 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         if (first.isValid())
             timeAxis->setRange(QDateTime(first.addDays(-3), QTime()), QDateTime(last.addDays(3), QTime()));
         for (int dog = 0; dog < statistics.speeds.size(); ++dog) {
+            // The series names the runs in the legend; their dots are drawn by RunDots.
             auto* runs = new QScatterSeries;
             runs->setName(seriesName(read, dog, QStringLiteral("Runs")));
             runs->setMarkerSize(9);
             auto* mean = new QLineSeries;
             mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns)));
-            QList<int>& runIndices = charts.runsOfPoints[runs];
-            for (const SpeedPoint& point : statistics.speeds[dog])
-                runIndices.append(point.run);
-            // Added empty, so that the theme gives the runs their colour before there is a marker to draw.
             charts.speed->addSeries(runs);
-            runs->setLightMarker(markerOf(runs));
-            // The series still makes an item for each point; hidden, they are left out of drawing
-            // and of clicks, which the series answers from its markers. A hairline edge spares
-            // working out the outline of each of them.
-            runs->setPointsVisible(false);
-            QPen edge = runs->pen();
-            edge.setWidth(0);
-            runs->setPen(edge);
             charts.speed->addSeries(mean);
             for (QXYSeries* series : {static_cast<QXYSeries*>(runs), static_cast<QXYSeries*>(mean)}) {
                 series->attachAxis(timeAxis);
                 series->attachAxis(speedAxis);
             }
-            runs->replace(speeds[dog]);
             mean->replace(means[dog]);
+            QList<int> runIndices;
+            for (const SpeedPoint& point : statistics.speeds[dog])
+                runIndices.append(point.run);
+            charts.runDots.append(new RunDots(charts.speed, runs, speeds[dog], runIndices));
         }
         charts.speedDescription =
             QStringLiteral("Points: the yards per second of each run on its course's date; line: the mean of the "

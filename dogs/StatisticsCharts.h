@@ -2,11 +2,10 @@
 
 #include "dogs/DogStatistics.h"
 
-#include <QHash>
 #include <QList>
 
 class QChart;
-class QScatterSeries;
+class RunDots;
 
 // The four charts of a dog's statistics, drawn from the same figures as the tables. Each says in
 // words what it shows, for those who do not see it.
@@ -17,8 +16,8 @@ struct StatisticsCharts
     QChart* byLevel = nullptr;
     QChart* placements = nullptr;
     QString byMonthDescription, speedDescription, byLevelDescription, placementsDescription;
-    // The run behind each point of the speed chart's points, by series and point.
-    QHash<const QScatterSeries*, QList<int>> runsOfPoints;
+    // The runs of the speed chart, a set of dots for each dog.
+    QList<RunDots*> runDots;
 
     static StatisticsCharts draw(const DogStatistics::RunsOfDogs& read, const DogStatistics::Statistics& statistics);
 };

@@ -9,6 +9,7 @@
 #include "dogs/DogsWindow.h"
 #include "dogs/FreeText.h"
 #include "dogs/RowsModel.h"
+#include "dogs/RunDots.h"
 #include "dogs/StatisticsTables.h"
 #include "performance/PerformanceDisplayWindow.h"
 
@@ -28,7 +29,6 @@
 #include <QPainter>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QScatterSeries>
 #include <QMap>
 #include <QSvgGenerator>
 #include <QTabWidget>
@@ -217,7 +217,7 @@ void StatisticsWindow::onLoad()
     } catch (const AppError& error) {
         m_problem = error.description();
     }
-    redraw();
+    // Tables, charts and the problem, if any, are drawn once the dogs are given (showDogs).
 }
 
 void StatisticsWindow::fillFilterChoices()
@@ -249,8 +249,10 @@ void StatisticsWindow::showDogs(const QList<Dog>& dogs)
     for (const Dog& dog : dogs)
         names << dog.name;
     lblDogs->setText(QStringLiteral("Dogs: ") + names.join(QStringLiteral(", ")));
-    if (!m_library || !m_library->isOpen())
+    if (!m_library || !m_library->isOpen()) {
+        redraw(); // empty, under the reason
         return;
+    }
 
     QElapsedTimer clock;
     clock.start();
@@ -341,30 +343,8 @@ void StatisticsWindow::drawCharts()
         each.view->setAccessibleDescription(each.description);
         each.view->setToolTip(each.description);
     }
-    for (auto series = m_charts.runsOfPoints.cbegin(); series != m_charts.runsOfPoints.cend(); ++series)
-        connect(const_cast<QScatterSeries*>(series.key()), &QScatterSeries::clicked, this,
-                &StatisticsWindow::openRunOfPoint);
-}
-
-void StatisticsWindow::openRunOfPoint(const QPointF& point)
-{
-    auto* series = qobject_cast<QScatterSeries*>(sender());
-    const QList<int> runs = m_charts.runsOfPoints.value(series);
-    const QList<QPointF> points = series ? series->points() : QList<QPointF>();
-    // The point nearest to the click, in the chart's own units.
-    int nearest = -1;
-    double best = 0;
-    for (int i = 0; i < points.size() && i < runs.size(); ++i) {
-        const QPointF shown = series->chart()->mapToPosition(points[i], series);
-        const QPointF clicked = series->chart()->mapToPosition(point, series);
-        const double distance = QLineF(shown, clicked).length();
-        if (nearest < 0 || distance < best) {
-            nearest = i;
-            best = distance;
-        }
-    }
-    if (nearest >= 0)
-        openCourse(m_read.runs[runs[nearest]].courseId);
+    for (RunDots* dots : m_charts.runDots)
+        connect(dots, &RunDots::runClicked, this, [this](int run) { openCourse(m_read.runs[run].courseId); });
 }
 
 void StatisticsWindow::openCourse(qint64 courseId)

@@ -73,7 +73,6 @@ private:
     void saveChart(QChartView* view);
     void openCourse(qint64 courseId);
     void openLeftOut(int row);
-    void openRunOfPoint(const QPointF& point);
 
     std::unique_ptr<CourseDatabase> m_library;
     DogStatistics::RunsOfDogs m_read;

@@ -37,10 +37,11 @@ bool writeHeaders(const QImage& picture, qint64 lineBytes, QIODevice* device)
 // line padded with zeros to a multiple of four bytes.
 void toBmpLines(const QImage& picture, int first, int count, qint64 lineBytes, uchar* out)
 {
+    const int width = picture.width(); // asked once: a call into Qt for every pixel took longer than the pixel
     for (int i = 0; i < count; ++i, out += lineBytes) {
         const auto* pixel = reinterpret_cast<const QRgb*>(picture.constScanLine(first - i));
         uchar* sample = out;
-        for (int x = 0; x < picture.width(); ++x, sample += 3) {
+        for (int x = 0; x < width; ++x, sample += 3) {
             sample[0] = uchar(qBlue(pixel[x]));
             sample[1] = uchar(qGreen(pixel[x]));
             sample[2] = uchar(qRed(pixel[x]));

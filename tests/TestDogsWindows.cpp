@@ -4,6 +4,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "dogs/DogsWindow.h"
+#include "dogs/RunDots.h"
 #include "dogs/StatisticsWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
@@ -82,6 +83,16 @@ QList<double> yValues(const QXYSeries* series)
     for (const QPointF& point : series->points())
         values << std::round(point.y() * 100) / 100;
     return values;
+}
+
+// The dots of the runs drawn in a chart.
+QList<RunDots*> runDotsOf(const QChartView* view)
+{
+    QList<RunDots*> found;
+    for (QGraphicsItem* item : view->chart()->childItems())
+        if (auto* dots = qobject_cast<RunDots*>(item->toGraphicsObject()))
+            found << dots;
+    return found;
 }
 
 template <typename Series>
@@ -257,9 +268,40 @@ private Q_SLOTS:
         QCOMPARE(statistics->tblLeftOut->model()->rowCount(), 7);
 
         // Speeds over time, each run and the mean of the last runs.
-        const QList<QScatterSeries*> runs = seriesOf<QScatterSeries>(statistics->chtSpeed);
+        const QList<RunDots*> runs = runDotsOf(statistics->chtSpeed);
         QCOMPARE(runs.size(), 1);
-        QCOMPARE(yValues(runs.first()), (QList<double>{3.0, 4.0, 2.75}));
+        QList<double> speeds;
+        QList<QDate> days;
+        QStringList courses;
+        for (int dot = 0; dot < runs.first()->values().size(); ++dot) {
+            const QPointF value = runs.first()->values().at(dot);
+            speeds << value.y();
+            days << QDateTime::fromMSecsSinceEpoch(qint64(value.x())).date();
+            courses << statistics->runs().runs[runs.first()->runs().at(dot)].filename;
+        }
+        QCOMPARE(speeds, (QList<double>{3.0, 4.0, 2.75}));
+        QCOMPARE(days, (QList<QDate>{QDate(2024, 3, 5), QDate(2024, 3, 19), QDate(2024, 4, 2)}));
+        QCOMPARE(courses, (QStringList{"n1.jpg", "n2.jpg", "o1.jpg"}));
+        // The runs are named in the legend, and each dot is painted where the axes put its value.
+        const QList<QScatterSeries*> named = seriesOf<QScatterSeries>(statistics->chtSpeed);
+        QCOMPARE(named.size(), 1);
+        QCOMPARE(named.first()->name(), QStringLiteral("Runs"));
+        const QImage drawn = statistics->chtSpeed->grab().toImage();
+        QChart* speedChart = statistics->chtSpeed->chart();
+        auto dotColourNear = [&](const QPointF& inChart) {
+            const QPoint centre =
+                statistics->chtSpeed->mapFromScene(speedChart->mapToScene(inChart)) * drawn.devicePixelRatio();
+            for (int dy = -3; dy <= 3; ++dy)
+                for (int dx = -3; dx <= 3; ++dx)
+                    if (drawn.pixelColor(centre + QPoint(dx, dy)) == named.first()->color())
+                        return true;
+            return false;
+        };
+        for (int dot = 0; dot < runs.first()->values().size(); ++dot) {
+            const QPointF value = runs.first()->values().at(dot);
+            QVERIFY2(dotColourNear(speedChart->mapToPosition(value, named.first())), qPrintable(courses[dot]));
+            QVERIFY(!dotColourNear(speedChart->mapToPosition(value + QPointF(0, 0.6), named.first())));
+        }
         QList<QLineSeries*> lines;
         for (QLineSeries* line : seriesOf<QLineSeries>(statistics->chtSpeed))
             if (!qobject_cast<QScatterSeries*>(line))
@@ -366,10 +408,9 @@ private Q_SLOTS:
                           statistics->tabFigures->tabBar()->tabRect(4).center());
         QVERIFY(QTest::qWaitForWindowExposed(statistics));
         QChartView* view = statistics->chtSpeed;
-        QScatterSeries* runs = seriesOf<QScatterSeries>(view).first();
-        const QPointF fastest = runs->points().at(1); // 4.0 yards per second, on n2.jpg
-        const QPointF inChart = view->chart()->mapToPosition(fastest, runs);
-        const QPoint inView = view->mapFromScene(view->chart()->mapToScene(inChart));
+        RunDots* runs = runDotsOf(view).first();
+        QCOMPARE(runs->values().at(1).y(), 4.0); // the fastest, on n2.jpg
+        const QPoint inView = view->mapFromScene(view->chart()->mapToScene(runs->placeOf(1)));
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, inView);
 
         auto* courses = WindowRegistry::instance().find<CoursesWindow>();

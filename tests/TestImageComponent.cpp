@@ -652,6 +652,25 @@ private Q_SLOTS:
                  qPrintable(QString::number(square, 16)));
     }
 
+    void gifKeepsTheFewTransparentPixelsOfALargePicture()
+    {
+        // A large map whose only see-through pixels are a short stretch of one row near the top:
+        // they stay see-through, and the rest keeps its colours.
+        QImage picture = courseMap(700, 1000).convertToFormat(QImage::Format_ARGB32);
+        for (int x = 100; x < 140; ++x)
+            picture.setPixel(x, 1, qRgba(0, 0, 0, 0));
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({picture}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        const QImage back = gif->picture().convertToFormat(QImage::Format_ARGB32);
+        for (int x = 100; x < 140; ++x)
+            QCOMPARE(qAlpha(back.pixel(x, 1)), 0);
+        QCOMPARE(qAlpha(back.pixel(99, 1)), 255);
+        QCOMPARE(qAlpha(back.pixel(120, 2)), 255);
+        const QRect below(0, 2, picture.width(), picture.height() - 2);
+        const double error = meanError(back.copy(below), picture.copy(below));
+        QVERIFY2(error < 0.5, qPrintable(QString::number(error)));
+    }
+
     void gifColoursStayCloseToTheSource()
     {
         const QImage source = courseMap(700, 1000);
