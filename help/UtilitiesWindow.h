@@ -18,6 +18,7 @@ public:
     QPushButton* cmdBackup = nullptr;
     QPushButton* cmdKestrova = nullptr;
     QPushButton* cmdDogs = nullptr;
+    QPushButton* cmdFindMoved = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -28,4 +29,5 @@ private:
     void backUpDatabase();
     void showVersion();
     void showDogs();
+    void showFindMoved();
 };
