@@ -22,6 +22,7 @@
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
+#include "relink/FindMovedFilesWindow.h"
 #include "search/SearchWindow.h"
 #include "video/MediaPlayerWindow.h"
 #include "support/SaneTestBackend.h"
@@ -115,6 +116,7 @@ const WindowToHear windowsToHear[] = {
     {"scan", "Scan and Save", &showThroughRegistry<ScanWindow>},
     {"dogs", "Dogs", &showThroughRegistry<DogsWindow>},
     {"dog statistics", "Dog Statistics", &showDogStatistics},
+    {"find moved files", "Find Moved Files", &showThroughRegistry<FindMovedFilesWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.
