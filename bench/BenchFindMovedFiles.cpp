@@ -3,7 +3,8 @@
 // The Find Moved Files window from Search pressed to its table filled and drawn, next to `find`
 // listing the same tree. Both sides run in this process's turn with the tree in the page cache
 // (one unmeasured run of each first); start-up is counted on both sides: `find` is started as a
-// process, the window's search reads the library first. The median of seven.
+// process, the window's search reads the library first. The median of seven. The processor time
+// of each side is shown too: on a machine busy with other work it is the steadier comparison.
 // Run by hand: bench_find_moved_files [folder]
 // The library and the tree are generated once into the folder and reused by later runs.
 
@@ -27,6 +28,7 @@
 #include <QTableView>
 
 #include <cstdio>
+#include <sys/resource.h>
 #include <vector>
 
 namespace {
@@ -75,6 +77,15 @@ void makeLibrary(const QString& folder, const QString& tree)
             qFatal("generating: %s", qPrintable(query.lastError().text()));
     }
     query.exec(QStringLiteral("COMMIT"));
+}
+
+// Processor time used so far, in milliseconds: of this process (all its threads), or of its
+// children that have ended.
+double processorMilliseconds(int who)
+{
+    rusage usage{};
+    getrusage(who, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // `find` listing the tree, its names read to the end; the time in milliseconds and the files listed.
@@ -136,16 +147,22 @@ int main(int argc, char* argv[])
     int found = 0;
     findListing(tree, &listed);
     searchToTable(window, &found);
-    std::vector<double> bySearch, byFind;
+    std::vector<double> bySearch, byFind, searchProcessor, findProcessor;
     const double loadBefore = loadAverage();
     for (int i = 0; i < 7; ++i) {
+        double before = processorMilliseconds(RUSAGE_CHILDREN);
         byFind.push_back(findListing(tree, &listed));
+        findProcessor.push_back(processorMilliseconds(RUSAGE_CHILDREN) - before);
+        before = processorMilliseconds(RUSAGE_SELF);
         bySearch.push_back(searchToTable(window, &found));
+        searchProcessor.push_back(processorMilliseconds(RUSAGE_SELF) - before);
     }
     std::printf("files in the tree: %d listed by find; files found once by the search: %d of %d\n", listed, found,
                 window->moved()->rowCount());
     std::printf("Search to the table filled: %.1f ms; find listing the tree: %.1f ms; ratio %.2f (target <= 2.0)\n",
                 median(bySearch), median(byFind), median(bySearch) / median(byFind));
+    std::printf("processor time (user + system): search %.1f ms, find %.1f ms; ratio %.2f\n", median(searchProcessor),
+                median(findProcessor), median(searchProcessor) / median(findProcessor));
     std::printf("load average over the last minute: %.2f before, %.2f after\n", loadBefore, loadAverage());
     return 0;
 }

@@ -252,19 +252,26 @@ void FindMovedFilesWindow::search()
                          title);
         return;
     }
+    m_model->setFiles({});
+    m_control = std::make_shared<FolderWalk::Control>();
+    // Off this thread, so that the window keeps answering (and Stop works) while folders are
+    // walked; the walk begins at once, and the library is read meanwhile.
+    QFuture<FileIndex> indexing = QtConcurrent::run(
+        [lookIn, control = m_control] { return MovedFileSearch::indexFolders(lookIn, *control); });
     QVector<CoursePaths> courses;
     try {
         courses = MovedFileSearch::readCourses(m_library->database());
     } catch (const AppError& error) {
+        m_control->stop = true;
+        indexing.waitForFinished();
         Prompts::message(this, error.description(), title);
         return;
     }
-    m_model->setFiles({});
-    m_control = std::make_shared<FolderWalk::Control>();
     const QList<Volume> volumes = volumeSource().mountedVolumes();
-    // Off this thread, so that the window keeps answering (and Stop works) while folders are walked.
-    m_watcher.setFuture(QtConcurrent::run([courses, lookIn, volumes, control = m_control] {
-        return MovedFileSearch::search(courses, lookIn, volumes, *control);
+    m_watcher.setFuture(QtConcurrent::run([courses, volumes, indexing] {
+        QVector<MovedFile> missing = MovedFileSearch::missingFiles(courses, volumes);
+        // Waiting here cannot hold up the walk: a walk not yet begun is run by this thread.
+        return MovedFileSearch::match(std::move(missing), indexing.result(), volumes);
     }));
     setSearching(true);
     showProgress();

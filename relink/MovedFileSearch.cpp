@@ -1,25 +1,45 @@
 #include "relink/MovedFileSearch.h"
 
-#include "dogs/SqlFailure.h"
+#include "app/AppError.h"
+#include "courses/SqliteConnection.h"
 #include "video/ClipDisk.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
-#include <QSqlQuery>
 
 #include <algorithm>
+#include <sqlite3.h>
+#include <vector>
 #include <sys/stat.h>
 
 namespace MovedFileSearch {
 
 namespace {
 
-// Names are compared as Windows compares them: without regard to case.
-QByteArray keyOf(const QString& name)
+// Names are compared as Windows compares them: without regard to case. Most names are ASCII,
+// folded here without a string made on the way.
+QByteArray keyOf(QStringView name)
 {
-    return name.toCaseFolded().toUtf8();
+    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
+    if (!ascii)
+        return name.toString().toCaseFolded().toUtf8();
+    QByteArray key(name.size(), Qt::Uninitialized);
+    std::transform(name.cbegin(), name.cend(), key.begin(), [](QChar c) {
+        const char letter = char(c.unicode());
+        return letter >= 'A' && letter <= 'Z' ? char(letter + ('a' - 'A')) : letter;
+    });
+    return key;
+}
+
+// The file name a stored path ends in, after its last "/" or "\" (or a drive's ":").
+QStringView fileNameIn(QStringView storedPath)
+{
+    const qsizetype separator = std::max(storedPath.lastIndexOf(QLatin1Char('/')), storedPath.lastIndexOf(QLatin1Char('\\')));
+    // "D:course.jpg": a drive letter without a folder.
+    const qsizetype drive = storedPath.size() > 2 && storedPath.at(1) == QLatin1Char(':') ? 1 : -1;
+    return storedPath.mid(std::max(separator, drive) + 1).trimmed();
 }
 
 bool isLabel(const QString& volume)
@@ -57,11 +77,11 @@ private:
     QHash<QString, bool> m_folders;
 };
 
-// Takes, of the files walked, those whose names the missing files bear.
-class NameIndex : public FolderWalk::Visitor
+// Files as the walk meets them, put under their names folded to one case.
+class Indexer : public FolderWalk::Visitor
 {
 public:
-    void want(const QString& name) { m_found.insert(keyOf(name), QStringList()); }
+    explicit Indexer(FileIndex& index) : m_index(index) {}
 
     bool wants(const char* name, std::size_t length) override
     {
@@ -72,40 +92,34 @@ public:
             std::transform(name, name + length, m_key.begin(),
                            [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
         } else {
-            m_key = keyOf(QFile::decodeName(QByteArray(name, qsizetype(length))));
+            m_key = keyOf(QString::fromUtf8(name, qsizetype(length)));
         }
-        m_wanted = m_found.find(m_key);
-        return m_wanted != m_found.end();
+        return true;
     }
 
     void take(const QByteArray& folder, const char* name, std::size_t length) override
     {
-        QByteArray bytes = folder;
-        if (!bytes.endsWith('/'))
-            bytes += '/';
-        bytes.append(name, qsizetype(length));
-        const QString path = QFile::decodeName(bytes);
-        // A name that is no text would come back from the library as another name.
-        if (QFile::encodeName(path) != bytes) {
-            ++oddNames;
+        // The files of one folder come together: its name is made text once.
+        if (folder != m_folder) {
+            m_folder = folder;
+            m_folderText = QFile::decodeName(folder);
+            if (!m_folderText.endsWith(QLatin1Char('/')))
+                m_folderText += QLatin1Char('/');
+        }
+        const QString path = m_folderText + QString::fromUtf8(name, qsizetype(length));
+        // A name that is no text (not UTF-8) would come back from the library as another name.
+        if (path.contains(QChar::ReplacementCharacter)) {
+            ++m_index.oddNames;
             return;
         }
-        m_wanted->append(path);
+        m_index.byName[m_key].append(path);
     }
-
-    QStringList candidatesFor(const QString& name) const
-    {
-        QStringList paths = m_found.value(keyOf(name));
-        std::sort(paths.begin(), paths.end());
-        return paths;
-    }
-
-    int oddNames = 0;
 
 private:
-    QHash<QByteArray, QStringList> m_found;
-    QHash<QByteArray, QStringList>::iterator m_wanted;
+    FileIndex& m_index;
     QByteArray m_key;
+    QByteArray m_folder;
+    QString m_folderText;
 };
 
 // The folders to walk, each once: a folder inside another is walked with it.
@@ -145,28 +159,38 @@ QString columnOf(StoredFile what)
 
 QString fileNameOf(const QString& storedPath)
 {
-    const int separator = std::max(storedPath.lastIndexOf(QLatin1Char('/')), storedPath.lastIndexOf(QLatin1Char('\\')));
-    // "D:course.jpg": a drive letter without a folder.
-    const int drive = storedPath.size() > 2 && storedPath.at(1) == QLatin1Char(':') ? 1 : -1;
-    return storedPath.mid(std::max(separator, drive) + 1).trimmed();
+    return fileNameIn(storedPath).toString();
 }
 
 QVector<CoursePaths> readCourses(const QSqlDatabase& db)
 {
     const QString doing = QStringLiteral("The courses could not be read");
-    QSqlQuery query(db);
-    query.setForwardOnly(true);
-    execOrThrow(query,
-                QStringLiteral("SELECT CourseId, Filename, ImagePath, FilePath, VideoPath, VideoVolume FROM Courses "
-                               "ORDER BY Filename, CourseId"),
-                doing);
+    // Straight from SQLite: a large library's paths are read several times faster than through
+    // Qt's values, and the search waits for them.
+    sqlite3* connection = sqliteConnection(db);
+    if (!connection)
+        throw AppError(3709, doing + QStringLiteral(" (the library is not open)."));
+    sqlite3_stmt* statement = nullptr;
+    const char* sql = "SELECT CourseId, Filename, ImagePath, FilePath, VideoPath, VideoVolume FROM Courses "
+                      "ORDER BY Filename, CourseId";
+    int result = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
     QVector<CoursePaths> courses;
-    while (query.next()) {
-        courses.append({query.value(0).toLongLong(), query.value(1).toString(), query.value(2).toString(),
-                        query.value(3).toString(), query.value(4).toString(), query.value(5).toString()});
+    const auto text = [&](int column) {
+        const void* value = sqlite3_column_text16(statement, column);
+        return value ? QString(static_cast<const QChar*>(value), sqlite3_column_bytes16(statement, column) / 2)
+                     : QString();
+    };
+    while (result == SQLITE_OK || result == SQLITE_ROW) {
+        result = sqlite3_step(statement);
+        if (result == SQLITE_ROW)
+            courses.append({sqlite3_column_int64(statement, 0), text(1), text(2), text(3), text(4), text(5)});
     }
-    if (query.lastError().isValid())
-        throw sqlFailure(query.lastError(), doing);
+    if (result != SQLITE_DONE) {
+        const AppError failure(result, QStringLiteral("%1 (%2).").arg(doing, QString::fromUtf8(sqlite3_errmsg(connection))));
+        sqlite3_finalize(statement);
+        throw failure;
+    }
+    sqlite3_finalize(statement);
     return courses;
 }
 
@@ -174,6 +198,7 @@ QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList
 {
     PresenceCheck presence;
     QVector<MovedFile> missing;
+    missing.reserve(courses.size() * 2);
     for (const CoursePaths& course : courses) {
         const std::pair<StoredFile, const QString*> stored[] = {{StoredFile::Picture, &course.imagePath},
                                                                 {StoredFile::SourceFile, &course.filePath},
@@ -195,36 +220,51 @@ QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList
     return missing;
 }
 
-MovedFileOutcome search(const QVector<CoursePaths>& courses, const QStringList& folders,
-                        const QList<Volume>& volumes, FolderWalk::Control& control)
+FileIndex indexFolders(const QStringList& folders, FolderWalk::Control& control)
 {
-    MovedFileOutcome outcome;
-    outcome.moved = missingFiles(courses, volumes);
-    NameIndex index;
-    for (const MovedFile& file : outcome.moved) {
-        if (file.candidates.isEmpty() && !fileNameOf(file.storedPath).isEmpty())
-            index.want(fileNameOf(file.storedPath));
-    }
-    for (const QString& root : distinctRoots(folders, outcome.unreadableFolders)) {
-        outcome.unreadableFolders << FolderWalk::walk(root, index, control);
+    FileIndex index;
+    Indexer indexer(index);
+    for (const QString& root : distinctRoots(folders, index.unreadableFolders)) {
+        index.unreadableFolders << FolderWalk::walk(root, indexer, control);
         if (control.stop.load()) {
-            outcome.stopped = true;
-            return outcome;
+            index.stopped = true;
+            break;
         }
     }
+    for (QStringList& paths : index.byName) {
+        if (paths.size() > 1)
+            std::sort(paths.begin(), paths.end());
+    }
+    return index;
+}
+
+MovedFileOutcome match(QVector<MovedFile> missing, const FileIndex& index, const QList<Volume>& volumes)
+{
+    MovedFileOutcome outcome;
+    outcome.unreadableFolders = index.unreadableFolders;
     outcome.oddNames = index.oddNames;
+    outcome.stopped = index.stopped;
+    if (index.stopped)
+        return outcome;
+    outcome.moved = std::move(missing);
     for (MovedFile& file : outcome.moved) {
         if (!file.candidates.isEmpty())
             continue;
-        const QString name = fileNameOf(file.storedPath);
+        const QStringView name = fileNameIn(file.storedPath);
         if (!name.isEmpty())
-            file.candidates = index.candidatesFor(name);
+            file.candidates = index.byName.value(keyOf(name));
         if (file.what == StoredFile::Clip && file.candidates.isEmpty() && isLabel(file.storedVolume)) {
             file.volumeAbsent = std::none_of(volumes.cbegin(), volumes.cend(),
                                              [&](const Volume& volume) { return volume.label == file.storedVolume; });
         }
     }
     return outcome;
+}
+
+MovedFileOutcome search(const QVector<CoursePaths>& courses, const QStringList& folders,
+                        const QList<Volume>& volumes, FolderWalk::Control& control)
+{
+    return match(missingFiles(courses, volumes), indexFolders(folders, control), volumes);
 }
 
 }

@@ -3,6 +3,7 @@
 #include "relink/FolderWalk.h"
 #include "video/VolumeSource.h"
 
+#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -43,6 +44,15 @@ struct MovedFileOutcome
     bool stopped = false;
 };
 
+// The files under the folders looked in, by their names folded to one case.
+struct FileIndex
+{
+    QHash<QByteArray, QStringList> byName; // each list in order
+    QStringList unreadableFolders;
+    int oddNames = 0; // files whose names are not text and so cannot be stored in the library
+    bool stopped = false;
+};
+
 // Finding the files of courses that were moved: by the stored path's last part, which may be a
 // Windows path ("C:\Program Files\...\course12.jpg"), matched by name without regard to case as
 // Windows did; a clip also on the volume that carries its label, as the video window finds it.
@@ -60,7 +70,13 @@ QVector<CoursePaths> readCourses(const QSqlDatabase& db);
 // The files of these courses that are not where the library says; a path that is empty holds none.
 QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList<Volume>& volumes);
 
-// Looks through the folders for the missing files. Runs on any thread; stops soon after control asks.
+// Lists the files under the folders. Runs on any thread; stops soon after control asks.
+FileIndex indexFolders(const QStringList& folders, FolderWalk::Control& control);
+
+// Where the missing files are now, among the files listed.
+MovedFileOutcome match(QVector<MovedFile> missing, const FileIndex& index, const QList<Volume>& volumes);
+
+// Both at once: the files of these courses that are not where the library says, and where they are now.
 MovedFileOutcome search(const QVector<CoursePaths>& courses, const QStringList& folders,
                         const QList<Volume>& volumes, FolderWalk::Control& control);
 
