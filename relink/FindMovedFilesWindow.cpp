@@ -55,6 +55,11 @@ QStringList settingsFolders()
     return folders;
 }
 
+QString filesText(qsizetype count)
+{
+    return count == 1 ? QStringLiteral("1 file") : QStringLiteral("%L1 files").arg(count);
+}
+
 QString summaryOf(const MovedFilesModel& model)
 {
     int found = 0;
@@ -66,9 +71,9 @@ QString summaryOf(const MovedFilesModel& model)
     }
     if (model.rowCount() == 0)
         return QStringLiteral("Every file of every course is where the library says: there is nothing to do.");
-    return QStringLiteral("%L1 files of courses are not where the library says: %L2 found, %L3 with several "
+    return QStringLiteral("%1 of courses not where the library says: %L2 found, %L3 with several "
                           "candidates to pick from, %L4 not found. Press Apply to save the new paths.")
-        .arg(model.rowCount())
+        .arg(filesText(model.rowCount()))
         .arg(found)
         .arg(several)
         .arg(notFound);
@@ -105,6 +110,14 @@ FindMovedFilesWindow::FindMovedFilesWindow()
     grdMoved->setSelectionMode(QAbstractItemView::SingleSelection);
     grdMoved->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdMoved->horizontalHeader()->setStretchLastSection(true);
+    // Wide enough for a course's name, a path and what was found, whatever the table holds.
+    const int letter = grdMoved->fontMetrics().averageCharWidth();
+    const std::pair<int, int> lettersWide[] = {{MovedFilesModel::CourseColumn, 18},
+                                               {MovedFilesModel::WhatColumn, 12},
+                                               {MovedFilesModel::StoredColumn, 40},
+                                               {MovedFilesModel::FoundColumn, 26}};
+    for (const auto& [column, letters] : lettersWide)
+        grdMoved->setColumnWidth(column, letters * letter);
     grdMoved->verticalHeader()->setDefaultSectionSize(grdMoved->fontMetrics().height() + 6);
     auto* movedLabel = labelFor(this, QStringLiteral("&Files not where the library says:"), grdMoved);
     lstCandidates = new QListWidget(this);
@@ -323,8 +336,8 @@ void FindMovedFilesWindow::onSearchDone()
     m_model->setFiles(outcome.moved);
     QString notice = summaryOf(*m_model);
     if (outcome.oddNames > 0)
-        notice += QStringLiteral(" %L1 files were passed over: their names are not text the library can hold.")
-                      .arg(outcome.oddNames);
+        notice += QStringLiteral(" Passed over: %1 whose names are not text the library can hold.")
+                      .arg(filesText(outcome.oddNames));
     lblNotice->setText(notice);
     if (m_model->rowCount() > 0)
         grdMoved->selectRow(0);
@@ -375,7 +388,7 @@ void FindMovedFilesWindow::onApply()
         return;
     }
     m_model->removeWritten();
-    lblNotice->setText(QStringLiteral("The new paths of %L1 files were saved.").arg(paths.size()));
+    lblNotice->setText(QStringLiteral("New paths saved: %1.").arg(filesText(paths.size())));
     refreshCoursesWindow();
 }
 

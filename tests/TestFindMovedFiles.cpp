@@ -225,7 +225,7 @@ private Q_SLOTS:
         }
         QCOMPARE(messageTexts(), QStringList());
         QCOMPARE(stored(course, QStringLiteral("ImagePath")), now);
-        QCOMPARE(window->lblNotice->text(), QStringLiteral("The new paths of 1 files were saved."));
+        QCOMPARE(window->lblNotice->text(), QStringLiteral("New paths saved: 1 file."));
 
         // A second run finds nothing left to do.
         QVERIFY(searchAndWait(window));
@@ -259,7 +259,7 @@ private Q_SLOTS:
         QCOMPARE(window->lstFolders->count(), 2);
         QVERIFY(searchAndWait(window));
         QCOMPARE(window->moved()->rowCount(), 6);
-        QVERIFY2(window->lblNotice->text().startsWith(QStringLiteral("6 files of courses are not where the library "
+        QVERIFY2(window->lblNotice->text().startsWith(QStringLiteral("6 files of courses not where the library "
                                                                      "says: 6 found, 0 with several candidates")),
                  qPrintable(window->lblNotice->text()));
         QCOMPARE(rowOf(window, QStringLiteral("in place.jpg"), StoredFile::Picture), -1);
