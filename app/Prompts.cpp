@@ -164,6 +164,18 @@ QString saveFileName(QWidget* parent, FileDialog& dialog)
     return runFileDialog(parent, dialog, QFileDialog::AcceptSave);
 }
 
+QString folderName(QWidget* parent, FileDialog& dialog)
+{
+    if (answering().active)
+        return answeredFileName(dialog, QFileDialog::AcceptOpen);
+    QFileDialog folderDialog(parent, dialog.title, dialog.folder);
+    folderDialog.setFileMode(QFileDialog::Directory);
+    folderDialog.setOption(QFileDialog::ShowDirsOnly);
+    if (folderDialog.exec() != QDialog::Accepted || folderDialog.selectedFiles().isEmpty())
+        throw AppError(cancelledDialog, QStringLiteral("Cancel was selected."));
+    return folderDialog.selectedFiles().constFirst();
+}
+
 int execDialog(QDialog& dialog)
 {
     if (!answering().active)

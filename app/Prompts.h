@@ -39,6 +39,8 @@ struct FileDialog
 // Return the chosen path, or throw AppError 32755 when the user cancels.
 QString openFileName(QWidget* parent, FileDialog& dialog);
 QString saveFileName(QWidget* parent, FileDialog& dialog);
+// The same for choosing a folder (title and start folder are used); tests answer it as a file dialog.
+QString folderName(QWidget* parent, FileDialog& dialog);
 
 // Runs a dialog of Kestrova's own modally and returns its result code (QDialog::Accepted, ...).
 int execDialog(QDialog& dialog);

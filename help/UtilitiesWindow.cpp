@@ -9,6 +9,7 @@
 #include "courses/DatabaseBackup.h"
 #include "dogs/DogsWindow.h"
 #include "sheet/CourseSheetWindow.h"
+#include "relink/FindMovedFilesWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,6 +33,7 @@ const ButtonSpec buttons[] = {
     {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
     // Beyond the first two keys, which keep their places.
     {&UtilitiesWindow::cmdDogs, "cmdDogs", "Dogs", {2640, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdFindMoved, "cmdFindMoved", "Find Moved Files", {1320, 495, 1335, 495}},
     {&UtilitiesWindow::cmdSheet, "cmdSheet", "Course Sheet", {2640, 495, 1335, 495}},
 };
 
@@ -81,6 +83,7 @@ UtilitiesWindow::UtilitiesWindow()
     connect(cmdKestrova, &QPushButton::clicked, this, &UtilitiesWindow::showVersion);
     connect(cmdDogs, &QPushButton::clicked, this, &UtilitiesWindow::showDogs);
     connect(cmdSheet, &QPushButton::clicked, this, &UtilitiesWindow::showSheet);
+    connect(cmdFindMoved, &QPushButton::clicked, this, &UtilitiesWindow::showFindMoved);
 }
 
 void UtilitiesWindow::backUpDatabase()
@@ -114,6 +117,7 @@ void UtilitiesWindow::backUpDatabase()
     cmdKestrova->setEnabled(false);
     cmdDogs->setEnabled(false);
     cmdSheet->setEnabled(false);
+    cmdFindMoved->setEnabled(false);
     try {
         DatabaseBackup::copy(source, target, options);
     } catch (const AppError& error) {
@@ -140,5 +144,11 @@ void UtilitiesWindow::showDogs()
 void UtilitiesWindow::showSheet()
 {
     WindowRegistry::instance().show<CourseSheetWindow>();
+    unload();
+}
+
+void UtilitiesWindow::showFindMoved()
+{
+    WindowRegistry::instance().show<FindMovedFilesWindow>();
     unload();
 }

@@ -19,6 +19,7 @@ public:
     QPushButton* cmdKestrova = nullptr;
     QPushButton* cmdDogs = nullptr;
     QPushButton* cmdSheet = nullptr;
+    QPushButton* cmdFindMoved = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -30,4 +31,5 @@ private:
     void showVersion();
     void showDogs();
     void showSheet();
+    void showFindMoved();
 };

@@ -23,6 +23,7 @@
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
+#include "relink/FindMovedFilesWindow.h"
 #include "search/SearchWindow.h"
 #include "sheet/CourseSheetWindow.h"
 #include "video/MediaPlayerWindow.h"
@@ -142,6 +143,7 @@ const WindowToHear windowsToHear[] = {
     {"dog statistics", "Dog Statistics", &showDogStatistics},
     {"course map", "Course Map", &showCourseMap},
     {"course sheet", "Course Sheet", &showThroughRegistry<CourseSheetWindow>},
+    {"find moved files", "Find Moved Files", &showThroughRegistry<FindMovedFilesWindow>},
 };
 
 // Internal names: a window or control prefix followed by the rest of the name.

@@ -176,12 +176,15 @@ private Q_SLOTS:
         QCOMPARE(window->cmdDogs->geometry(), twipsRect(2640, 0, 1335, 495));
         QCOMPARE(window->cmdSheet->text(), QStringLiteral("Course Sheet"));
         QCOMPARE(window->cmdSheet->geometry(), twipsRect(2640, 495, 1335, 495));
+        QCOMPARE(window->cmdFindMoved->text(), QStringLiteral("Find Moved Files"));
+        QCOMPARE(window->cmdFindMoved->geometry(), twipsRect(1320, 495, 1335, 495));
 
         // Heard by its caption and its buttons' captions, never by their internal names.
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(heard->text(QAccessible::Name), window->windowTitle());
         QVERIFY(!window->windowTitle().isEmpty());
-        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdSheet}) {
+        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdFindMoved,
+                                    window->cmdSheet}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->text());
             QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width() - 8,
                      qPrintable(button->text() + QStringLiteral(" is cut off")));

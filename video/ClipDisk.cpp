@@ -87,12 +87,17 @@ QString existingFileName(const QString& path, const QString& clipVolume)
 
 QString relocated(const QString& path, const QString& label)
 {
+    return relocated(path, label, volumeSource().mountedVolumes());
+}
+
+QString relocated(const QString& path, const QString& label, const QList<Volume>& mounted)
+{
     if (!isLabel(label) || (QDir::isAbsolutePath(path) && QFileInfo(path).isFile()))
         return path;
     // A path stored on Windows ("D:\Runs\clip.avi") finds its clip the same way.
     static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
     const QStringList parts = path.split(separators, Qt::SkipEmptyParts);
-    for (const Volume& volume : volumeSource().mountedVolumes()) {
+    for (const Volume& volume : mounted) {
         if (volume.label != label)
             continue;
         // The longest tail of the path that the volume holds: the clip's place inside it.

@@ -32,5 +32,7 @@ QString existingFileName(const QString& path, const QString& clipVolume);
 // back at another path. When path is not there but a mounted volume carries the label and holds
 // the clip at the same place inside it, that is where the clip is now; otherwise path.
 QString relocated(const QString& path, const QString& label);
+// The same among volumes already listed, for a caller that relocates many clips at once.
+QString relocated(const QString& path, const QString& label, const QList<Volume>& mounted);
 
 }

@@ -17,6 +17,7 @@
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScanWindow.h"
 #include "printing/PrintCourseWindow.h"
+#include "relink/FindMovedFilesWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 #include "sheet/CourseSheetModel.h"
@@ -190,6 +191,22 @@ QWidget* sheet()
     return window;
 }
 
+// As the Utilities pop-up opens it, having looked through the sample library's image folder.
+QWidget* findMovedFiles()
+{
+    utilities()->findChild<QPushButton*>(QStringLiteral("cmdFindMoved"))->click();
+    auto* window = registry().find<FindMovedFilesWindow>();
+    if (!window)
+        return nullptr;
+    QEventLoop searched;
+    QTimer::singleShot(30000, &searched, &QEventLoop::quit);
+    QObject::connect(window, &FindMovedFilesWindow::searchEnded, &searched, &QEventLoop::quit);
+    window->search();
+    if (window->isSearching())
+        searched.exec();
+    return window;
+}
+
 // The help browser on the manual's first page, as "Help" opens it.
 QWidget* help()
 {
@@ -224,6 +241,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"dogs.png", dogs},
         {"dog-statistics.png", dogStatistics},
         {"sheet.png", sheet},
+        {"find-moved-files.png", findMovedFiles},
         {"help.png", help},
     };
     return pictures;
