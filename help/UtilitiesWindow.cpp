@@ -8,6 +8,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/DatabaseBackup.h"
 #include "dogs/DogsWindow.h"
+#include "legacy/LibraryImport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -31,6 +32,7 @@ const ButtonSpec buttons[] = {
     {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
     // Beyond the first two keys, which keep their places.
     {&UtilitiesWindow::cmdDogs, "cmdDogs", "Dogs", {2640, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdImport, "cmdImport", "Import Library...", {0, 495, 1335, 495}},
 };
 
 const QColor buttonGrey(0x80, 0x80, 0x80);
@@ -58,7 +60,7 @@ UtilitiesWindow::UtilitiesWindow()
     // No title bar, border or task-bar entry; the caption is what a screen reader says.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Version and Utilities Menu"));
-    setGeometry(twipsRect(12795, 1305, 3960, 540));
+    setGeometry(twipsRect(12795, 1305, 3960, 1035));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Base));
@@ -78,6 +80,7 @@ UtilitiesWindow::UtilitiesWindow()
     connect(cmdBackup, &QPushButton::clicked, this, &UtilitiesWindow::backUpDatabase);
     connect(cmdKestrova, &QPushButton::clicked, this, &UtilitiesWindow::showVersion);
     connect(cmdDogs, &QPushButton::clicked, this, &UtilitiesWindow::showDogs);
+    connect(cmdImport, &QPushButton::clicked, this, &UtilitiesWindow::importOtherLibrary);
 }
 
 void UtilitiesWindow::backUpDatabase()
@@ -110,6 +113,7 @@ void UtilitiesWindow::backUpDatabase()
     cmdBackup->setEnabled(false);
     cmdKestrova->setEnabled(false);
     cmdDogs->setEnabled(false);
+    cmdImport->setEnabled(false);
     try {
         DatabaseBackup::copy(source, target, options);
     } catch (const AppError& error) {
@@ -130,5 +134,11 @@ void UtilitiesWindow::showVersion()
 void UtilitiesWindow::showDogs()
 {
     WindowRegistry::instance().show<DogsWindow>();
+    unload();
+}
+
+void UtilitiesWindow::importOtherLibrary()
+{
+    importLibrary(this);
     unload();
 }

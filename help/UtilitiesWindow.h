@@ -6,8 +6,8 @@
 
 class QPushButton;
 
-// The small borderless pop-up under the toolbar: a backup of the database, the version, and the
-// register of dogs. It closes itself once a button has done its work.
+// The small borderless pop-up under the toolbar: a backup of the database, the version, the
+// register of dogs, and importing another library. It closes itself once a button has done its work.
 class UtilitiesWindow : public FormWindow
 {
     Q_OBJECT
@@ -18,6 +18,7 @@ public:
     QPushButton* cmdBackup = nullptr;
     QPushButton* cmdKestrova = nullptr;
     QPushButton* cmdDogs = nullptr;
+    QPushButton* cmdImport = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -28,4 +29,5 @@ private:
     void backUpDatabase();
     void showVersion();
     void showDogs();
+    void importOtherLibrary();
 };

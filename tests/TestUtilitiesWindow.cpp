@@ -166,20 +166,22 @@ private Q_SLOTS:
         auto* window = WindowRegistry::instance().show<UtilitiesWindow>();
         QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->windowType(), Qt::Tool); // no task-bar entry
-        // Wide enough for a third key, "Dogs", after the two it began with.
-        QCOMPARE(window->geometry(), twipsRect(12795, 1305, 3960, 540));
+        // Wide enough for a third key, "Dogs", after the two it began with; a second row below.
+        QCOMPARE(window->geometry(), twipsRect(12795, 1305, 3960, 1035));
         QCOMPARE(window->cmdBackup->text(), QStringLiteral("Backup Database"));
         QCOMPARE(window->cmdBackup->geometry(), twipsRect(0, 0, 1335, 495));
         QCOMPARE(window->cmdKestrova->text(), QStringLiteral("Kestrova"));
         QCOMPARE(window->cmdKestrova->geometry(), twipsRect(1320, 0, 1335, 495));
         QCOMPARE(window->cmdDogs->text(), QStringLiteral("Dogs"));
         QCOMPARE(window->cmdDogs->geometry(), twipsRect(2640, 0, 1335, 495));
+        QCOMPARE(window->cmdImport->text(), QStringLiteral("Import Library..."));
+        QCOMPARE(window->cmdImport->geometry(), twipsRect(0, 495, 1335, 495));
 
         // Heard by its caption and its buttons' captions, never by their internal names.
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(heard->text(QAccessible::Name), window->windowTitle());
         QVERIFY(!window->windowTitle().isEmpty());
-        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs}) {
+        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdImport}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->text());
             QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width() - 8,
                      qPrintable(button->text() + QStringLiteral(" is cut off")));
