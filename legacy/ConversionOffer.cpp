@@ -6,6 +6,7 @@
 #include "courses/CourseDatabase.h"
 #include "legacy/LegacyFormat.h"
 #include "legacy/LibraryConversion.h"
+#include "legacy/LegacyTables.h"
 #include "legacy/StopProgress.h"
 
 #include <QDir>
@@ -28,7 +29,7 @@ bool offerLibraryConversion(QWidget* parent)
         QStringLiteral("%1 is a library of the earlier Windows program: %2.\n\nKestrova can convert it into a "
                        "library of its own, with every course of its table \"%3\" and every result of its table "
                        "\"%4\". The original file is kept unchanged beside it, as %5.\n\nConvert it now?")
-            .arg(QDir::toNativeSeparators(library), LegacyFormat::description(kind), shared.CourseDB, shared.PerfmDB, kept);
+            .arg(QDir::toNativeSeparators(library), LegacyFormat::description(kind), legacyCoursesTable(), legacyResultsTable(), kept);
     if (Prompts::message(parent, question, title, Prompts::Buttons::YesNo) != Prompts::Answer::Yes)
         return false;
 
@@ -46,7 +47,7 @@ bool offerLibraryConversion(QWidget* parent)
     };
     try {
         const LibraryConversion::Result result =
-            LibraryConversion::convert(library, shared.CourseDB, shared.PerfmDB, progress);
+            LibraryConversion::convert(library, legacyCoursesTable(), legacyResultsTable(), progress);
         bar.reset();
         Prompts::message(parent,
                          QStringLiteral("The library was converted: %1 courses and %2 results. The original file is "

@@ -4,6 +4,7 @@
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "legacy/LibraryMerge.h"
+#include "legacy/LegacyTables.h"
 #include "legacy/StopProgress.h"
 
 #include <QDir>
@@ -36,7 +37,7 @@ void importLibrary(QWidget* parent)
         return showStopProgress(*bar, QStringLiteral("Importing %1 of %2 rows...").arg(done).arg(total), done, total);
     };
     try {
-        const LibraryMerge::Report report = LibraryMerge::merge(source, shared.CourseDB, shared.PerfmDB, progress);
+        const LibraryMerge::Report report = LibraryMerge::merge(source, legacyCoursesTable(), legacyResultsTable(), progress);
         bar.reset();
         Prompts::message(parent, QStringLiteral("Imported from %1.\n\n%2").arg(QDir::toNativeSeparators(source), report.text()),
                          title);

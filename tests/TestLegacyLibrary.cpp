@@ -7,6 +7,7 @@
 #include "legacy/LegacyFormat.h"
 #include "legacy/LegacyReader.h"
 #include "legacy/LibraryConversion.h"
+#include "legacy/LibraryMerge.h"
 #include "support/LegacyFiles.h"
 #include "support/ReferenceCsv.h"
 #include "support/TempProgramFolder.h"
@@ -311,6 +312,71 @@ private slots:
         QCOMPARE(calls, 3);
         QCOMPARE(fileBytes(library()), original);
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
+    // A reader that dies (as libmdb may on a damaged file) gives a message; Kestrova goes on.
+    void readerThatDiesGivesMessage()
+    {
+        QVERIFY(makeJet4Library(library(), 3000, 30000));
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        int rows = 0;
+        LegacyReader::Handlers handlers;
+        handlers.row = [&](const LegacyReader::Row&) {
+            if (++rows != 100)
+                return;
+            // The reader is this process's child: it is ended as a crash would end it.
+            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+                const QByteArray stat = fileBytes("/proc/" + pid + "/stat");
+                const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+                if (stat.contains("(kestrova-jet-re") && fields.value(1) == self)
+                    ::kill(pid.toInt(), SIGSEGV);
+            }
+        };
+        try {
+            LegacyReader::read(library(), {"Courses", "DogData"}, handlers);
+            QFAIL("the reader's end was not noticed");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains("the reader stopped part-way, so the file is probably damaged"),
+                     qPrintable(failure.description()));
+        }
+        QVERIFY(rows >= 100 && rows < 33000);
+    }
+
+    // Merging: rows equal in every column are skipped, rows that differ in one column come.
+    void mergeSkipsOnlyEqualRows()
+    {
+        {
+            CourseDatabase database;
+            database.open(); // the library, empty
+        }
+        const QString other = m_folder->filePath("other.mdb");
+        const QString longPath = "C:\\" + QString(244, 'p') + "\\map.jpg"; // 255 characters
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(other);
+            QVERIFY(db.open());
+            CourseDatabase::createSchema(db, other);
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare("INSERT INTO Courses (Filename, FilePath, Notes) VALUES (?, ?, ?)"));
+            // The same picture name in two folders; the same course twice; letter case apart.
+            const QList<QStringList> courses{{"map.jpg", longPath, "a"}, {"map.jpg", "D:\\maps\\map.jpg", "a"},
+                                             {"map.jpg", "D:\\maps\\map.jpg", "a"}, {"MAP.jpg", "D:\\maps\\map.jpg", "a"}};
+            for (const QStringList& course : courses) {
+                for (int i = 0; i < 3; ++i)
+                    insert.bindValue(i, course.at(i));
+                QVERIFY(insert.exec());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        LibraryMerge::Report first = LibraryMerge::merge(other, "Courses", "DogData");
+        QCOMPARE(first.courses.came, 3);
+        QCOMPARE(first.courses.skipped, 1);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses WHERE FilePath = '" + longPath + "'").toInt(), 1);
+        LibraryMerge::Report second = LibraryMerge::merge(other, "Courses", "DogData");
+        QCOMPARE(second.courses.came, 0);
+        QCOMPARE(second.courses.skipped, 4);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses").toInt(), 3);
     }
 
     // Killed at any point, the library is the original file untouched or the whole converted one;
