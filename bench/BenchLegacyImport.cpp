@@ -1,6 +1,7 @@
 // Converting a library of the earlier Windows program: 50,000 courses and 200,000 results in a
 // Jet 4 file made by make_jet4.py, next to mdb-export of both tables piped into sqlite3's
-// .import in the same run. Each side runs in a process of its own, so that its peak memory is its
+// .import in the same run; and that reference again, made to do what Kestrova does beyond copying
+// the rows. Each side runs in a process of its own, so that its peak memory is its
 // own; Kestrova's side counts its reader process too.
 //
 //     bench_legacy_import [COURSES RESULTS]
@@ -92,8 +93,20 @@ int convert(const QString& jet)
     return 0;
 }
 
-// The reference: mdb-export of each table as CSV, piped into sqlite3's .import.
-int reference(const QString& jet, const QString& database)
+// What Kestrova does beyond copying the rows, done by sqlite3 for the reference that does the
+// same work: the file-name indexes, a register of the dogs named by the results (the name without
+// surrounding blanks, in lower case, as its key), and the check of the whole file.
+const char* const sameWork =
+    "CREATE INDEX CoursesByFilename ON Courses (Filename);"
+    "CREATE INDEX DogDataByFilename ON DogData (Filename);"
+    "CREATE TABLE Dogs (DogId INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, NameKey TEXT NOT NULL UNIQUE);"
+    "INSERT OR IGNORE INTO Dogs (Name, NameKey) SELECT trim(Dog_name), lower(trim(Dog_name)) FROM DogData "
+    "WHERE trim(Dog_name) <> '' ORDER BY rowid;"
+    "PRAGMA integrity_check;";
+
+// The reference: mdb-export of each table as CSV, piped into sqlite3's .import; with sameWork
+// after it when asked.
+int reference(const QString& jet, const QString& database, bool withSameWork)
 {
     ChildrenPeak toolsPeak;
     QElapsedTimer clock;
@@ -105,6 +118,15 @@ int reference(const QString& jet, const QString& database)
         shell.start(QStringLiteral("bash"), {QStringLiteral("-c"), pipeline});
         if (!shell.waitForFinished(600000) || shell.exitCode() != 0) {
             std::fprintf(stderr, "%s failed: %s\n", qPrintable(pipeline), shell.readAllStandardError().constData());
+            return 1;
+        }
+    }
+    if (withSameWork) {
+        QProcess sqlite;
+        sqlite.start(QStringLiteral("sqlite3"), {database, QString::fromLatin1(sameWork)});
+        if (!sqlite.waitForFinished(600000) || sqlite.exitCode() != 0
+            || sqlite.readAllStandardOutput().trimmed() != "ok") {
+            std::fprintf(stderr, "sqlite3 failed: %s\n", sqlite.readAllStandardError().constData());
             return 1;
         }
     }
@@ -125,7 +147,9 @@ int main(int argc, char** argv)
     if (arguments.value(0) == QLatin1String("--convert"))
         return convert(arguments.value(1));
     if (arguments.value(0) == QLatin1String("--reference"))
-        return reference(arguments.value(1), arguments.value(2));
+        return reference(arguments.value(1), arguments.value(2), false);
+    if (arguments.value(0) == QLatin1String("--reference-same-work"))
+        return reference(arguments.value(1), arguments.value(2), true);
 
     const int courses = arguments.value(0, QStringLiteral("50000")).toInt();
     const int results = arguments.value(1, QStringLiteral("200000")).toInt();
@@ -141,7 +165,7 @@ int main(int argc, char** argv)
         qFatal("make_jet4.py failed");
     std::printf("file: %.1f MB\n", QFileInfo(made).size() / 1048576.0);
 
-    std::vector<double> ours, theirs;
+    std::vector<double> ours, theirs, theirsSameWork;
     double oursParent = 0, oursReader = 0, theirsPeak = 0;
     for (int run = 0; run < 3; ++run) {
         const QString jet = folder.filePath(QStringLiteral("run%1/Courses1.mdb").arg(run));
@@ -158,12 +182,20 @@ int main(int argc, char** argv)
         const QList<QByteArray> tools = runChild({QStringLiteral("--reference"), made, database});
         theirs.push_back(tools.value(0).toDouble());
         theirsPeak = std::max({theirsPeak, tools.value(1).toDouble(), tools.value(2).toDouble()});
-        std::printf("run %d: Kestrova %.2f s, mdb-export | sqlite3 %.2f s\n", run + 1, ours.back(), theirs.back());
+        const QString sameWorkDatabase = folder.filePath(QStringLiteral("run%1/reference-same-work.db").arg(run));
+        const QList<QByteArray> toolsSameWork = runChild({QStringLiteral("--reference-same-work"), made, sameWorkDatabase});
+        theirsSameWork.push_back(toolsSameWork.value(0).toDouble());
+        std::printf("run %d: Kestrova %.2f s, mdb-export | sqlite3 %.2f s, with the same indexes, register and check "
+                    "%.2f s\n",
+                    run + 1, ours.back(), theirs.back(), theirsSameWork.back());
     }
     const double kestrova = median(ours);
     const double tools = median(theirs);
     std::printf("\nconversion (median of 3): Kestrova %.2f s, mdb-export | sqlite3 .import %.2f s\n", kestrova, tools);
     std::printf("ratio Kestrova / reference: %.2f (target <= 1.0)\n", kestrova / tools);
+    const double toolsSameWork = median(theirsSameWork);
+    std::printf("reference doing the same work (indexes, register of dogs, integrity check): %.2f s, ratio %.2f\n",
+                toolsSameWork, kestrova / toolsSameWork);
     std::printf("peak resident memory: Kestrova %.0f MB, its reader %.0f MB (target <= 200 MB each); "
                 "reference tools %.0f MB\n",
                 oursParent, oursReader, theirsPeak);

@@ -86,8 +86,9 @@ AppError unrecognisedFile(const QString& path, const QByteArray& start)
     const QByteArray engine = start.mid(4, 15);
     if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
         return AppError(ErrUnrecognisedFile,
-                        QStringLiteral("%1 is a Microsoft Access database from another program. Kestrova cannot read "
-                                       "it and left it unchanged.")
+                        QStringLiteral("%1 is a Microsoft Access database from another program. Kestrova left it "
+                                       "unchanged: it offers to convert the library of its earlier Windows program "
+                                       "when it starts.")
                             .arg(path));
     return AppError(ErrUnrecognisedFile, QStringLiteral("%1 is not a Kestrova course database: it is damaged, or it is "
                                                         "another kind of file. Kestrova left it unchanged.")

@@ -184,7 +184,14 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         CourseDatabase::createSchema(db, partPath);
         SchemaUpgrade::upgrade(db, partPath); // empty yet: no copy is made before
         sqlite3* connection = sqliteConnection(db);
+        // The new file is thrown away on any failure and flushed to disk before it takes the
+        // library's name: it needs no journal of its own nor a flush at each step.
+        exec(connection, "PRAGMA journal_mode = OFF", library);
+        exec(connection, "PRAGMA synchronous = OFF", library);
         exec(connection, "BEGIN", library);
+        // The file-name indexes are made again once the rows are in: sorted at once, not row by row.
+        exec(connection, "DROP INDEX CoursesByFilename", library);
+        exec(connection, "DROP INDEX DogDataByFilename", library);
 
         TableRead tables[2];
         tables[0].kestrovaTable = QStringLiteral("Courses");
@@ -238,6 +245,8 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
                                        .arg(read.expected)
                                        .arg(stored));
         }
+        exec(connection, "CREATE INDEX CoursesByFilename ON Courses (Filename)", library);
+        exec(connection, "CREATE INDEX DogDataByFilename ON DogData (Filename)", library);
         try {
             DogRegister::insertDogsOfResults(db, QStringLiteral("The register of dogs could not be filled"));
         } catch (const AppError& failure) {

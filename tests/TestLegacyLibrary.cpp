@@ -324,12 +324,13 @@ private slots:
         handlers.row = [&](const LegacyReader::Row&) {
             if (++rows != 100)
                 return;
-            // The reader is this process's child: it is ended as a crash would end it.
+            // The reader is this process's child: it is ended as a crash or its limits would end it
+            // (by a signal it cannot catch, so that a sanitizer's handler in it has nothing to report).
             for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
                 const QByteArray stat = fileBytes("/proc/" + pid + "/stat");
                 const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
                 if (stat.contains("(kestrova-jet-re") && fields.value(1) == self)
-                    ::kill(pid.toInt(), SIGSEGV);
+                    ::kill(pid.toInt(), SIGKILL);
             }
         };
         try {
