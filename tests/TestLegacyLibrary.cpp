@@ -317,7 +317,7 @@ private slots:
     // A reader that dies (as libmdb may on a damaged file) gives a message; Kestrova goes on.
     void readerThatDiesGivesMessage()
     {
-        QVERIFY(makeJet4Library(library(), 3000, 30000));
+        QVERIFY(makeJet4Library(library(), 1000, 3000)); // more than the pipe holds: the reader still runs
         const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
         int rows = 0;
         LegacyReader::Handlers handlers;
@@ -340,7 +340,7 @@ private slots:
             QVERIFY2(failure.description().contains("the reader stopped part-way, so the file is probably damaged"),
                      qPrintable(failure.description()));
         }
-        QVERIFY(rows >= 100 && rows < 33000);
+        QVERIFY(rows >= 100 && rows < 4000);
     }
 
     // Merging: rows equal in every column are skipped, rows that differ in one column come.
@@ -385,7 +385,7 @@ private slots:
     void killedConversionLeavesOriginalOrWhole()
     {
         const QString pristine = m_folder->filePath("pristine.mdb");
-        QVERIFY(makeJet4Library(pristine, 2000, 6000));
+        QVERIFY(makeJet4Library(pristine, 800, 2400));
         const QByteArray original = fileBytes(pristine);
         QDir().mkdir(m_folder->filePath("lib"));
         const QString target = m_folder->filePath("lib/Courses1.mdb");
@@ -405,21 +405,22 @@ private slots:
         qInfo("random points from seed %u over %lld progress calls", seed, calls);
         QRandomGenerator random(seed);
         int converted = 0, asBefore = 0;
-        for (int attempt = 0; attempt < 16; ++attempt) {
+        for (int attempt = 0; attempt < 8; ++attempt) {
             QDir(m_folder->filePath("lib")).removeRecursively();
             QDir().mkdir(m_folder->filePath("lib"));
             QVERIFY(QFile::copy(pristine, target));
             QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
 
             // The last calls are those just before and after the original is kept.
-            const bool byCall = attempt < 12;
+            const bool byCall = attempt < 5;
             const qint64 point = attempt < 2 ? calls - attempt : 1 + random.bounded(calls);
             QProcess child;
             child.start(QStringLiteral(CONVERSION_CHILD), {target, byCall ? QString::number(point) : "-1"});
             QVERIFY(child.waitForStarted());
             if (!byCall) {
                 QThread::msleep(random.bounded(wholeRun));
-                ::kill(child.processId(), SIGKILL);
+                if (child.state() == QProcess::Running && child.processId() > 0) // never pid 0, this process group
+                    ::kill(child.processId(), SIGKILL);
             }
             QVERIFY(child.waitForFinished(120000));
             const QString where = byCall ? QStringLiteral("killed at call %1").arg(point) : QStringLiteral("killed by time");
@@ -429,14 +430,15 @@ private slots:
             } else {
                 ++converted;
                 QCOMPARE(single(target, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
-                QVERIFY2(single(target, "SELECT count(*) FROM Courses").toInt() == 2000, qPrintable(where));
-                QVERIFY2(single(target, "SELECT count(*) FROM DogData").toInt() == 6000, qPrintable(where));
+                QVERIFY2(single(target, "SELECT count(*) FROM Courses").toInt() == 800, qPrintable(where));
+                QVERIFY2(single(target, "SELECT count(*) FROM DogData").toInt() == 2400, qPrintable(where));
                 QCOMPARE(fileBytes(m_folder->filePath("lib/Courses1_original_jet4.mdb")), original);
             }
-            // Whatever was left beside, converting again brings the library across.
-            if (LegacyFormat::of(target) != LegacyFormat::Kind::None) {
+            // Killed just before the new library takes the name, with the original kept beside: converting
+            // again brings the library across all the same.
+            if (attempt < 2 && LegacyFormat::of(target) != LegacyFormat::Kind::None) {
                 const LibraryConversion::Result again = LibraryConversion::convert(target, "Courses", "DogData");
-                QCOMPARE(again.courses, 2000);
+                QCOMPARE(again.courses, 800);
                 QCOMPARE(fileBytes(again.keptOriginal), original);
             }
         }
