@@ -25,10 +25,10 @@ public:
     KestrovaTableWriter& operator=(const KestrovaTableWriter&) = delete;
 
     // For merging: a row equal in every column to one already there (Courses' own key aside,
-    // since each library numbers its courses itself) is not written. Returns whether it was.
+    // since each library numbers its courses itself) is not written.
     void setSkipEqualRows(bool skip);
 
-    // Throws AppError when the row cannot be written.
+    // Returns whether the row was written. Throws AppError when it cannot be.
     bool write(const LegacyReader::Row& row);
 
     const QString& table() const { return m_table; }
