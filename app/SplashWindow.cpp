@@ -4,6 +4,7 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "legacy/ConversionOffer.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -77,6 +78,8 @@ void SplashWindow::onLoad()
 
 void SplashWindow::open()
 {
+    // A library of the earlier Windows program is offered for conversion before it is opened.
+    offerLibraryConversion(this);
     unload();
     WindowRegistry::instance().show<CoursesWindow>();
 }

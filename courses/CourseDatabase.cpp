@@ -44,18 +44,8 @@ AppError sqlFailure(const QSqlError& error, const QString& doing)
 
 QStringList schemaStatements()
 {
-    const QStringList courseColumns{
-        QStringLiteral("Sanction"),      QStringLiteral("Lvl"),           QStringLiteral("Event"),
-        QStringLiteral("Judge"),         QStringLiteral("Club"),          QStringLiteral("Date"),
-        QStringLiteral("Facility"),      QStringLiteral("Ring_size"),     QStringLiteral("Surface"),
-        QStringLiteral("SCT_large"),     QStringLiteral("SCT_midi"),      QStringLiteral("SCT_mini"),
-        QStringLiteral("Yards_large"),   QStringLiteral("Yards_midi"),    QStringLiteral("Yards_mini"),
-        QStringLiteral("Qualify_large"), QStringLiteral("Qualify_midi"),  QStringLiteral("Qualify_mini"),
-        QStringLiteral("Notes"),         QStringLiteral("Filename"),      QStringLiteral("FilePath"),
-        QStringLiteral("ImagePath"),     QStringLiteral("VideoPath"),     QStringLiteral("VideoVolume")};
-    const QStringList dogColumns{QStringLiteral("Dog_name"),  QStringLiteral("Filename"), QStringLiteral("Notes"),
-                                 QStringLiteral("Placement"), QStringLiteral("Points"),   QStringLiteral("Time"),
-                                 QStringLiteral("Qualify")};
+    const QStringList courseColumns = CourseDatabase::courseColumns().mid(1);
+    const QStringList dogColumns = CourseDatabase::dogColumns();
     // Text compares as handlers expect, without regard to case.
     const QString text = QStringLiteral(" TEXT COLLATE NOCASE");
     // DogData declares no key: its rows are told apart by SQLite's rowid, which no query shows.
@@ -67,7 +57,9 @@ QStringList schemaStatements()
             QStringLiteral("PRAGMA user_version = %1").arg(SchemaVersion)};
 }
 
-void createSchema(QSqlDatabase& db, const QString& path)
+}
+
+void CourseDatabase::createSchema(QSqlDatabase& db, const QString& path)
 {
     const QString doing = QStringLiteral("The course database %1 could not be created").arg(path);
     if (!db.transaction())
@@ -87,13 +79,16 @@ void createSchema(QSqlDatabase& db, const QString& path)
     }
 }
 
+namespace {
+
 AppError unrecognisedFile(const QString& path, const QByteArray& start)
 {
     const QByteArray engine = start.mid(4, 15);
     if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
         return AppError(ErrUnrecognisedFile,
-                        QStringLiteral("%1 is a Microsoft Access database from another program. Kestrova cannot read "
-                                       "it and left it unchanged.")
+                        QStringLiteral("%1 is a Microsoft Access database from another program. Kestrova left it "
+                                       "unchanged: it offers to convert the library of its earlier Windows program "
+                                       "when it starts.")
                             .arg(path));
     return AppError(ErrUnrecognisedFile, QStringLiteral("%1 is not a Kestrova course database: it is damaged, or it is "
                                                         "another kind of file. Kestrova left it unchanged.")
@@ -183,4 +178,24 @@ QSqlDatabase CourseDatabase::database() const
 QString CourseDatabase::filePath()
 {
     return programFolder() + QStringLiteral("/Courses1.mdb");
+}
+
+QStringList CourseDatabase::courseColumns()
+{
+    return {QStringLiteral("CourseId"),      QStringLiteral("Sanction"),      QStringLiteral("Lvl"),
+            QStringLiteral("Event"),         QStringLiteral("Judge"),         QStringLiteral("Club"),
+            QStringLiteral("Date"),          QStringLiteral("Facility"),      QStringLiteral("Ring_size"),
+            QStringLiteral("Surface"),       QStringLiteral("SCT_large"),     QStringLiteral("SCT_midi"),
+            QStringLiteral("SCT_mini"),      QStringLiteral("Yards_large"),   QStringLiteral("Yards_midi"),
+            QStringLiteral("Yards_mini"),    QStringLiteral("Qualify_large"), QStringLiteral("Qualify_midi"),
+            QStringLiteral("Qualify_mini"),  QStringLiteral("Notes"),         QStringLiteral("Filename"),
+            QStringLiteral("FilePath"),      QStringLiteral("ImagePath"),     QStringLiteral("VideoPath"),
+            QStringLiteral("VideoVolume")};
+}
+
+QStringList CourseDatabase::dogColumns()
+{
+    return {QStringLiteral("Dog_name"),  QStringLiteral("Filename"), QStringLiteral("Notes"),
+            QStringLiteral("Placement"), QStringLiteral("Points"),   QStringLiteral("Time"),
+            QStringLiteral("Qualify")};
 }

@@ -2,6 +2,7 @@
 
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 
 // One connection to Courses1.mdb in the program folder. Each records window holds its own.
 // A missing (or zero-length) file is created with both tables; a file that is not a SQLite
@@ -20,6 +21,12 @@ public:
     QSqlDatabase database() const;
 
     static QString filePath();
+
+    // The columns of the two tables, in their order (Courses' key first).
+    static QStringList courseColumns();
+    static QStringList dogColumns();
+    // Makes both tables in an empty database, at the first schema version. Throws AppError.
+    static void createSchema(QSqlDatabase& db, const QString& path);
 
 private:
     QString m_connectionName;

@@ -10,6 +10,7 @@
 #include "dogs/DogsWindow.h"
 #include "sheet/CourseSheetWindow.h"
 #include "relink/FindMovedFilesWindow.h"
+#include "legacy/LibraryImport.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -33,6 +34,7 @@ const ButtonSpec buttons[] = {
     {&UtilitiesWindow::cmdKestrova, "cmdKestrova", "Kestrova", {1320, 0, 1335, 495}},
     // Beyond the first two keys, which keep their places.
     {&UtilitiesWindow::cmdDogs, "cmdDogs", "Dogs", {2640, 0, 1335, 495}},
+    {&UtilitiesWindow::cmdImport, "cmdImport", "Import Library...", {0, 495, 1335, 495}},
     {&UtilitiesWindow::cmdFindMoved, "cmdFindMoved", "Find Moved Files", {1320, 495, 1335, 495}},
     {&UtilitiesWindow::cmdSheet, "cmdSheet", "Course Sheet", {2640, 495, 1335, 495}},
 };
@@ -84,6 +86,7 @@ UtilitiesWindow::UtilitiesWindow()
     connect(cmdDogs, &QPushButton::clicked, this, &UtilitiesWindow::showDogs);
     connect(cmdSheet, &QPushButton::clicked, this, &UtilitiesWindow::showSheet);
     connect(cmdFindMoved, &QPushButton::clicked, this, &UtilitiesWindow::showFindMoved);
+    connect(cmdImport, &QPushButton::clicked, this, &UtilitiesWindow::importOtherLibrary);
 }
 
 void UtilitiesWindow::backUpDatabase()
@@ -118,6 +121,7 @@ void UtilitiesWindow::backUpDatabase()
     cmdDogs->setEnabled(false);
     cmdSheet->setEnabled(false);
     cmdFindMoved->setEnabled(false);
+    cmdImport->setEnabled(false);
     try {
         DatabaseBackup::copy(source, target, options);
     } catch (const AppError& error) {
@@ -150,5 +154,11 @@ void UtilitiesWindow::showSheet()
 void UtilitiesWindow::showFindMoved()
 {
     WindowRegistry::instance().show<FindMovedFilesWindow>();
+    unload();
+}
+
+void UtilitiesWindow::importOtherLibrary()
+{
+    importLibrary(this);
     unload();
 }

@@ -7,7 +7,8 @@
 class QPushButton;
 
 // The small borderless pop-up under the toolbar: a backup of the database, the version, the
-// register of dogs and the course sheet. It closes itself once a button has done its work.
+// register of dogs, importing another library, finding moved files and the course sheet. It closes
+// itself once a button has done its work.
 class UtilitiesWindow : public FormWindow
 {
     Q_OBJECT
@@ -20,6 +21,7 @@ public:
     QPushButton* cmdDogs = nullptr;
     QPushButton* cmdSheet = nullptr;
     QPushButton* cmdFindMoved = nullptr;
+    QPushButton* cmdImport = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -32,4 +34,5 @@ private:
     void showDogs();
     void showSheet();
     void showFindMoved();
+    void importOtherLibrary();
 };

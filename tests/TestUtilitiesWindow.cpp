@@ -174,6 +174,8 @@ private Q_SLOTS:
         QCOMPARE(window->cmdKestrova->geometry(), twipsRect(1320, 0, 1335, 495));
         QCOMPARE(window->cmdDogs->text(), QStringLiteral("Dogs"));
         QCOMPARE(window->cmdDogs->geometry(), twipsRect(2640, 0, 1335, 495));
+        QCOMPARE(window->cmdImport->text(), QStringLiteral("Import Library..."));
+        QCOMPARE(window->cmdImport->geometry(), twipsRect(0, 495, 1335, 495));
         QCOMPARE(window->cmdSheet->text(), QStringLiteral("Course Sheet"));
         QCOMPARE(window->cmdSheet->geometry(), twipsRect(2640, 495, 1335, 495));
         QCOMPARE(window->cmdFindMoved->text(), QStringLiteral("Find Moved Files"));
@@ -183,8 +185,8 @@ private Q_SLOTS:
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(heard->text(QAccessible::Name), window->windowTitle());
         QVERIFY(!window->windowTitle().isEmpty());
-        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdFindMoved,
-                                    window->cmdSheet}) {
+        for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdImport,
+                                    window->cmdFindMoved, window->cmdSheet}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->text());
             QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width() - 8,
                      qPrintable(button->text() + QStringLiteral(" is cut off")));

@@ -17,6 +17,7 @@ packages=(
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
     qt6-svg-dev desktop-file-utils appstream
     at-spi2-core dbus-daemon
+    mdbtools-dev mdbtools python3
 )
 
 missing=()

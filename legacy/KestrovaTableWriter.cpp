@@ -1,0 +1,132 @@
+#include "legacy/KestrovaTableWriter.h"
+
+#include "app/AppError.h"
+
+#include <sqlite3.h>
+
+namespace {
+
+constexpr long ErrColumns = 3265; // the old engine's "item not found in this collection"
+
+AppError sqliteFailure(sqlite3* db, const QString& table)
+{
+    return AppError(sqlite3_extended_errcode(db), QStringLiteral("A row could not be written to the table %1: %2")
+                                                      .arg(table, QString::fromUtf8(sqlite3_errmsg(db))));
+}
+
+sqlite3_stmt* prepare(sqlite3* db, const QString& sql, const QString& table)
+{
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db, sql.toUtf8().constData(), -1, &statement, nullptr) != SQLITE_OK)
+        throw sqliteFailure(db, table);
+    return statement;
+}
+
+}
+
+KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, const QStringList& columns,
+                                         const LegacyReader::Table& source)
+    : m_db(db)
+    , m_table(table)
+    , m_hasKey(table.compare(QLatin1String("Courses"), Qt::CaseInsensitive) == 0)
+    , m_sourceCount(int(source.columns.size()))
+{
+    QStringList missing;
+    for (const QString& column : columns) {
+        int found = -1;
+        for (int i = 0; i < source.columns.size(); ++i) {
+            if (source.columns.at(i).name.compare(column, Qt::CaseInsensitive) == 0)
+                found = i;
+        }
+        if (found < 0)
+            missing.append(column);
+        m_sourceColumn.push_back(found);
+    }
+    QStringList added;
+    for (const LegacyReader::Column& column : source.columns) {
+        if (!columns.contains(column.name, Qt::CaseInsensitive))
+            added.append(column.name);
+    }
+    if (!missing.isEmpty() || !added.isEmpty()) {
+        QStringList problems;
+        if (!missing.isEmpty())
+            problems.append(QStringLiteral("it has no column %1").arg(missing.join(QStringLiteral(", "))));
+        if (!added.isEmpty())
+            problems.append(QStringLiteral("its column %1 has no place in Kestrova's table")
+                                .arg(added.join(QStringLiteral(", "))));
+        throw AppError(ErrColumns, QStringLiteral("The table %1 is not laid out as Kestrova's %2: %3.")
+                                       .arg(source.name, table, problems.join(QStringLiteral("; "))));
+    }
+
+    QStringList quoted;
+    QStringList equal;
+    for (int i = 0; i < columns.size(); ++i) {
+        quoted.append(QLatin1Char('"') + columns.at(i) + QLatin1Char('"'));
+        // Compared as they are, letter case included; the file name's own index finds the candidates.
+        if (columns.at(i) == QLatin1String("Filename"))
+            equal.append(QStringLiteral("\"Filename\" IS ?%1").arg(i + 1));
+        if (i > 0 || !m_hasKey)
+            equal.append(QStringLiteral("\"%1\" IS ?%2 COLLATE BINARY").arg(columns.at(i)).arg(i + 1));
+    }
+    m_insert = prepare(db,
+                       QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                           .arg(table, quoted.join(QStringLiteral(", ")),
+                                QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                       table);
+    m_find = prepare(db,
+                     QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1")
+                         .arg(table, equal.join(QStringLiteral(" AND "))),
+                     table);
+}
+
+KestrovaTableWriter::~KestrovaTableWriter()
+{
+    sqlite3_finalize(m_insert);
+    sqlite3_finalize(m_find);
+}
+
+void KestrovaTableWriter::setSkipEqualRows(bool skip)
+{
+    m_skipEqual = skip;
+}
+
+void KestrovaTableWriter::bind(sqlite3_stmt* statement, const LegacyReader::Row& row, bool withKey)
+{
+    sqlite3_reset(statement);
+    for (size_t i = 0; i < m_sourceColumn.size(); ++i) {
+        const int source = m_sourceColumn[i];
+        const int parameter = int(i) + 1;
+        if (i == 0 && m_hasKey && !withKey)
+            continue;
+        if (row.isNull(source))
+            sqlite3_bind_null(statement, parameter);
+        else
+            sqlite3_bind_text(statement, parameter, row.data(source), row.length(source), SQLITE_STATIC);
+    }
+}
+
+bool KestrovaTableWriter::write(const LegacyReader::Row& row)
+{
+    if (row.size() != m_sourceCount)
+        throw AppError(ErrColumns, QStringLiteral("A row of %1 has not as many values as columns.").arg(m_table));
+    if (m_skipEqual) {
+        bind(m_find, row, false);
+        const int found = sqlite3_step(m_find);
+        sqlite3_reset(m_find);
+        if (found == SQLITE_ROW)
+            return false;
+        if (found != SQLITE_DONE)
+            throw sqliteFailure(m_db, m_table);
+    }
+    // A merged course takes the next number of the library it comes into.
+    bind(m_insert, row, !m_skipEqual);
+    if (m_skipEqual && m_hasKey)
+        sqlite3_bind_null(m_insert, 1);
+    if (sqlite3_step(m_insert) != SQLITE_DONE) {
+        const AppError failure = sqliteFailure(m_db, m_table);
+        sqlite3_reset(m_insert);
+        throw failure;
+    }
+    sqlite3_reset(m_insert);
+    return true;
+}

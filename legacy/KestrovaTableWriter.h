@@ -1,0 +1,49 @@
+#pragma once
+
+#include "legacy/LegacyReader.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// Writes the rows of a table read from another library into one of Kestrova's two tables
+// (Courses or DogData), matching columns by name without regard to case. Each column of the
+// source must be one of the table's and each of the table's in the source: a column missing or
+// added is refused with its name, rather than leaving values behind.
+class KestrovaTableWriter
+{
+public:
+    // Throws AppError when the columns do not match.
+    KestrovaTableWriter(sqlite3* db, const QString& table, const QStringList& columns,
+                        const LegacyReader::Table& source);
+    ~KestrovaTableWriter();
+    KestrovaTableWriter(const KestrovaTableWriter&) = delete;
+    KestrovaTableWriter& operator=(const KestrovaTableWriter&) = delete;
+
+    // For merging: a row equal in every column to one already there (Courses' own key aside,
+    // since each library numbers its courses itself) is not written.
+    void setSkipEqualRows(bool skip);
+
+    // Returns whether the row was written. Throws AppError when it cannot be.
+    bool write(const LegacyReader::Row& row);
+
+    const QString& table() const { return m_table; }
+
+private:
+    void bind(sqlite3_stmt* statement, const LegacyReader::Row& row, bool withKey);
+
+    sqlite3* m_db;
+    QString m_table;
+    // For each of the table's columns, the source's column it is read from.
+    std::vector<int> m_sourceColumn;
+    // Whether the table's first column is its own key (Courses' CourseId).
+    bool m_hasKey;
+    int m_sourceCount;
+    bool m_skipEqual = false;
+    sqlite3_stmt* m_insert = nullptr;
+    sqlite3_stmt* m_find = nullptr;
+};

@@ -1,0 +1,281 @@
+#include "legacy/LibraryConversion.h"
+
+#include "app/AppError.h"
+#include "app/SafeFile.h"
+#include "courses/CourseDatabase.h"
+#include "courses/SqliteConnection.h"
+#include "dogs/DogRegister.h"
+#include "dogs/SchemaUpgrade.h"
+#include "legacy/KestrovaTableWriter.h"
+#include "legacy/LegacyReader.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <memory>
+#include <unistd.h>
+
+namespace LibraryConversion {
+
+namespace {
+
+constexpr long ErrNotLegacy = 3343;
+constexpr long ErrRowsDiffer = 3021;
+constexpr long ErrFile = 3051;
+constexpr qint64 rowsPerProgress = 2000;
+
+QString native(const QString& path)
+{
+    return QDir::toNativeSeparators(path);
+}
+
+AppError notConverted(long number, const QString& library, const QString& why)
+{
+    return AppError(number, QStringLiteral("%1 was not converted: %2 It was left as it was.").arg(native(library), why));
+}
+
+QString connectionName()
+{
+    static std::atomic<int> count{0};
+    return QStringLiteral("kestrova-conversion-%1").arg(++count);
+}
+
+void exec(sqlite3* db, const char* sql, const QString& library)
+{
+    char* message = nullptr;
+    if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
+        const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
+        sqlite3_free(message);
+        throw notConverted(sqlite3_extended_errcode(db), library, QStringLiteral("the new library could not be written (%1).").arg(why));
+    }
+}
+
+qint64 countRows(sqlite3* db, const char* table)
+{
+    sqlite3_stmt* statement = nullptr;
+    qint64 count = -1;
+    if (sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &statement, nullptr)
+            == SQLITE_OK
+        && sqlite3_step(statement) == SQLITE_ROW)
+        count = sqlite3_column_int64(statement, 0);
+    sqlite3_finalize(statement);
+    return count;
+}
+
+QString integrity(sqlite3* db)
+{
+    QStringList problems;
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* found, int, char** values, char**) {
+            static_cast<QStringList*>(found)->append(QString::fromUtf8(values[0] ? values[0] : ""));
+            return 0;
+        },
+        &problems, nullptr);
+    return problems.join(QStringLiteral("; "));
+}
+
+// The connection to the new library, closed and removed however the conversion ends.
+class NewLibrary
+{
+public:
+    explicit NewLibrary(const QString& path) : m_name(connectionName())
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw AppError(ErrFile, db.lastError().text());
+    }
+    ~NewLibrary()
+    {
+        {
+            QSqlDatabase db = database();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(m_name);
+    }
+    QSqlDatabase database() const { return QSqlDatabase::database(m_name, false); }
+
+private:
+    QString m_name;
+};
+
+// Keeps the original under its new name as well, without writing it: a second name for the same
+// file where the file system has them, otherwise a copy written whole before it has its name.
+void keepOriginal(const QString& library, const QString& kept)
+{
+    if (::link(QFile::encodeName(library).constData(), QFile::encodeName(kept).constData()) == 0)
+        return;
+    const int linkError = errno;
+    if (linkError == EEXIST)
+        throw notConverted(ErrFile, library, QStringLiteral("%1 appeared meanwhile.").arg(native(kept)));
+    QFile original(library);
+    SafeFile copy(kept, SafeFile::Existing::Refuse);
+    if (!original.open(QIODevice::ReadOnly) || !copy.open())
+        throw notConverted(ErrFile, library,
+                           QStringLiteral("the original could not be kept as %1 (%2).")
+                               .arg(native(kept), QString::fromLocal8Bit(std::strerror(copy.error() ? copy.error() : linkError))));
+    while (!original.atEnd()) {
+        const QByteArray block = original.read(1 << 20);
+        if (block.isEmpty() && original.error() != QFile::NoError)
+            break;
+        if (!copy.write(block))
+            break;
+    }
+    if (original.error() != QFile::NoError || !copy.commit())
+        throw notConverted(ErrFile, library,
+                           QStringLiteral("the original could not be kept as %1 (%2).").arg(native(kept), copy.errorString()));
+}
+
+struct TableRead
+{
+    QString kestrovaTable;
+    QStringList columns;
+    qint64 expected = -1;
+    qint64 written = 0;
+    qint64 sent = -1;
+    QStringList badRows;
+};
+
+}
+
+QString keptOriginalPath(const QString& library, LegacyFormat::Kind kind)
+{
+    const QFileInfo info(library);
+    const QString base = info.completeBaseName() + QStringLiteral("_original_") + LegacyFormat::shortName(kind);
+    const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
+    QString path = info.dir().filePath(base + suffix);
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+        path = info.dir().filePath(base + QStringLiteral("_%1").arg(n) + suffix);
+    return path;
+}
+
+Result convert(const QString& library, const QString& coursesTable, const QString& resultsTable,
+               const Progress& progress)
+{
+    const LegacyFormat::Kind kind = LegacyFormat::of(library);
+    if (kind == LegacyFormat::Kind::None)
+        throw notConverted(ErrNotLegacy, library, QStringLiteral("it is not a database of the earlier program."));
+    const auto keepGoing = [&](Stage stage, qint64 done, qint64 total) {
+        if (progress && !progress(stage, done, total))
+            throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
+    };
+
+    SafeFile part(library, SafeFile::Existing::Replace);
+    part.setCompanionSuffixes({QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});
+    QString partPath;
+    if (!part.open() || (partPath = part.temporaryPath()).isEmpty())
+        throw notConverted(ErrFile, library, QStringLiteral("no new file can be made in its folder (%1).").arg(part.errorString()));
+
+    Result result;
+    {
+        NewLibrary newLibrary(partPath);
+        QSqlDatabase db = newLibrary.database();
+        CourseDatabase::createSchema(db, partPath);
+        SchemaUpgrade::upgrade(db, partPath); // empty yet: no copy is made before
+        sqlite3* connection = sqliteConnection(db);
+        // The new file is thrown away on any failure and flushed to disk before it takes the
+        // library's name: it needs no journal of its own nor a flush at each step.
+        exec(connection, "PRAGMA journal_mode = OFF", library);
+        exec(connection, "PRAGMA synchronous = OFF", library);
+        exec(connection, "BEGIN", library);
+        // The file-name indexes are made again once the rows are in: sorted at once, not row by row.
+        exec(connection, "DROP INDEX CoursesByFilename", library);
+        exec(connection, "DROP INDEX DogDataByFilename", library);
+
+        TableRead tables[2];
+        tables[0].kestrovaTable = QStringLiteral("Courses");
+        tables[0].columns = CourseDatabase::courseColumns();
+        tables[1].kestrovaTable = QStringLiteral("DogData");
+        tables[1].columns = CourseDatabase::dogColumns();
+        int current = -1;
+        std::unique_ptr<KestrovaTableWriter> writer;
+        LegacyReader::Handlers handlers;
+        handlers.table = [&](const LegacyReader::Table& table) {
+            TableRead& read = tables[++current];
+            read.expected = table.rowCount;
+            writer = std::make_unique<KestrovaTableWriter>(connection, read.kestrovaTable, read.columns, table);
+        };
+        handlers.row = [&](const LegacyReader::Row& row) {
+            TableRead& read = tables[current];
+            writer->write(row);
+            if (++read.written % rowsPerProgress == 0)
+                keepGoing(Stage::Reading, read.written, read.expected);
+        };
+        handlers.badRow = [&](qint64 number, const QString& why) {
+            tables[current].badRows.append(QStringLiteral("row %1 of %2: %3").arg(number).arg(tables[current].kestrovaTable, why));
+        };
+        handlers.tableEnd = [&](qint64 rows) {
+            tables[current].sent = rows;
+            writer.reset();
+        };
+        handlers.keepGoing = [&] {
+            keepGoing(Stage::Reading, current < 0 ? 0 : tables[current].written, current < 0 ? 0 : tables[current].expected);
+            return true;
+        };
+        try {
+            LegacyReader::read(library, {coursesTable, resultsTable}, handlers);
+        } catch (const AppError& failure) {
+            writer.reset();
+            if (failure.number() == Stopped || failure.number() == LegacyReader::Stopped)
+                throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
+            throw notConverted(failure.number(), library, failure.description());
+        }
+
+        keepGoing(Stage::Checking, 0, 0);
+        for (const TableRead& read : tables) {
+            if (!read.badRows.isEmpty())
+                throw notConverted(ErrRowsDiffer, library,
+                                   QStringLiteral("some rows could not be read whole (%1).").arg(read.badRows.join(QStringLiteral("; "))));
+            const qint64 stored = countRows(connection, read.kestrovaTable == QLatin1String("Courses") ? "Courses" : "DogData");
+            if (read.written != read.expected || read.sent != read.expected || stored != read.expected)
+                throw notConverted(ErrRowsDiffer, library,
+                                   QStringLiteral("its table for %1 holds %2 rows, but %3 were read.")
+                                       .arg(read.kestrovaTable)
+                                       .arg(read.expected)
+                                       .arg(stored));
+        }
+        exec(connection, "CREATE INDEX CoursesByFilename ON Courses (Filename)", library);
+        exec(connection, "CREATE INDEX DogDataByFilename ON DogData (Filename)", library);
+        try {
+            DogRegister::insertDogsOfResults(db, QStringLiteral("The register of dogs could not be filled"));
+        } catch (const AppError& failure) {
+            throw notConverted(failure.number(), library, failure.description());
+        }
+        exec(connection, "COMMIT", library);
+        const QString check = integrity(connection);
+        if (check != QLatin1String("ok"))
+            throw notConverted(ErrFile, library, QStringLiteral("the new library did not pass its check (%1).").arg(check));
+        result.courses = tables[0].written;
+        result.results = tables[1].written;
+    }
+
+    keepGoing(Stage::PuttingInPlace, 0, 0);
+    result.keptOriginal = keptOriginalPath(library, kind);
+    keepOriginal(library, result.keptOriginal);
+    if (progress)
+        progress(Stage::PuttingInPlace, 0, 0); // between keeping the original and the new name
+    if (!part.commit()) {
+        QFile::remove(result.keptOriginal);
+        throw notConverted(ErrFile, library, QStringLiteral("the new library could not take its name (%1).").arg(part.errorString()));
+    }
+    return result;
+}
+
+Notifier& Notifier::instance()
+{
+    static Notifier notifier;
+    return notifier;
+}
+
+}

@@ -1,0 +1,295 @@
+// kestrova-jet-reader: reads a library of the earlier Windows program (a Jet 3, Jet 4 or ACE
+// database) through libmdb and writes what it holds to standard output as framed records (see
+// legacy/ReaderFrames.h). It runs as a child of Kestrova, under limits of memory and processor
+// time, because libmdb is not safe on damaged files: a file that makes it crash takes this
+// process down, never Kestrova.
+//
+//     kestrova-jet-reader FILE --tables        the names of the file's tables
+//     kestrova-jet-reader FILE TABLE...        every column and row of those tables
+//
+// Exit status: 0 read whole, 2 wrong arguments, 3 the file or a table could not be read (an
+// error record says why).
+#include "legacy/ReaderFrames.h"
+
+#include <glib.h>
+// libmdb includes GLib inside extern "C": GLib's own header comes first.
+#include <mdbtools.h>
+
+#include <sys/resource.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Enough for any real memo or text of the earlier program; a longer value is reported, not cut.
+constexpr size_t BindSize = 1 << 20;
+constexpr rlim_t MemoryLimit = rlim_t(1024) * 1024 * 1024;
+constexpr rlim_t ProcessorSeconds = 600;
+
+class FrameWriter
+{
+public:
+    void begin(char kind)
+    {
+        m_frame.clear();
+        m_frame.push_back(kind);
+    }
+    void add(const char* bytes, size_t length)
+    {
+        putNumber(uint32_t(length));
+        m_frame.append(bytes, length);
+    }
+    void add(const std::string& text) { add(text.data(), text.size()); }
+    void addNull() { putNumber(ReaderFrames::NullLength); }
+    void end()
+    {
+        const uint32_t length = uint32_t(m_frame.size());
+        unsigned char prefix[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
+        std::fwrite(prefix, 1, 4, stdout);
+        std::fwrite(m_frame.data(), 1, m_frame.size(), stdout);
+    }
+
+private:
+    void putNumber(uint32_t number)
+    {
+        const char bytes[4] = {char(number), char(number >> 8), char(number >> 16), char(number >> 24)};
+        m_frame.append(bytes, 4);
+    }
+    std::string m_frame;
+};
+
+FrameWriter out;
+
+int fail(const std::string& message)
+{
+    out.begin(ReaderFrames::Error);
+    out.add(message);
+    out.end();
+    std::fflush(stdout);
+    return 3;
+}
+
+void limitResources()
+{
+#ifndef __SANITIZE_ADDRESS__
+    // AddressSanitizer reserves terabytes of address space for its shadow memory, which such a
+    // limit would refuse: under it the processor time limit alone applies.
+    const rlimit memory{MemoryLimit, MemoryLimit};
+    setrlimit(RLIMIT_AS, &memory);
+#endif
+    const rlimit processor{ProcessorSeconds, ProcessorSeconds};
+    setrlimit(RLIMIT_CPU, &processor);
+}
+
+// Jet keeps a date as days since 30 December 1899, the time of day as the fraction, which counts
+// forwards from midnight also for days before 1899 (-1.25 is 29 December 1899, 06:00). Worked out
+// here in whole days, so that years before 1900 and the year 9999 come out as they are.
+std::string jetDate(double value)
+{
+    if (!std::isfinite(value) || std::fabs(value) > 3e6)
+        return std::string();
+    double days = std::trunc(value);
+    long long seconds = std::llround(std::fabs(value - days) * 86400.0);
+    if (seconds >= 86400) {
+        seconds -= 86400;
+        days += value < 0 ? -1 : 1;
+    }
+    // Civil date of a day count (from 1 March of year 0, so that leap days come last): day 0 of
+    // the count below is 1 January 1970, 25569 days after Jet's day 0.
+    const long long z = (long long)days - 25569 + 719468;
+    const long long era = (z >= 0 ? z : z - 146096) / 146097;
+    const long long dayOfEra = z - era * 146097;
+    const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const long long mp = (5 * dayOfYear + 2) / 153;
+    const long long day = dayOfYear - (153 * mp + 2) / 5 + 1;
+    const long long month = mp < 10 ? mp + 3 : mp - 9;
+    const long long year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+    char text[96];
+    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lld %02lld:%02lld:%02lld", year, month, day, seconds / 3600,
+                  seconds / 60 % 60, seconds % 60);
+    return text;
+}
+
+double littleEndianDouble(const unsigned char* bytes)
+{
+    uint64_t bits = 0;
+    for (int i = 7; i >= 0; --i)
+        bits = (bits << 8) | bytes[i];
+    double value;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
+}
+
+void listTables(MdbHandle* mdb)
+{
+    out.begin(ReaderFrames::TableList);
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && !mdb_is_system_table(entry))
+            out.add(entry->object_name);
+    }
+    out.end();
+}
+
+MdbCatalogEntry* findTable(MdbHandle* mdb, const char* name)
+{
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type == MDB_TABLE && g_ascii_strcasecmp(entry->object_name, name) == 0)
+            return entry;
+    }
+    return nullptr;
+}
+
+std::string tableNames(MdbHandle* mdb)
+{
+    std::string names;
+    for (unsigned int i = 0; i < mdb->num_catalog; ++i) {
+        auto* entry = static_cast<MdbCatalogEntry*>(g_ptr_array_index(mdb->catalog, i));
+        if (entry->object_type != MDB_TABLE || mdb_is_system_table(entry))
+            continue;
+        names += names.empty() ? "" : ", ";
+        names += entry->object_name;
+    }
+    return names.empty() ? std::string("none") : names;
+}
+
+struct BoundColumn
+{
+    MdbColumn* column;
+    std::vector<char> buffer;
+    int length = 0;
+};
+
+// A bound value cannot tell an empty text from a NULL: the row's null flags can. The row just
+// fetched is still on the page at hand.
+void readNulls(MdbTableDef* table, const std::vector<BoundColumn>& columns, std::vector<bool>& nulls)
+{
+    MdbHandle* mdb = table->entry->mdb;
+    for (size_t i = 0; i < columns.size(); ++i)
+        nulls[i] = columns[i].column->col_type != MDB_BOOL && columns[i].column->cur_value_len == 0;
+    int start = 0;
+    size_t length = 0;
+    if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
+        return;
+    std::vector<MdbField> fields(256);
+    const int count = mdb_crack_row(table, start, length, fields.data());
+    for (int f = 0; f < count && f < int(fields.size()); ++f) {
+        const size_t i = size_t(fields[f].colnum);
+        if (i < columns.size() && columns[i].column->col_type != MDB_BOOL)
+            nulls[i] = fields[f].is_null;
+    }
+}
+
+int readTable(MdbHandle* mdb, const char* name)
+{
+    MdbCatalogEntry* entry = findTable(mdb, name);
+    if (!entry)
+        return fail(std::string("The file has no table named \"") + name + "\" (its tables: " + tableNames(mdb) + ").");
+    MdbTableDef* table = mdb_read_table(entry);
+    if (!table)
+        return fail(std::string("The table \"") + name + "\" could not be read.");
+    if (!mdb_read_columns(table)) {
+        mdb_free_tabledef(table);
+        return fail(std::string("The columns of the table \"") + name + "\" could not be read.");
+    }
+
+    std::vector<BoundColumn> columns(table->num_cols);
+    out.begin(ReaderFrames::Table);
+    out.add(entry->object_name);
+    out.add(std::to_string(table->num_rows));
+    for (unsigned int i = 0; i < table->num_cols; ++i) {
+        BoundColumn& bound = columns[i];
+        bound.column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
+        bound.buffer.assign(BindSize, 0);
+        mdb_bind_column(table, int(i + 1), bound.buffer.data(), &bound.length);
+        out.add(bound.column->name);
+        out.add(std::to_string(bound.column->col_type));
+    }
+    out.end();
+
+    mdb_rewind_table(table);
+    unsigned long rows = 0;
+    std::vector<bool> nulls(columns.size());
+    while (mdb_fetch_row(table)) {
+        ++rows;
+        readNulls(table, columns, nulls);
+        std::string tooLong;
+        out.begin(ReaderFrames::Row);
+        for (size_t i = 0; i < columns.size(); ++i) {
+            BoundColumn& bound = columns[i];
+            MdbColumn* column = bound.column;
+            const bool isNull = nulls[i];
+            if (column->col_type == MDB_OLE) {
+                size_t size = 0;
+                void* bytes = column->cur_value_len ? mdb_ole_read_full(mdb, column, &size) : nullptr;
+                if (bytes) {
+                    out.add(static_cast<const char*>(bytes), size);
+                    g_free(bytes);
+                } else {
+                    out.addNull();
+                }
+            } else if (isNull) {
+                out.addNull();
+            } else if (column->col_type == MDB_DATETIME && column->cur_value_len == 8) {
+                out.add(jetDate(littleEndianDouble(mdb->pg_buf + column->cur_value_start)));
+            } else if (column->col_type == MDB_BINARY) {
+                out.add(reinterpret_cast<const char*>(mdb->pg_buf) + column->cur_value_start,
+                        size_t(column->cur_value_len));
+            } else {
+                if (size_t(bound.length) >= BindSize - 1)
+                    tooLong = column->name;
+                out.add(bound.buffer.data(), size_t(bound.length));
+            }
+        }
+        if (tooLong.empty()) {
+            out.end();
+        } else {
+            out.begin(ReaderFrames::BadRow);
+            out.add(std::to_string(rows));
+            out.add("its column \"" + tooLong + "\" holds more than a million bytes");
+            out.end();
+        }
+    }
+    out.begin(ReaderFrames::TableEnd);
+    out.add(std::to_string(rows));
+    out.end();
+    mdb_free_tabledef(table);
+    return 0;
+}
+
+}
+
+int main(int argc, char** argv)
+{
+    limitResources();
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s FILE --tables | FILE TABLE...\n", argv[0]);
+        return 2;
+    }
+    static char buffer[1 << 20];
+    std::setvbuf(stdout, buffer, _IOFBF, sizeof buffer);
+
+    MdbHandle* mdb = mdb_open(argv[1], MDB_NOFLAGS);
+    if (!mdb)
+        return fail("The file is not a database that can be read, or it is damaged.");
+    mdb_set_bind_size(mdb, BindSize);
+    int status = 0;
+    if (!mdb_read_catalog(mdb, MDB_ANY)) {
+        status = fail("The list of the file's tables could not be read: it is damaged.");
+    } else if (std::strcmp(argv[2], "--tables") == 0) {
+        listTables(mdb);
+    } else {
+        for (int i = 2; i < argc && status == 0; ++i)
+            status = readTable(mdb, argv[i]);
+    }
+    mdb_close(mdb);
+    std::fflush(stdout);
+    return status;
+}

@@ -1,0 +1,451 @@
+// Reading libraries of the earlier Windows program through the reader's child process, and
+// converting one into a Kestrova library.
+#include "app/AppError.h"
+#include "app/SharedState.h"
+#include "courses/CourseDatabase.h"
+#include "dogs/SchemaUpgrade.h"
+#include "legacy/LegacyFormat.h"
+#include "legacy/LegacyReader.h"
+#include "legacy/LibraryConversion.h"
+#include "legacy/LibraryMerge.h"
+#include "support/LegacyFiles.h"
+#include "support/ReferenceCsv.h"
+#include "support/TempProgramFolder.h"
+
+#include <QElapsedTimer>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QThread>
+#include <QtTest>
+
+#include <memory>
+
+#include <csignal>
+
+namespace {
+
+struct ReadTable
+{
+    LegacyReader::Table table;
+    QList<QList<QByteArray>> rows; // a NULL is a null QByteArray
+};
+
+QList<ReadTable> readAll(const QString& file, const QStringList& tables)
+{
+    QList<ReadTable> read;
+    LegacyReader::Handlers handlers;
+    handlers.table = [&](const LegacyReader::Table& table) { read.append({table, {}}); };
+    handlers.row = [&](const LegacyReader::Row& row) {
+        QList<QByteArray> values;
+        for (int i = 0; i < row.size(); ++i)
+            values.append(row.bytes(i));
+        read.last().rows.append(values);
+    };
+    LegacyReader::read(file, tables, handlers);
+    return read;
+}
+
+bool isBinary(int type)
+{
+    return type == 9 || type == 11; // libmdb's binary and OLE types
+}
+
+QList<QList<QVariant>> tableRows(const QString& library, const QString& sql)
+{
+    QList<QList<QVariant>> rows;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("check"));
+        db.setDatabaseName(library);
+        if (!db.open())
+            return rows;
+        QSqlQuery query(db);
+        if (query.exec(sql)) {
+            while (query.next()) {
+                QList<QVariant> row;
+                for (int i = 0; i < query.record().count(); ++i)
+                    row.append(query.value(i));
+                rows.append(row);
+            }
+        }
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("check"));
+    return rows;
+}
+
+QVariant single(const QString& library, const QString& sql)
+{
+    const auto rows = tableRows(library, sql);
+    return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+}
+
+class TestLegacyLibrary : public QObject
+{
+    Q_OBJECT
+
+private:
+    std::unique_ptr<TempProgramFolder> m_folder;
+    QString library() const { return m_folder->filePath(QStringLiteral("Courses1.mdb")); }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<TempProgramFolder>();
+        shared.AppPath = m_folder->path();
+        shared.CourseDB = QStringLiteral("Courses");
+        shared.PerfmDB = QStringLiteral("DogData");
+    }
+    void cleanup() { m_folder.reset(); }
+
+    void recognisesFormatByHeader_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("Jet 3") << legacyFiles() + "/nwind.mdb" << int(LegacyFormat::Kind::Jet3);
+        QTest::newRow("Jet 4") << legacyFiles() + "/DateTestDatabase.mdb" << int(LegacyFormat::Kind::Jet4);
+        QTest::newRow("ACE") << legacyFiles() + "/ASampleDatabase.accdb" << int(LegacyFormat::Kind::Ace);
+        QTest::newRow("CSV named .mdb") << legacyFiles() + "/nwind/Shippers.csv" << int(LegacyFormat::Kind::None);
+        QTest::newRow("missing") << legacyFiles() + "/none.mdb" << int(LegacyFormat::Kind::None);
+    }
+    void recognisesFormatByHeader()
+    {
+        QFETCH(QString, file);
+        QFETCH(int, kind);
+        // Copied under a name that says nothing, so that only the bytes can tell.
+        const QString copy = m_folder->filePath(QStringLiteral("library.dat"));
+        QFile::copy(file, copy);
+        QCOMPARE(int(LegacyFormat::of(copy)), kind);
+    }
+
+    // Every table of the real files reads equal to what mdb-export makes of it.
+    void readsTablesEqualToReference_data()
+    {
+        QTest::addColumn<QString>("file");
+        QTest::addColumn<QString>("table");
+        const QList<std::pair<QString, QString>> files{{"nwind.mdb", "nwind"},
+                                                       {"DateTestDatabase.mdb", "DateTestDatabase"},
+                                                       {"ASampleDatabase.accdb", "ASampleDatabase"}};
+        for (const auto& [file, folder] : files) {
+            const QStringList csvs = QDir(legacyFiles() + '/' + folder).entryList({"*.csv"}, QDir::Files, QDir::Name);
+            QVERIFY2(!csvs.isEmpty(), qPrintable("no reference beside " + file));
+            for (const QString& csv : csvs)
+                QTest::newRow(qPrintable(file + ": " + csv)) << file << csv.chopped(4);
+        }
+    }
+    void readsTablesEqualToReference()
+    {
+        QFETCH(QString, file);
+        QFETCH(QString, table);
+        const QString path = legacyFiles() + '/' + file;
+        QVERIFY(LegacyReader::tables(path).contains(table));
+        const QList<ReadTable> read = readAll(path, {table});
+        QCOMPARE(read.size(), 1);
+        const QList<CsvRow> reference =
+            readCsv(legacyFiles() + '/' + QFileInfo(file).completeBaseName() + '/' + table + ".csv");
+        QVERIFY(!reference.isEmpty());
+
+        const ReadTable& got = read.first();
+        QCOMPARE(got.table.name, table);
+        QStringList header;
+        for (const LegacyReader::Column& column : got.table.columns)
+            header << column.name;
+        QStringList referenceHeader;
+        for (const CsvField& field : reference.first())
+            referenceHeader << QString::fromUtf8(field.text);
+        QCOMPARE(header, referenceHeader);
+        QCOMPARE(got.rows.size(), reference.size() - 1);
+        QCOMPARE(qint64(got.rows.size()), got.table.rowCount);
+
+        // mdb-export prints dates before 1900 and in the year 9999 as "1900-01-00 00:00:00"; the
+        // rows' own text says which years were meant, and those are what is read.
+        const QHash<QString, QByteArray> rightDates{
+            {"2/1", "9999-01-01 00:00:00"}, {"2/2", "9999-01-01 00:00:00"}, {"2/3", "9999-01-01 00:00:00"},
+            {"3/1", "1898-01-01 00:00:00"}, {"3/2", "1899-01-01 00:00:00"},
+            {"4/1", "0632-01-01 00:00:00"}, {"4/2", "0633-01-01 00:00:00"}, {"4/3", "0634-01-01 00:00:00"}};
+        int corrected = 0;
+        for (int r = 0; r < got.rows.size(); ++r) {
+            const CsvRow& expected = reference.at(r + 1);
+            QCOMPARE(got.rows.at(r).size(), expected.size());
+            for (int c = 0; c < expected.size(); ++c) {
+                const QByteArray& value = got.rows.at(r).at(c);
+                const QString where = QStringLiteral("%1 row %2 column %3").arg(table).arg(r + 1).arg(header.at(c));
+                const QString cell = QStringLiteral("%1/%2").arg(r + 1).arg(c);
+                if (table == "DateTest" && rightDates.contains(cell)) {
+                    QCOMPARE(expected.at(c).text, QByteArray("1900-01-00 00:00:00"));
+                    QCOMPARE(value, rightDates.value(cell));
+                    ++corrected;
+                    continue;
+                }
+                // mdb-export writes a NULL and an empty text alike.
+                if (value.isEmpty()) {
+                    QVERIFY2(expected.at(c).text.isEmpty(), qPrintable(where));
+                    continue;
+                }
+                const QByteArray text = isBinary(got.table.columns.at(c).type) ? value.toHex().toUpper() : value;
+                QVERIFY2(text == expected.at(c).text,
+                         qPrintable(where + ": " + text.left(80) + " against " + expected.at(c).text.left(80)));
+            }
+        }
+        if (table == "DateTest")
+            QCOMPARE(corrected, rightDates.size());
+    }
+
+    void readsNonAsciiAndNulls()
+    {
+        const QString path = legacyFiles() + "/nwind.mdb";
+        QVERIFY(LegacyReader::tables(path).contains(QString::fromUtf8("Umsätze")));
+        QVERIFY(makeJet4Library(library()));
+        const QList<ReadTable> read = readAll(library(), {"courses", "DOGDATA"});
+        QCOMPARE(read.size(), 2);
+        QCOMPARE(read.at(0).table.name, QStringLiteral("Courses"));
+        const QList<QByteArray>& third = read.at(0).rows.at(2);
+        QCOMPARE(QString::fromUtf8(third.at(4)), QString::fromUtf8("Jürgen Weiß"));
+        QVERIFY(!third.at(8).isNull()); // Ring_size: an empty text
+        QVERIFY(third.at(8).isEmpty());
+        QVERIFY(third.at(11).isNull()); // SCT_midi: NULL
+        QCOMPARE(QString::fromUtf8(read.at(1).rows.at(7).at(0)), QString::fromUtf8("Łajka"));
+        QVERIFY(read.at(1).rows.at(6).at(2).startsWith(QString::fromUtf8("Łukasz's note – €5 fee\n").toUtf8()));
+        QCOMPARE(QString::fromUtf8(read.at(1).rows.at(6).at(2)).size(), 4787); // several pages, whole
+    }
+
+    // The description's two tables, converted: every row and column, the original kept as it was.
+    void convertsLibrary()
+    {
+        QVERIFY(makeJet4Library(library()));
+        const QByteArray original = fileBytes(library());
+        const LibraryConversion::Result result = LibraryConversion::convert(library(), "Courses", "DogData");
+        QCOMPARE(result.courses, 6);
+        QCOMPARE(result.results, 12);
+        QCOMPARE(result.keptOriginal, m_folder->filePath("Courses1_original_jet4.mdb"));
+        QCOMPARE(fileBytes(result.keptOriginal), original);
+        QCOMPARE(filesIn(m_folder->path()), (QStringList{"Courses1.mdb", "Courses1_original_jet4.mdb"}));
+
+        QCOMPARE(single(library(), "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+        QCOMPARE(single(library(), "PRAGMA user_version").toInt(), SchemaUpgrade::CurrentVersion);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Dogs").toInt(), 12);
+        // Against mdb-export's reading of the same file, column by column.
+        QProcess exporter;
+        for (const QString& table : {QStringLiteral("Courses"), QStringLiteral("DogData")}) {
+            exporter.start("mdb-export", {result.keptOriginal, table});
+            QVERIFY(exporter.waitForFinished(60000));
+            const QList<CsvRow> reference = parseCsv(exporter.readAllStandardOutput());
+            QStringList columns;
+            for (const CsvField& field : reference.first())
+                columns << QString::fromUtf8(field.text);
+            const auto rows = tableRows(library(), "SELECT " + columns.join(", ") + " FROM " + table + " ORDER BY rowid");
+            QCOMPARE(rows.size(), reference.size() - 1);
+            for (int r = 0; r < rows.size(); ++r) {
+                for (int c = 0; c < columns.size(); ++c)
+                    QCOMPARE(rows.at(r).at(c).toString().toUtf8(), reference.at(r + 1).at(c).text);
+            }
+        }
+        // What mdb-export cannot tell apart: a NULL stays NULL and an empty text stays empty.
+        const auto third = tableRows(library(), "SELECT Ring_size, SCT_midi, Notes, Judge FROM Courses WHERE CourseId = 3");
+        QVERIFY(!third.first().at(0).isNull());
+        QCOMPARE(third.first().at(0).toString(), QString());
+        QVERIFY(third.first().at(1).isNull());
+        QVERIFY(third.first().at(2).isNull());
+        QCOMPARE(third.first().at(3).toString(), QString::fromUtf8("Jürgen Weiß"));
+        // A memo of several pages, in letters beyond Latin-1, whole (as make_jet4.py wrote it).
+        QCOMPARE(single(library(), "SELECT length(Notes) FROM DogData WHERE Dog_name = 'Luna'").toInt(), 4787);
+    }
+
+    // Whatever is wrong with the file, it is left byte for byte and nothing else stays behind.
+    void refusesBadLibrary_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("coursesTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("cut short") << "cut" << "Courses" << "could not be read";
+        QTest::newRow("pages overwritten") << "overwrite" << "Courses" << "could not be read";
+        QTest::newRow("table named otherwise") << "" << "Parcours" << "no table named \"Parcours\" (its tables: Courses, DogData)";
+        QTest::newRow("column renamed") << "rename column" << "Courses" << "it has no column Qualify_mini; its column Qualify_minx has no place";
+        QTest::newRow("not a database") << "text" << "Courses" << "not a database of the earlier program";
+    }
+    void refusesBadLibrary()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, coursesTable);
+        QFETCH(QString, message);
+        QVERIFY(makeJet4Library(library()));
+        QByteArray bytes = fileBytes(library());
+        if (damage == "cut") {
+            bytes.truncate(3 * 4096 + 100);
+        } else if (damage == "overwrite") {
+            for (qsizetype at = 4096; at < bytes.size(); at += 4096)
+                bytes.replace(at + 8, 64, QByteArray(64, '\xA5'));
+        } else if (damage == "rename column") {
+            const QByteArray name = QByteArray("Q\0u\0a\0l\0i\0f\0y\0_\0m\0i\0n\0i\0", 24);
+            const qsizetype at = bytes.indexOf(name);
+            QVERIFY(at > 0);
+            bytes[at + 22] = 'x';
+        } else if (damage == "text") {
+            bytes = "Sanction,Lvl\nKSA,Novice\n";
+        }
+        m_folder->writeFile("Courses1.mdb", bytes);
+        try {
+            LibraryConversion::convert(library(), coursesTable, "DogData");
+            QFAIL("converted a bad library");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains(message), qPrintable(failure.description()));
+            QVERIFY2(failure.description().contains("left as it was"), qPrintable(failure.description()));
+        }
+        QCOMPARE(fileBytes(library()), bytes);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
+    void stopsWhenAsked()
+    {
+        QVERIFY(makeJet4Library(library(), 3000, 9000));
+        const QByteArray original = fileBytes(library());
+        int calls = 0;
+        try {
+            LibraryConversion::convert(library(), "Courses", "DogData", [&](LibraryConversion::Stage, qint64, qint64) {
+                return ++calls < 3;
+            });
+            QFAIL("not stopped");
+        } catch (const AppError& failure) {
+            QCOMPARE(failure.number(), LibraryConversion::Stopped);
+        }
+        QCOMPARE(calls, 3);
+        QCOMPARE(fileBytes(library()), original);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
+    // A reader that dies (as libmdb may on a damaged file) gives a message; Kestrova goes on.
+    void readerThatDiesGivesMessage()
+    {
+        QVERIFY(makeJet4Library(library(), 1000, 3000)); // more than the pipe holds: the reader still runs
+        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+        int rows = 0;
+        LegacyReader::Handlers handlers;
+        handlers.row = [&](const LegacyReader::Row&) {
+            if (++rows != 100)
+                return;
+            // The reader is this process's child: it is ended as a crash or its limits would end it
+            // (by a signal it cannot catch, so that a sanitizer's handler in it has nothing to report).
+            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+                const QByteArray stat = fileBytes("/proc/" + pid + "/stat");
+                const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+                if (stat.contains("(kestrova-jet-re") && fields.value(1) == self)
+                    ::kill(pid.toInt(), SIGKILL);
+            }
+        };
+        try {
+            LegacyReader::read(library(), {"Courses", "DogData"}, handlers);
+            QFAIL("the reader's end was not noticed");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains("the reader stopped part-way, so the file is probably damaged"),
+                     qPrintable(failure.description()));
+        }
+        QVERIFY(rows >= 100 && rows < 4000);
+    }
+
+    // Merging: rows equal in every column are skipped, rows that differ in one column come.
+    void mergeSkipsOnlyEqualRows()
+    {
+        {
+            CourseDatabase database;
+            database.open(); // the library, empty
+        }
+        const QString other = m_folder->filePath("other.mdb");
+        const QString longPath = "C:\\" + QString(244, 'p') + "\\map.jpg"; // 255 characters
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(other);
+            QVERIFY(db.open());
+            CourseDatabase::createSchema(db, other);
+            QSqlQuery insert(db);
+            QVERIFY(insert.prepare("INSERT INTO Courses (Filename, FilePath, Notes) VALUES (?, ?, ?)"));
+            // The same picture name in two folders; the same course twice; letter case apart.
+            const QList<QStringList> courses{{"map.jpg", longPath, "a"}, {"map.jpg", "D:\\maps\\map.jpg", "a"},
+                                             {"map.jpg", "D:\\maps\\map.jpg", "a"}, {"MAP.jpg", "D:\\maps\\map.jpg", "a"}};
+            for (const QStringList& course : courses) {
+                for (int i = 0; i < 3; ++i)
+                    insert.bindValue(i, course.at(i));
+                QVERIFY(insert.exec());
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        LibraryMerge::Report first = LibraryMerge::merge(other, "Courses", "DogData");
+        QCOMPARE(first.courses.came, 3);
+        QCOMPARE(first.courses.skipped, 1);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses WHERE FilePath = '" + longPath + "'").toInt(), 1);
+        LibraryMerge::Report second = LibraryMerge::merge(other, "Courses", "DogData");
+        QCOMPARE(second.courses.came, 0);
+        QCOMPARE(second.courses.skipped, 4);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses").toInt(), 3);
+    }
+
+    // Killed at any point, the library is the original file untouched or the whole converted one;
+    // a conversion after that one succeeds.
+    void killedConversionLeavesOriginalOrWhole()
+    {
+        const QString pristine = m_folder->filePath("pristine.mdb");
+        QVERIFY(makeJet4Library(pristine, 800, 2400));
+        const QByteArray original = fileBytes(pristine);
+        QDir().mkdir(m_folder->filePath("lib"));
+        const QString target = m_folder->filePath("lib/Courses1.mdb");
+
+        QVERIFY(QFile::copy(pristine, target));
+        QProcess counting;
+        QElapsedTimer clock;
+        clock.start();
+        counting.start(QStringLiteral(CONVERSION_CHILD), {target, "count"});
+        QVERIFY(counting.waitForFinished(120000));
+        const qint64 wholeRun = qMax<qint64>(clock.elapsed(), 1);
+        QCOMPARE(counting.exitCode(), 0);
+        const qint64 calls = counting.readAllStandardOutput().trimmed().toLongLong();
+        QVERIFY(calls > 3);
+
+        const quint32 seed = QRandomGenerator::global()->generate();
+        qInfo("random points from seed %u over %lld progress calls", seed, calls);
+        QRandomGenerator random(seed);
+        int converted = 0, asBefore = 0;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            QDir(m_folder->filePath("lib")).removeRecursively();
+            QDir().mkdir(m_folder->filePath("lib"));
+            QVERIFY(QFile::copy(pristine, target));
+            QFile(target).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+
+            // The last calls are those just before and after the original is kept.
+            const bool byCall = attempt < 5;
+            const qint64 point = attempt < 2 ? calls - attempt : 1 + random.bounded(calls);
+            QProcess child;
+            child.start(QStringLiteral(CONVERSION_CHILD), {target, byCall ? QString::number(point) : "-1"});
+            QVERIFY(child.waitForStarted());
+            if (!byCall) {
+                QThread::msleep(random.bounded(wholeRun));
+                if (child.state() == QProcess::Running && child.processId() > 0) // never pid 0, this process group
+                    ::kill(child.processId(), SIGKILL);
+            }
+            QVERIFY(child.waitForFinished(120000));
+            const QString where = byCall ? QStringLiteral("killed at call %1").arg(point) : QStringLiteral("killed by time");
+
+            if (fileBytes(target) == original) {
+                ++asBefore;
+            } else {
+                ++converted;
+                QCOMPARE(single(target, "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
+                QVERIFY2(single(target, "SELECT count(*) FROM Courses").toInt() == 800, qPrintable(where));
+                QVERIFY2(single(target, "SELECT count(*) FROM DogData").toInt() == 2400, qPrintable(where));
+                QCOMPARE(fileBytes(m_folder->filePath("lib/Courses1_original_jet4.mdb")), original);
+            }
+            // Killed just before the new library takes the name, with the original kept beside: converting
+            // again brings the library across all the same.
+            if (attempt < 2 && LegacyFormat::of(target) != LegacyFormat::Kind::None) {
+                const LibraryConversion::Result again = LibraryConversion::convert(target, "Courses", "DogData");
+                QCOMPARE(again.courses, 800);
+                QCOMPARE(fileBytes(again.keptOriginal), original);
+            }
+        }
+        qInfo("%d left as before, %d converted", asBefore, converted);
+        QVERIFY(asBefore > 0);
+    }
+};
+
+QTEST_MAIN(TestLegacyLibrary)
+#include "TestLegacyLibrary.moc"
