@@ -5,6 +5,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
 #include "legacy/ConversionOffer.h"
+#include "relink/FindMovedFilesWindow.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -79,9 +80,12 @@ void SplashWindow::onLoad()
 void SplashWindow::open()
 {
     // A library of the earlier Windows program is offered for conversion before it is opened.
-    offerLibraryConversion(this);
+    const bool converted = offerLibraryConversion(this);
     unload();
     WindowRegistry::instance().show<CoursesWindow>();
+    // A converted library names its pictures and clips by the paths of the computer it came from.
+    if (converted)
+        FindMovedFilesWindow::offerFor({shared.AppPath, shared.ImagePath});
 }
 
 void SplashWindow::paintEvent(QPaintEvent* event)

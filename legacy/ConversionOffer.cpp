@@ -56,8 +56,6 @@ bool offerLibraryConversion(QWidget* parent)
                              .arg(result.results)
                              .arg(QDir::toNativeSeparators(result.keptOriginal)),
                          title);
-        // Where what follows a conversion is joined: the paths it names may not exist here.
-        emit LibraryConversion::Notifier::instance().converted(library);
         return true;
     } catch (const AppError& failure) {
         bar.reset();

@@ -272,10 +272,4 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
     return result;
 }
 
-Notifier& Notifier::instance()
-{
-    static Notifier notifier;
-    return notifier;
-}
-
 }

@@ -2,7 +2,6 @@
 
 #include "legacy/LegacyFormat.h"
 
-#include <QObject>
 #include <QString>
 
 #include <functional>
@@ -39,18 +38,5 @@ QString keptOriginalPath(const QString& library, LegacyFormat::Kind kind);
 // AppError saying why the library was not converted; every file is then as it was.
 Result convert(const QString& library, const QString& coursesTable, const QString& resultsTable,
                const Progress& progress = {});
-
-// Tells the program that a library was converted, for what follows a conversion (the paths of
-// pictures and clips it names may not exist on this computer).
-class Notifier : public QObject
-{
-    Q_OBJECT
-
-public:
-    static Notifier& instance();
-
-signals:
-    void converted(const QString& library);
-};
 
 }

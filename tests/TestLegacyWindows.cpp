@@ -7,7 +7,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "help/UtilitiesWindow.h"
-#include "legacy/LibraryConversion.h"
+#include "relink/FindMovedFilesWindow.h"
 #include "support/LegacyFiles.h"
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
@@ -99,23 +99,15 @@ private slots:
     {
         QVERIFY(makeJet4Library(library()));
         const QByteArray original = fileBytes(library());
-        int converted = 0;
-        const auto connection = connect(&LibraryConversion::Notifier::instance(), &LibraryConversion::Notifier::converted,
-                                        this, [&](const QString& path) {
-                                            QCOMPARE(path, library());
-                                            ++converted;
-                                        });
         ProgressBarWatch watch(false);
         Prompts::setNextAnswer(Prompts::Answer::Yes);
         pressOpenOnSplash();
-        disconnect(connection);
 
         const QStringList messages = messageTexts();
         QCOMPARE(messages.size(), 2);
         QVERIFY2(messages.at(0).contains("a Jet 4 database") && messages.at(0).contains("Courses1_original_jet4.mdb"),
                  qPrintable(messages.at(0)));
         QVERIFY2(messages.at(1).contains("6 courses and 12 results"), qPrintable(messages.at(1)));
-        QCOMPARE(converted, 1);
         QCOMPARE(watch.heardTitles, QStringList{"Convert Library"});
         QCOMPARE(watch.heardButtons, QStringList{"Stop"});
         QCOMPARE(fileBytes(m_folder->filePath("Courses1_original_jet4.mdb")), original);
@@ -123,6 +115,9 @@ private slots:
         QVERIFY(WindowRegistry::instance().find<CoursesWindow>());
         QCOMPARE(shared.RecordCount, 6);
         QCOMPARE(countOf("SELECT count(*) FROM DogData"), 12);
+        // Its pictures are named by Windows paths, so the search for them opens by itself.
+        auto* moved = WindowRegistry::instance().find<FindMovedFilesWindow>();
+        QVERIFY(moved && moved->isVisible());
     }
 
     void leftAloneWhenDeclinedOrStopped_data()
@@ -148,6 +143,7 @@ private slots:
                      qPrintable(messages.at(1)));
         // The Courses window still says what the file is.
         QVERIFY2(messages.last().contains("Microsoft Access database"), qPrintable(messages.last()));
+        QVERIFY(!WindowRegistry::instance().find<FindMovedFilesWindow>());
     }
 
     // Merging twice adds nothing the second time; the report counts what came and what was skipped.
