@@ -8,6 +8,7 @@
 #include "courses/CourseSql.h"
 #include "courses/StatementProgress.h"
 #include "courses/Toolbar.h"
+#include "csv/CsvCommands.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/PictureFit.h"
@@ -15,6 +16,7 @@
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -309,6 +311,15 @@ void CoursesWindow::connectCommands()
     connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
     connect(cmdCrun, &QPushButton::clicked, this, &CoursesWindow::onCrun);
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
+    // On the window's menu (a right click beside the boxes, or the menu key on a button).
+    connect(CsvCommands::addExportAction(this), &QAction::triggered, this, &CoursesWindow::onExportCsv);
+}
+
+void CoursesWindow::onExportCsv()
+{
+    // The file holds the courses as stored: a course being added or edited is settled first.
+    if (settleAddOrEdit(this))
+        CsvCommands::exportRows(this, adoPrimaryRS, QStringLiteral("courses.csv"));
 }
 
 QString CoursesWindow::fieldText(int index) const

@@ -151,6 +151,7 @@ private:
     void onPerformance();
     void onShowPerformance();
     void onCrun();
+    void onExportCsv();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
