@@ -118,6 +118,9 @@ class TestCsvWindows : public QObject
             auto* importWindow = qobject_cast<ImportResultsWindow*>(&dialog);
             QVERIFY(importWindow);
             answer(*importWindow);
+            // An answer that stopped at a failed check leaves no window waiting for ever.
+            if (importWindow->isVisible())
+                importWindow->reject();
         });
         QTest::keyClick(window->grdDataGrid, importKeys.key(), importKeys.keyboardModifiers());
     }
@@ -264,6 +267,125 @@ private Q_SLOTS:
         QCOMPARE(resultsInFile(), imported);
         QCOMPARE(window->adoDogRS.recordCount(), imported.size());
         QCOMPARE(readCsv(QStringLiteral("in.csv")), bytes);
+    }
+
+    // Columns go by name without regard to case or blanks; the others are chosen in the window,
+    // and a column chosen twice is said there before anything is imported.
+    void columnsAreMatchedByNameAndChosenByHand()
+    {
+        writeCsv(QStringLiteral("in.csv"), " DOG_NAME ,filename,Remarks,Points\r\nRex,std.jpg,tight turns,7\r\n");
+        PerformanceDisplayWindow* window = openAllResults();
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [](ImportResultsWindow& importWindow) {
+            QStringList chosen;
+            for (const QComboBox* box : importWindow.cboColumns)
+                chosen << box->currentText();
+            QCOMPARE(chosen, (QStringList{"Dog_name", "Filename", "(leave out)", "Points"}));
+            QCOMPARE(importWindow.grdPreview->item(0, 2)->text(), QStringLiteral("tight turns"));
+
+            // Chosen with the arrow keys, as a person does: the fifth column down is taken already.
+            QComboBox* remarks = importWindow.cboColumns.at(2);
+            remarks->setFocus();
+            for (int i = 0; i < 5; ++i)
+                QTest::keyClick(remarks, Qt::Key_Down);
+            QCOMPARE(remarks->currentText(), QStringLiteral("Points"));
+            QVERIFY(!importWindow.cmdImport->isEnabled());
+            QVERIFY2(importWindow.lblSummary->text().contains(
+                         QLatin1String("The columns \"Remarks\", \"Points\" of the file all go to Points.")),
+                     qPrintable(importWindow.lblSummary->text()));
+            QTest::keyClick(remarks, Qt::Key_Up);
+            QTest::keyClick(remarks, Qt::Key_Up);
+            QCOMPARE(remarks->currentText(), QStringLiteral("Notes"));
+            QVERIFY(importWindow.cmdImport->isEnabled());
+            pressImport(importWindow);
+        });
+        QCOMPARE(resultsInFile(), QStringList{"'Rex'|'std.jpg'|'tight turns'|NULL|'7'|NULL|NULL"});
+    }
+
+    // Refused lines and no choice to go without them: Cancel leaves the results as they were.
+    void cancelledImportAddsNothing()
+    {
+        addResults({"'Ace', 'a.jpg', NULL, NULL, NULL, NULL, NULL"});
+        const QStringList before = resultsInFile();
+        writeCsv(QStringLiteral("in.csv"), "Dog_name,Notes\r\nRex,fast\r\nBolt,a,b\r\n");
+        PerformanceDisplayWindow* window = openAllResults();
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [](ImportResultsWindow& importWindow) {
+            QVERIFY(!importWindow.cmdImport->isEnabled());
+            QVERIFY2(importWindow.lblSummary->text().contains(QLatin1String("1 line is refused")),
+                     qPrintable(importWindow.lblSummary->text()));
+            QTest::mouseClick(importWindow.cmdCancel, Qt::LeftButton);
+        });
+        QCOMPARE(resultsInFile(), before);
+        QCOMPARE(lastMessages(), QStringList());
+        QCOMPARE(Prompts::shownDialogs(), QStringList{"dlgImportResults"});
+    }
+
+    // A file that is no table is said in the results window; no Import Results window comes up.
+    void aFileWithoutResultsIsSaidInTheResultsWindow_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("empty") << QByteArray() << "it is empty, without even a header row naming the columns.";
+        QTest::newRow("a header alone") << QByteArray("\xEF\xBB\xBF""Dog_name,Notes\r\n")
+                                        << "holds a header row and no results. Nothing was imported.";
+        QTest::newRow("a quote never closed") << QByteArray("Dog_name,Notes\r\nRex,\"fast\r\nAce,clean\r\n")
+                                              << "the quoted value that starts on line 2 is never closed.";
+    }
+    void aFileWithoutResultsIsSaidInTheResultsWindow()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, said);
+        writeCsv(QStringLiteral("in.csv"), bytes);
+        PerformanceDisplayWindow* window = openAllResults();
+        Prompts::setNextFileName(csvPath(QStringLiteral("in.csv")));
+        QTest::keyClick(window->grdDataGrid, importKeys.key(), importKeys.keyboardModifiers());
+        QCOMPARE(lastMessages().size(), 1);
+        QVERIFY2(lastMessages().constFirst().contains(said), qPrintable(lastMessages().constFirst()));
+        QCOMPARE(Prompts::shownMessages().constFirst().title, QStringLiteral("Import CSV"));
+        QCOMPARE(Prompts::shownDialogs(), QStringList());
+        QCOMPARE(resultsInFile(), QStringList());
+        QCOMPARE(readCsv(QStringLiteral("in.csv")), bytes);
+    }
+
+    // Another program reading the library keeps the commit from being made: the failure is said in
+    // the Import Results window, which stays with the handler's choices, and no row is added.
+    void aFailedCommitLeavesTheResultsAsTheyWere()
+    {
+        addResults({"'Ace', 'a.jpg', NULL, NULL, NULL, NULL, NULL"});
+        const QStringList before = resultsInFile();
+        writeCsv(QStringLiteral("in.csv"), "Dog_name,Notes\r\nRex,fast\r\nBolt,slow\r\n");
+        PerformanceDisplayWindow* window = openAllResults();
+        OtherReader reader;
+        QVERIFY(reader.start());
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [&](ImportResultsWindow& importWindow) {
+            pressImport(importWindow);
+            QCOMPARE(lastMessages().size(), 1);
+            QVERIFY2(lastMessages().constFirst().contains(QLatin1String("locked")), qPrintable(lastMessages().constFirst()));
+            QVERIFY(importWindow.isVisible());
+            QCOMPARE(resultsInFile(), before);
+
+            QVERIFY(reader.letGo());
+            pressImport(importWindow);
+        });
+        QCOMPARE(resultsInFile(), before + QStringList({"'Rex'|NULL|'fast'|NULL|NULL|NULL|NULL",
+                                                        "'Bolt'|NULL|'slow'|NULL|NULL|NULL|NULL"}));
+        QCOMPARE(lastMessages().size(), 2);
+    }
+
+    // The commands are on the menus of the windows they belong to, with their keys.
+    void theCommandsAreOnTheWindowsMenus()
+    {
+        auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+        PerformanceDisplayWindow* results = openAllResults();
+        const auto captions = [](const QWidget* owner) {
+            QStringList shown;
+            for (const QAction* action : owner->actions())
+                shown << action->text() + QLatin1Char(' ') + action->shortcut().toString();
+            return shown;
+        };
+        QCOMPARE(captions(courses), QStringList{"Export CSV... Ctrl+Shift+E"});
+        QCOMPARE(captions(results->grdDataGrid),
+                 (QStringList{"Dog's Record ", "Export CSV... Ctrl+Shift+E", "Import CSV... Ctrl+Shift+I"}));
+        QCOMPARE(results->grdDataGrid->contextMenuPolicy(), Qt::ActionsContextMenu);
     }
 };
 
