@@ -59,12 +59,15 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
     layout->addWidget(previewLabel);
     buildPreview();
     previewLabel->setBuddy(grdPreview);
+    // A view is not named by its label of itself.
+    grdPreview->setAccessibleName(QStringLiteral("First rows of the file"));
     layout->addWidget(grdPreview, 1);
 
     auto* refusedLabel = new QLabel(QStringLiteral("&Refused lines, which are not imported:"), this);
     lstRefused = new QListWidget(this);
     lstRefused->setObjectName(QStringLiteral("lstRefused"));
     refusedLabel->setBuddy(lstRefused);
+    lstRefused->setAccessibleName(QStringLiteral("Refused lines, which are not imported"));
     for (const CsvRefusal& refusal : qAsConst(m_table.refused))
         lstRefused->addItem(QStringLiteral("Line %1: %2").arg(refusal.line).arg(refusal.reason));
     chkWithoutRefused = new QCheckBox(QStringLiteral("Import the other rows &without the refused lines"), this);
