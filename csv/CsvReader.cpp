@@ -86,9 +86,9 @@ void onRowEnd(int, void* data)
     } else {
         const qsizetype expected = reading.table.header.size();
         if (reading.refusal.isEmpty() && reading.values.size() != expected)
-            reading.refusal = QStringLiteral("it has %1 values where the header row names %2 columns.")
-                                  .arg(reading.values.size())
-                                  .arg(expected);
+            reading.refusal = (reading.values.size() == 1 ? QStringLiteral("it has 1 value")
+                                                          : QStringLiteral("it has %1 values").arg(reading.values.size()))
+                + QStringLiteral(" where the header row names %1 columns.").arg(expected);
         if (reading.refusal.isEmpty())
             reading.table.rows.append({reading.recordLine, reading.values});
         else

@@ -53,7 +53,7 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
 
     layout->addWidget(new QLabel(QStringLiteral("Each column of the file goes to the results column chosen beside it:"),
                                  this));
-    layout->addWidget(buildColumnChoice(tableColumns));
+    layout->addWidget(buildColumnChoice(tableColumns), 2);
 
     auto* previewLabel = new QLabel(QStringLiteral("&First rows of the file:"), this);
     layout->addWidget(previewLabel);
@@ -61,7 +61,7 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
     previewLabel->setBuddy(grdPreview);
     // A view is not named by its label of itself.
     grdPreview->setAccessibleName(QStringLiteral("First rows of the file"));
-    layout->addWidget(grdPreview, 1);
+    layout->addWidget(grdPreview, 3);
 
     auto* refusedLabel = new QLabel(QStringLiteral("&Refused lines, which are not imported:"), this);
     lstRefused = new QListWidget(this);
@@ -73,7 +73,7 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
     chkWithoutRefused = new QCheckBox(QStringLiteral("Import the other rows &without the refused lines"), this);
     chkWithoutRefused->setObjectName(QStringLiteral("chkWithoutRefused"));
     layout->addWidget(refusedLabel);
-    layout->addWidget(lstRefused);
+    layout->addWidget(lstRefused, 1);
     layout->addWidget(chkWithoutRefused);
     const bool anyRefused = !m_table.refused.isEmpty();
     refusedLabel->setVisible(anyRefused);
@@ -101,7 +101,7 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
     for (QComboBox* box : qAsConst(cboColumns))
         connect(box, &QComboBox::currentIndexChanged, this, &ImportResultsWindow::showWhetherImportable);
     showWhetherImportable();
-    resize(720, 560);
+    resize(760, 640);
 }
 
 QWidget* ImportResultsWindow::buildColumnChoice(const QStringList& tableColumns)

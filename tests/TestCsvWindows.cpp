@@ -231,7 +231,7 @@ private Q_SLOTS:
         QTest::newRow("a formula in a cell") << QByteArray("Dog_name,Notes\r\nRex,=1+2\r\n") << QStringList()
                                              << QStringList{QStringLiteral("'Rex'|NULL|'=1+2'|NULL|NULL|NULL|NULL")};
         QTest::newRow("a ragged row") << QByteArray("Dog_name,Notes\r\nRex,fast\r\nBolt\r\nAce,clean\r\n")
-                                      << QStringList{"Line 3: it has 1 values where the header row names 2 columns."}
+                                      << QStringList{"Line 3: it has 1 value where the header row names 2 columns."}
                                       << QStringList{rex, ace};
         QTest::newRow("10 MB in one field")
             << "Dog_name,Notes\r\nRex,fast\r\nBolt,\"" + QByteArray(10 << 20, 'n') + "\"\r\nAce,clean\r\n"
