@@ -14,6 +14,7 @@ namespace {
 constexpr long ErrCannotReadFile = 3051;
 constexpr long ErrNotATable = 3274;
 constexpr qint64 chunkSize = 64 * 1024;
+constexpr size_t bufferStep = 1 << 20;
 
 const QByteArray byteOrderMark("\xEF\xBB\xBF");
 
@@ -117,6 +118,9 @@ struct Parser
         if (csv_init(&parser, CSV_STRICT | CSV_STRICT_FINI | CSV_EMPTY_IS_NULL) != 0)
             throw std::bad_alloc();
         csv_set_space_func(&parser, noBlanks);
+        // libcsv grows a value's buffer by this much at a time, copying it each time: by its own
+        // 128 bytes a 10 MB value took minutes where realloc cannot grow in place.
+        csv_set_blk_size(&parser, bufferStep);
     }
     ~Parser() { csv_free(&parser); }
     Parser(const Parser&) = delete;
