@@ -12,8 +12,8 @@ class QProgressDialog;
 
 // Keeps Kestrova answering while a record set reads a statement's rows, or other long work counts
 // what it has done. After a second a progress window comes up with the count so far and Stop; from
-// then on the windows are painted while the work goes on. The window is modal, so nothing else can be started meanwhile; it goes when
-// this goes. One for each reading.
+// then on the windows are painted while the work goes on. The window is modal, so nothing else can
+// be started meanwhile; it goes when this goes. One for each reading.
 class StatementProgress
 {
 public:
