@@ -9,6 +9,7 @@
 #include "courses/CourseSql.h"
 #include "courses/StatementProgress.h"
 #include "courses/Toolbar.h"
+#include "csv/CsvCommands.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/PictureFit.h"
@@ -17,6 +18,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "sheet/CourseSheetWindow.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -317,6 +319,15 @@ void CoursesWindow::connectCommands()
     connect(cmdCrun, &QPushButton::clicked, this, &CoursesWindow::onCrun);
     connect(cmdSheet, &QPushButton::clicked, this, [] { WindowRegistry::instance().show<CourseSheetWindow>(); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
+    // On the window's menu (a right click beside the boxes, or the menu key on a button).
+    connect(CsvCommands::addExportAction(this), &QAction::triggered, this, &CoursesWindow::onExportCsv);
+}
+
+void CoursesWindow::onExportCsv()
+{
+    // The file holds the courses as stored: a course being added or edited is settled first.
+    if (settleAddOrEdit(this))
+        CsvCommands::exportRows(this, adoPrimaryRS, QStringLiteral("courses.csv"));
 }
 
 QString CoursesWindow::fieldText(int index) const

@@ -157,6 +157,7 @@ private:
     void onPerformance();
     void onShowPerformance();
     void onCrun();
+    void onExportCsv();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;

@@ -10,8 +10,9 @@ constexpr qint64 paintEveryMs = 50;
 
 }
 
-StatementProgress::StatementProgress(QString title)
+StatementProgress::StatementProgress(QString title, QString countText)
     : m_title(std::move(title))
+    , m_countText(std::move(countText))
 {
     m_clock.start();
 }
@@ -41,7 +42,7 @@ bool StatementProgress::carryOn(qint64 rowsRead)
     } else if (now - m_lastPainted < paintEveryMs) {
         return true;
     }
-    m_window->setLabelText(QStringLiteral("Reading the statement's rows: %L1 so far.").arg(rowsRead));
+    m_window->setLabelText(m_countText.arg(rowsRead));
     m_lastPainted = now;
     QApplication::processEvents();
     return !m_window->wasCanceled();

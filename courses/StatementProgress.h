@@ -10,15 +10,17 @@
 
 class QProgressDialog;
 
-// Keeps Kestrova answering while a record set reads a statement's rows. After a second a progress
-// window comes up with the rows read so far and Stop; from then on the windows are painted while
-// the rows are read. The window is modal, so nothing else can be started meanwhile; it goes when
-// this goes. One for each reading.
+// Keeps Kestrova answering while a record set reads a statement's rows, or other long work counts
+// what it has done. After a second a progress window comes up with the count so far and Stop; from
+// then on the windows are painted while the work goes on. The window is modal, so nothing else can
+// be started meanwhile; it goes when this goes. One for each reading.
 class StatementProgress
 {
 public:
-    // title: what the window is called, for what is being read ("Reading Courses").
-    explicit StatementProgress(QString title);
+    // title: what the window is called, for what is being read ("Reading Courses"); countText:
+    // what it says, with %L1 for the count so far.
+    explicit StatementProgress(QString title,
+                               QString countText = QStringLiteral("Reading the statement's rows: %L1 so far."));
     ~StatementProgress();
     StatementProgress(const StatementProgress&) = delete;
     StatementProgress& operator=(const StatementProgress&) = delete;
@@ -33,6 +35,7 @@ private:
     bool carryOn(qint64 rowsRead);
 
     QString m_title;
+    QString m_countText;
     QElapsedTimer m_clock;
     qint64 m_lastPainted = 0;
     std::unique_ptr<QProgressDialog> m_window;

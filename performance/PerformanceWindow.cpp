@@ -7,6 +7,7 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/StatementProgress.h"
+#include "csv/CsvCommands.h"
 #include "dogs/DogsWindow.h"
 
 #include <QAction>
@@ -184,6 +185,8 @@ void PerformanceWindow::connectCommands()
     grdDataGrid->addAction(dogRecord);
     grdDataGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
     connect(dogRecord, &QAction::triggered, this, &PerformanceWindow::showDogOfCurrentRow);
+    connect(CsvCommands::addExportAction(grdDataGrid), &QAction::triggered, this, &PerformanceWindow::exportRows);
+    connect(CsvCommands::addImportAction(grdDataGrid), &QAction::triggered, this, &PerformanceWindow::importRows);
 }
 
 void PerformanceWindow::onLoad()
@@ -471,6 +474,21 @@ void PerformanceWindow::onRefresh()
         showFailure(error);
     }
     m_model.bind();
+}
+
+void PerformanceWindow::exportRows()
+{
+    // What the grid shows is what is written: a typed cell counts, a row opened and left blank does not.
+    closeCellEditor(TypedText::Keep);
+    dropUntouchedStartedRow();
+    CsvCommands::exportRows(this, adoDogRS, QStringLiteral("results.csv"));
+}
+
+void PerformanceWindow::importRows()
+{
+    closeCellEditor(TypedText::Keep);
+    if (CsvCommands::importResults(this) && !m_editing)
+        onRefresh();
 }
 
 void PerformanceWindow::showDogOfCurrentRow()

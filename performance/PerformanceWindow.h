@@ -97,6 +97,9 @@ private:
     void onRefresh();
     void showCourseOfCurrentRow();
     void showDogOfCurrentRow();
+    void exportRows();
+    // Adds results from a CSV file, then shows the window's query again with them.
+    void importRows();
 
     // A row the window started, not yet stored, that still holds only what the window put in it.
     bool isUntouchedStartedRow() const;

@@ -10,6 +10,7 @@
 #include "courses/CourseMapWindow.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "csv/ImportResultsWindow.h"
 #include "dogs/DogsWindow.h"
 #include "dogs/StatisticsWindow.h"
 #include "help/BrowserWindow.h"
@@ -34,6 +35,7 @@
 #include <QAbstractButton>
 #include <QAccessible>
 #include <QAction>
+#include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -374,6 +376,28 @@ private Q_SLOTS:
         }
         QCOMPARE(choice.windowTitle(), QStringLiteral("Select Scanner"));
         QCOMPARE(scan.windowTitle(), QStringLiteral("Scan with Noname frontend-tester (test:0)"));
+    }
+
+    // The Import Results window, with a column of its own name, one to choose and a refused line:
+    // heard by its caption, each column's box by the file's name for that column.
+    void importResultsWindowIsHeardByWhatItShows()
+    {
+        CsvTable table;
+        table.header = QStringList{"Dog_name", "Remarks", "Points"};
+        table.rows = {{2, {QStringLiteral("Rex"), QStringLiteral("tight"), QStringLiteral("7")}}};
+        table.refused = {{3, QStringLiteral("it has 1 value where the header row names 3 columns.")}};
+        ImportResultsWindow window(QStringLiteral("/home/handler/results.csv"), table,
+                                   {"Dog_name", "Filename", "Notes", "Placement", "Points", "Time", "Qualify"});
+        window.show();
+        QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(&window);
+        QCOMPARE(heard->text(QAccessible::Name), QStringLiteral("Import Results"));
+        QCOMPARE(heard->role(), QAccessible::Dialog);
+        QStringList faults;
+        listFaults(heard, window.objectName(), faults);
+        QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QLatin1Char('\n'))));
+        QCOMPARE(heardName(QAccessible::queryAccessibleInterface(window.cboColumns.at(1))), QStringLiteral("Remarks:"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(window.lstRefused)->text(QAccessible::Name),
+                 QStringLiteral("Refused lines, which are not imported"));
     }
 
     // A screen reader picks a scanner in the list without moving the keyboard's place in it: Select

@@ -8,6 +8,7 @@
 #include "courses/CourseMapWindow.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "csv/ImportResultsWindow.h"
 #include "dogs/DogsWindow.h"
 #include "dogs/StatisticsWindow.h"
 #include "help/BrowserWindow.h"
@@ -133,6 +134,25 @@ QWidget* results()
     return registry().find<PerformanceDisplayWindow>();
 }
 
+// The Import Results window over the results window, for a file of two results, one of whose
+// columns has a name of its own and one of whose lines does not fit.
+QWidget* importResults()
+{
+    QWidget* over = results();
+    if (!over)
+        return nullptr;
+    CsvTable table;
+    table.header = QStringList{"Dog_name", "Filename", "Remarks", "Qualify"};
+    table.rows = {{2, {QStringLiteral("Rex"), QStringLiteral("jumpers.jpg"), QStringLiteral("tight turns"), QStringLiteral("Q")}},
+                  {3, {QStringLiteral("Ace"), QStringLiteral("jumpers.jpg"), QStringLiteral("clean"), QStringLiteral("Q")}}};
+    table.refused = {{4, QStringLiteral("it has 3 values where the header row names 4 columns.")}};
+    const QStringList columns{"Dog_name", "Filename", "Notes", "Placement", "Points", "Time", "Qualify"};
+    // A child of the results window, so that it goes when the windows are closed.
+    auto* window = new ImportResultsWindow(QStringLiteral("/home/handler/trial results.csv"), table, columns, over);
+    window->show();
+    return window;
+}
+
 // The print window on the course shown, as "Print" opens it.
 QWidget* print()
 {
@@ -234,6 +254,7 @@ const std::vector<WindowPicture>& windowPictures()
         {"scan.png", scan},
         {"search.png", search},
         {"results.png", results},
+        {"import-results.png", importResults},
         {"print.png", print},
         {"setup.png", setup},
         {"first-setup.png", firstSetup},
