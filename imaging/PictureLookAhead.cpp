@@ -20,6 +20,11 @@ QImage PictureLookAhead::take(const QString& path, const QSize& needed)
     return PictureReader::read(path, needed);
 }
 
+bool PictureLookAhead::isReady(const QString& path, const QSize& needed) const
+{
+    return holds(path, needed) && m_entries.value(path).picture.isFinished();
+}
+
 void PictureLookAhead::keepOnly(const QStringList& paths)
 {
     for (auto entry = m_entries.begin(); entry != m_entries.end();) {

@@ -21,6 +21,8 @@ public:
     // The picture: from the look-ahead when it was preloaded (waiting for it if need be),
     // otherwise decoded now. Null when it cannot be read.
     QImage take(const QString& path, const QSize& needed);
+    // Whether the picture was preloaded and is decoded by now: take() then returns at once.
+    bool isReady(const QString& path, const QSize& needed) const;
     // Drops every picture but these.
     void keepOnly(const QStringList& paths);
 

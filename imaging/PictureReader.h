@@ -33,6 +33,10 @@ QSize naturalSize(const QString& path);
 // *error, when it cannot be read.
 QImage read(const QString& path, const QSize& needed = QSize(), QString* error = nullptr);
 
+// A rough picture at no more than the given size, for a glance while the user moves on: a JPEG
+// is decoded with the fast inverse DCT and scaled without smoothing. Null when it cannot be read.
+QImage readQuickly(const QString& path, const QSize& needed);
+
 // The same for one frame of a picture held in a device (open, at the picture's start); frame 0
 // is the first, a multi-page TIFF or an animated GIF has more.
 QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr);
