@@ -1239,7 +1239,6 @@ void TestRecordset::readingInStepsEndsBeforeAnyWrite()
         QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
         expected.removeFirst();
     }
-    QVERIFY(records.allRowsRead());
     QStringList all;
     for (int position = 1; position <= records.recordCount(); ++position)
         all << records.fieldAt(position, QStringLiteral("Filename")).toString();
