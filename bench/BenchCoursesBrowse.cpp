@@ -1,7 +1,8 @@
 // Browsing a large library: Courses window Load to first picture, Next with its picture, Next
 // held down, and the memory it takes. Run by hand: bench_courses_browse [courses] [folder]
 // The library (20,000 courses whose pictures are 24-megapixel scans) is generated once into the
-// folder and reused by later runs.
+// folder and reused by later runs. Four scans are written; each course names its own link to one
+// of them, so that every course's picture is a file of its own to the window, as in a real library.
 
 #include "app/Prompts.h"
 #include "app/ProgramFolder.h"
@@ -34,8 +35,10 @@ constexpr int distinctScans = 4;
 
 void makeLibrary(const QString& folder, int courses)
 {
-    if (QFile::exists(folder + "/Courses1.mdb"))
+    if (QFile::exists(folder + "/Courses1.mdb") && QFile::exists(folder + "/pictures"))
         return;
+    QFile::remove(folder + "/Courses1.mdb");
+    QDir().mkpath(folder + "/pictures");
     std::printf("generating %d courses and %d scans in %s ...\n", courses, distinctScans, qPrintable(folder));
     for (int i = 0; i < distinctScans; ++i)
         writeCourseScan(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i), i + 1);
@@ -51,7 +54,9 @@ void makeLibrary(const QString& folder, int courses)
                                   "'2026-04-01', 'Local Disk')"));
     for (int i = 0; i < courses; ++i) {
         insert.addBindValue(QStringLiteral("course%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        insert.addBindValue(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans));
+        const QString picture = QStringLiteral("%1/pictures/course%2.jpg").arg(folder).arg(i, 6, 10, QLatin1Char('0'));
+        QFile::link(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans), picture);
+        insert.addBindValue(picture);
         insert.addBindValue(QStringLiteral("Club %1").arg(i % 97));
         insert.addBindValue(QStringLiteral("Judge %1").arg(i % 31));
         insert.addBindValue(QStringLiteral("Weaves after the tunnel, then a serpentine to the table. %1").arg(i));

@@ -135,9 +135,6 @@ CoursesWindow::CoursesWindow()
     m_movesPaused.setInterval(movesPausedAfter);
     connect(&m_movesPaused, &QTimer::timeout, this, &CoursesWindow::settlePicture);
 
-    // The first courses are shown at once; the others are read after, a few at a time, between
-    // whatever the user does.
-    adoPrimaryRS.setRowsReadAtOnce(rowsReadAtOnce);
     m_readingOn.setSingleShot(true);
     m_readingOn.setInterval(0);
     connect(&m_readingOn, &QTimer::timeout, this, &CoursesWindow::readOn);
@@ -371,6 +368,11 @@ void CoursesWindow::openRecords()
 {
     m_openFailure = 0;
     m_countingLoad = true;
+    // The library's own query shows its first courses at once; the others are read after, a few at
+    // a time, between whatever the user does. Any other statement (a search, one typed by the
+    // user) is read whole first, so that a reading stopped or grown past the ceiling shows none
+    // of its rows and the window that handed it over can say why.
+    adoPrimaryRS.setRowsReadAtOnce(shared.CurrentSQL == shared.DefaultCourseSQL ? rowsReadAtOnce : 0);
     try {
         StatementProgress progress(QStringLiteral("Reading Courses"));
         adoPrimaryRS.open(shared.CurrentSQL, m_database.database(), progress.callback());

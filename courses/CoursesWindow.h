@@ -29,8 +29,8 @@ public:
     // The boxes of the course's video clip.
     static constexpr int videoVolumeField = 23;
     static constexpr int videoPathField = 24;
-    // The courses read at once when the window opens its query, and then at each turn of the
-    // event loop until all are read: few enough that a turn stays short.
+    // The courses read at once when the window opens the library's own query, and then at each
+    // turn of the event loop until all are read: few enough that a turn stays short.
     static constexpr int rowsReadAtOnce = 200;
 
     CoursesWindow();

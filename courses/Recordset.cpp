@@ -686,7 +686,8 @@ void Recordset::readRows(const ReadingProgress& progress)
         more = fetchRows(*reading, rows, m_rowsReadAtOnce, watch);
     }
 
-    // Reading a table's columns is a PRAGMA of the driver's own: after the typed statement is done.
+    // Reading a table's columns is a PRAGMA of the driver's own: once the guard on the typed
+    // statement is gone (the statement itself may still have rows to give).
     QVector<Column> columns;
     QHash<QString, QSqlRecord> tableRecords;
     for (int i = 0; i < record.count(); ++i) {
