@@ -512,8 +512,8 @@ void CoursesWindow::forgetPictureRequest()
 {
     m_pictureRequest = PictureRequest();
     m_fullPictureShown = false;
-    m_quickPictures.dropWaiting();
-    m_fullPictures.dropWaiting();
+    m_quickPictures.stop();
+    m_fullPictures.stop();
     m_movesPaused.stop();
 }
 
@@ -524,7 +524,8 @@ void CoursesWindow::settlePicture()
     if (m_pictureRequest.tag == 0 || m_pictureRequest.fullAsked)
         return;
     m_pictureRequest.fullAsked = true;
-    m_quickPictures.dropWaiting();
+    // The full picture has the processor to itself.
+    m_quickPictures.stop();
     if (m_lookAhead.isReady(m_pictureRequest.path, m_pictureRequest.decodeSize)) {
         onPictureDecoded(m_pictureRequest.tag, m_lookAhead.take(m_pictureRequest.path, m_pictureRequest.decodeSize),
                          true);

@@ -6,12 +6,15 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
+#include <memory>
 #include <optional>
 
 // Decodes one picture at a time off the window's thread. A request made while a decode is under
-// way waits, and replaces any request already waiting: however fast the requests come (a key held
-// down), only the newest waits, so no queue builds up. Every picture comes back with the tag it
-// was asked with, for the asker to drop one it no longer wants.
+// way stops that decode and waits for it to end, replacing any request already waiting: however
+// fast the requests come (a key held down), only the newest waits, so no queue builds up. Every
+// picture comes back with the tag it was asked with, for the asker to drop one it no longer
+// wants; a stopped decode gives none.
 class PictureInBackground : public QObject
 {
     Q_OBJECT
@@ -23,8 +26,8 @@ public:
 
     // Decodes the picture at no more than the size needed; a null picture when it cannot be read.
     void request(quint64 tag, const QString& path, const QSize& needed);
-    // Forgets the request waiting, if any; a decode under way still reports.
-    void dropWaiting();
+    // Forgets the request waiting and stops the decode under way: nothing more is reported.
+    void stop();
 
 Q_SIGNALS:
     void decoded(quint64 tag, const QImage& picture);
@@ -44,5 +47,6 @@ private:
     QFutureWatcher<QImage> m_watcher;
     quint64 m_runningTag = 0;
     bool m_running = false;
+    std::shared_ptr<std::atomic_bool> m_stopRunning; // shared with the decode under way
     std::optional<Request> m_waiting;
 };

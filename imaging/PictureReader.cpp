@@ -284,14 +284,31 @@ QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
     return readFrame(device, frame, needed, error, std::nullopt);
 }
 
-QImage readQuickly(const QString& path, const QSize& needed)
+namespace {
+
+// A file that reads as ended once its reader is told to stop.
+class StoppableFile : public QFile
+{
+public:
+    StoppableFile(const QString& path, const std::atomic_bool& stop) : QFile(path), m_stop(stop) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return m_stop ? 0 : QFile::readData(data, maxSize); }
+
+private:
+    const std::atomic_bool& m_stop;
+};
+
+}
+
+QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop)
 {
     if (!QFileInfo(path).isFile())
         return QImage();
-    QFile file(path);
+    StoppableFile file(path, stop);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    return readFrame(&file, 0, needed, nullptr, quickQuality);
+    return readFrame(&file, 0, needed, nullptr, quickly ? std::optional<int>(quickQuality) : std::nullopt);
 }
 
 Frames frames(QIODevice* device, QString* error)
