@@ -10,6 +10,11 @@ PictureInBackground::PictureInBackground(Detail detail, QObject* parent)
     connect(&m_watcher, &QFutureWatcher<QImage>::finished, this, &PictureInBackground::onFinished);
 }
 
+PictureInBackground::~PictureInBackground()
+{
+    stop();
+}
+
 void PictureInBackground::request(quint64 tag, const QString& path, const QSize& needed)
 {
     const Request wanted{tag, path, needed};

@@ -23,6 +23,8 @@ public:
     enum class Detail { Quick, Full };
 
     explicit PictureInBackground(Detail detail, QObject* parent = nullptr);
+    // A decode under way is stopped, to end soon on its own.
+    ~PictureInBackground() override;
 
     // Decodes the picture at no more than the size needed; a null picture when it cannot be read.
     void request(quint64 tag, const QString& path, const QSize& needed);
