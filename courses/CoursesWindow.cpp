@@ -480,6 +480,8 @@ void CoursesWindow::showCourse(bool quickly)
         if (quickly && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
             // Blank until the quick picture comes: never the course before's.
             setPicture(QImage(), QSize());
+            // The courses around one shown earlier are passed by now: their decodes give way.
+            m_lookAhead.keepOnly({picture.path});
             m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
                                 picture.decodeSize};
             m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
