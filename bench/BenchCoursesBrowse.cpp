@@ -1,7 +1,8 @@
-// Browsing a large library: Courses window Load to first picture, Next with its picture, and
-// the memory it takes. Run by hand: bench_courses_browse [courses] [folder]
+// Browsing a large library: Courses window Load to first picture, Next with its picture, Next
+// held down, and the memory it takes. Run by hand: bench_courses_browse [courses] [folder]
 // The library (20,000 courses whose pictures are 24-megapixel scans) is generated once into the
-// folder and reused by later runs.
+// folder and reused by later runs. Four scans are written; each course names its own link to one
+// of them, so that every course's picture is a file of its own to the window, as in a real library.
 
 #include "app/Prompts.h"
 #include "app/ProgramFolder.h"
@@ -17,10 +18,13 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QSqlRecord>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -31,8 +35,10 @@ constexpr int distinctScans = 4;
 
 void makeLibrary(const QString& folder, int courses)
 {
-    if (QFile::exists(folder + "/Courses1.mdb"))
+    if (QFile::exists(folder + "/Courses1.mdb") && QFile::exists(folder + "/pictures"))
         return;
+    QFile::remove(folder + "/Courses1.mdb");
+    QDir().mkpath(folder + "/pictures");
     std::printf("generating %d courses and %d scans in %s ...\n", courses, distinctScans, qPrintable(folder));
     for (int i = 0; i < distinctScans; ++i)
         writeCourseScan(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i), i + 1);
@@ -48,7 +54,9 @@ void makeLibrary(const QString& folder, int courses)
                                   "'2026-04-01', 'Local Disk')"));
     for (int i = 0; i < courses; ++i) {
         insert.addBindValue(QStringLiteral("course%1.jpg").arg(i, 6, 10, QLatin1Char('0')));
-        insert.addBindValue(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans));
+        const QString picture = QStringLiteral("%1/pictures/course%2.jpg").arg(folder).arg(i, 6, 10, QLatin1Char('0'));
+        QFile::link(QStringLiteral("%1/scan%2.jpg").arg(folder).arg(i % distinctScans), picture);
+        insert.addBindValue(picture);
         insert.addBindValue(QStringLiteral("Club %1").arg(i % 97));
         insert.addBindValue(QStringLiteral("Judge %1").arg(i % 31));
         insert.addBindValue(QStringLiteral("Weaves after the tunnel, then a serpentine to the table. %1").arg(i));
@@ -83,6 +91,63 @@ std::vector<double> timeNextMoves(CoursesWindow* window, int moves, int lookMill
         times.push_back(timer.nsecsElapsed() / 1e6);
     }
     return times;
+}
+
+void sendKey(QEvent::Type type, bool autoRepeat)
+{
+    QKeyEvent key(type, Qt::Key_Down, Qt::NoModifier, QString(), autoRepeat);
+    QApplication::sendEvent(QApplication::focusWidget(), &key);
+}
+
+struct HeldKey
+{
+    std::vector<double> steps; // each move, to the course's particulars painted
+    double settled = 0;        // from letting go to the full picture painted
+};
+
+// Down held for a number of moves, back to back as the keyboard repeats it (press, then release
+// and press again for each repeat), then let go.
+HeldKey holdNext(CoursesWindow* window, int moves)
+{
+    HeldKey held;
+    QElapsedTimer timer;
+    for (int i = 0; i < moves; ++i) {
+        timer.start();
+        if (i > 0)
+            sendKey(QEvent::KeyRelease, true);
+        sendKey(QEvent::KeyPress, i > 0);
+        waitUntilPainted();
+        held.steps.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    timer.start();
+    sendKey(QEvent::KeyRelease, false);
+    while (!window->showsFullPicture())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+    waitUntilPainted();
+    held.settled = timer.nsecsElapsed() / 1e6;
+    return held;
+}
+
+// The default course query through SQLite's C API to its first row, its columns read, as the
+// window reads them; opening the file counted, as the window opens its connection.
+double bareQueryToFirstRow(const QString& file, const QString& sql)
+{
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READWRITE, nullptr);
+    sqlite3_stmt* statement = nullptr;
+    const QByteArray text = sql.toUtf8();
+    sqlite3_prepare_v2(db, text.constData(), int(text.size()), &statement, nullptr);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            sqlite3_column_text(statement, c);
+    } else {
+        std::printf("warning: the bare query gave no row\n");
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(db);
+    return timer.nsecsElapsed() / 1e6;
 }
 
 }
@@ -161,6 +226,49 @@ int main(int argc, char* argv[])
                 next, decode, next / decode);
     std::printf("    Next back to back, median of 50: %.1f ms; ratio %.3f\n", nextBackToBack, nextBackToBack / decode);
     std::printf("(c) peak resident memory while browsing: %.0f MB (target <= 250)\n", browsingPeak);
+
+    // (d) Next held down: 50 moves back to back, then let go, three times over.
+    QApplication::setActiveWindow(window);
+    window->fieldBox(0)->setFocus();
+    std::vector<double> heldSteps;
+    std::vector<double> settles;
+    for (int hold = 0; hold < 3; ++hold) {
+        look(1000);
+        const HeldKey held = holdNext(window, 50);
+        heldSteps.insert(heldSteps.end(), held.steps.begin(), held.steps.end());
+        settles.push_back(held.settled);
+        std::printf("    hold %d: median move %.1f ms, slowest %.1f ms; let go to full picture %.1f ms (%s)\n", hold + 1,
+                    median(held.steps), *std::max_element(held.steps.begin(), held.steps.end()), held.settled,
+                    qPrintable(window->lblStatus->text()));
+    }
+    const double heldStep = median(heldSteps);
+    const double settled = *std::max_element(settles.begin(), settles.end());
+    std::printf("(d) Next held down, median of 150 moves: %.1f ms; full decode: %.1f ms; ratio %.3f (target <= 0.1)\n",
+                heldStep, decode, heldStep / decode);
+    std::printf("    let go to full picture on screen, slowest of 3: %.1f ms; ratio %.2f (target <= 1.0)\n", settled,
+                settled / decode);
+
+    // (e) Load to the first course shown, next to the same query to its first row.
+    std::vector<double> bareFirstRows;
+    for (int i = 0; i < 5; ++i)
+        bareFirstRows.push_back(bareQueryToFirstRow(folder + "/Courses1.mdb", shared.CurrentSQL));
+    const double bareFirstRow = median(bareFirstRows);
+    std::printf("(e) Load to first course and picture, median of 5: %.1f ms; bare query to its first row: %.2f ms; "
+                "ratio %.1f (target <= 1.2)\n",
+                load, bareFirstRow, load / bareFirstRow);
+    std::vector<double> recordsToFirst;
+    for (int i = 0; i < 5; ++i) {
+        CourseDatabase database;
+        timer.start();
+        database.open();
+        Recordset records;
+        records.setRowsReadAtOnce(CoursesWindow::rowsReadAtOnce);
+        records.open(shared.CurrentSQL, database.database());
+        records.field(QStringLiteral("Filename"));
+        recordsToFirst.push_back(timer.nsecsElapsed() / 1e6);
+    }
+    std::printf("    of which the window's reading of the query to its first course: %.2f ms; ratio %.2f\n",
+                median(recordsToFirst), median(recordsToFirst) / bareFirstRow);
     WindowRegistry::instance().unloadAll();
     return 0;
 }

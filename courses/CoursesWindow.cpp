@@ -84,6 +84,11 @@ constexpr int windowHeight = 10245;
 
 constexpr QRect pictureBox(1800, 960, 10215, 7935);
 
+// While a key repeats a move, each course's picture is first decoded at this fraction of the size
+// it is shown at; the full one follows when the moves pause this long.
+constexpr int quickPictureDivisor = 2;
+constexpr std::chrono::milliseconds movesPausedAfter{250};
+
 // The largest count a 16-bit RecordCount can hold.
 constexpr int largestRecordCount = 32767;
 
@@ -125,6 +130,21 @@ CoursesWindow::CoursesWindow()
     buildFieldBoxes();
     buildCommands();
     connectCommands();
+
+    connect(&m_quickPictures, &PictureInBackground::decoded, this,
+            [this](quint64 tag, const QImage& picture) { onPictureDecoded(tag, picture, false); });
+    connect(&m_fullPictures, &PictureInBackground::decoded, this,
+            [this](quint64 tag, const QImage& picture) { onPictureDecoded(tag, picture, true); });
+    m_movesPaused.setSingleShot(true);
+    m_movesPaused.setInterval(movesPausedAfter);
+    connect(&m_movesPaused, &QTimer::timeout, this, &CoursesWindow::settlePicture);
+
+    m_readingOn.setSingleShot(true);
+    m_readingOn.setInterval(0);
+    connect(&m_readingOn, &QTimer::timeout, this, &CoursesWindow::readOn);
+    connect(&adoPrimaryRS, &Recordset::readingFinished, this, &CoursesWindow::storeRecordCount);
+    connect(&adoPrimaryRS, &Recordset::readingCutShort, this,
+            [this](const QString& why) { Prompts::message(this, why); });
 
     // The first course's picture is decoded while the other courses are still being read.
     adoPrimaryRS.setFirstRowHandler([this](const QSqlRecord& row) {
@@ -366,6 +386,12 @@ void CoursesWindow::onLoad()
 void CoursesWindow::openRecords()
 {
     m_openFailure = 0;
+    m_countingLoad = true;
+    // The library's own query shows its first courses at once; the others are read after, a few at
+    // a time, between whatever the user does. Any other statement (a search, one typed by the
+    // user) is read whole first, so that a reading stopped or grown past the ceiling shows none
+    // of its rows and the window that handed it over can say why.
+    adoPrimaryRS.setRowsReadAtOnce(shared.CurrentSQL == shared.DefaultCourseSQL ? rowsReadAtOnce : 0);
     try {
         StatementProgress progress(QStringLiteral("Reading Courses"));
         adoPrimaryRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
@@ -378,15 +404,36 @@ void CoursesWindow::openRecords()
             && error.number() != Recordset::ReadingStopped)
             showFailure(error);
     }
-    // A count too large for 16 bits is stored as full, never left at an earlier query's.
-    if (adoPrimaryRS.isOpen())
-        shared.RecordCount = qint16(qMin(adoPrimaryRS.recordCount(), largestRecordCount));
+    // Until every row is read, the count is of those read so far: at least one when the query
+    // found any. It is made whole when the reading ends (storeRecordCount).
+    if (adoPrimaryRS.isOpen()) {
+        storeRecordCount();
+        if (!adoPrimaryRS.allRowsRead())
+            m_readingOn.start();
+    }
 
     QVector<QPair<QWidget*, QString>> boxes;
     for (int i = 0; i < fieldCount; ++i)
         boxes.append({txtFields.at(i), QString::fromUtf8(fieldBoxes[i].column)});
     m_binder.bind(boxes);
     showStatus();
+}
+
+void CoursesWindow::storeRecordCount()
+{
+    if (!m_countingLoad)
+        return;
+    // A count too large for 16 bits is stored as full, never left at an earlier query's.
+    skipOnError([this] { shared.RecordCount = qint16(qMin(adoPrimaryRS.rowsRead(), largestRecordCount)); });
+    m_countingLoad = !adoPrimaryRS.allRowsRead();
+}
+
+void CoursesWindow::readOn()
+{
+    StatementProgress progress(QStringLiteral("Reading Courses"));
+    adoPrimaryRS.readMoreRows(rowsReadAtOnce, progress.callback());
+    if (!adoPrimaryRS.allRowsRead())
+        m_readingOn.start();
 }
 
 void CoursesWindow::onUnload()
@@ -435,18 +482,42 @@ void CoursesWindow::closeEvent(QCloseEvent* event)
 
 void CoursesWindow::validateImage()
 {
+    showCourse(false);
+}
+
+void CoursesWindow::showCourse(bool quickly)
+{
     if (!(adoPrimaryRS.bof() && adoPrimaryRS.eof())) {
+        // Without a current row this fails, and the picture shown stays as it is.
         const QString imagePath = adoPrimaryRS.field(QStringLiteral("ImagePath")).toString();
+        // Whatever was asked for the course shown before is no longer wanted.
+        forgetPictureRequest();
         setFieldText(imagePathIndex, imagePath);
         imgCourse->hide();
 
         const CoursePicture picture = pictureFor(imagePath);
-        const QImage image = picture.isReadable() ? m_lookAhead.take(picture.path, picture.decodeSize) : QImage();
-        setPicture(image, picture.naturalSize);
-        FitCourseImage();
-        imgCourse->setVisible(!image.isNull());
-        lookAheadAround(picture.path);
+        if (quickly && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
+            // Blank until the quick picture comes: never the course before's.
+            setPicture(QImage(), QSize());
+            // The courses around one shown earlier are passed by now: their decodes give way.
+            m_lookAhead.keepOnly({picture.path});
+            m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
+                                picture.decodeSize};
+            m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
+            m_movesPaused.start();
+        } else {
+            const QImage image =
+                picture.isReadable() ? m_lookAhead.take(picture.path, picture.decodeSize) : QImage();
+            setPicture(image, picture.naturalSize);
+            FitCourseImage();
+            imgCourse->setVisible(!image.isNull());
+            m_fullPictureShown = !image.isNull();
+            // While a key repeats, no course stays long enough to be worth decoding ahead for.
+            if (!quickly)
+                lookAheadAround(picture.path);
+        }
     } else {
+        forgetPictureRequest();
         imgCourse->show();
     }
     resize(twips(windowWidth), twips(windowHeight));
@@ -456,6 +527,58 @@ void CoursesWindow::validateImage()
     if (!filename.isNull() && !filename.toString().isEmpty()
         && filename.toString().contains(shared.CdExt, Qt::CaseInsensitive))
         cmdCrun->show();
+}
+
+void CoursesWindow::forgetPictureRequest()
+{
+    m_pictureRequest = PictureRequest();
+    m_fullPictureShown = false;
+    m_quickPictures.stop();
+    m_fullPictures.stop();
+    m_movesPaused.stop();
+}
+
+void CoursesWindow::settlePicture()
+{
+    m_movesPaused.stop();
+    // The release reaches the window through each control it passes: the full picture is asked once.
+    if (m_pictureRequest.tag == 0 || m_pictureRequest.fullAsked)
+        return;
+    m_pictureRequest.fullAsked = true;
+    // The full picture has the processor to itself.
+    m_quickPictures.stop();
+    if (m_lookAhead.isReady(m_pictureRequest.path, m_pictureRequest.decodeSize)) {
+        onPictureDecoded(m_pictureRequest.tag, m_lookAhead.take(m_pictureRequest.path, m_pictureRequest.decodeSize),
+                         true);
+        return;
+    }
+    m_fullPictures.request(m_pictureRequest.tag, m_pictureRequest.path, m_pictureRequest.decodeSize);
+}
+
+void CoursesWindow::onPictureDecoded(quint64 tag, const QImage& picture, bool full)
+{
+    if (tag == 0 || tag != m_pictureRequest.tag)
+        return;
+    // The tag alone would do while every move asks anew; the row is checked as well, so that a
+    // move made past this window's commands never shows another course's picture.
+    bool sameCourse = false;
+    skipOnError([&] { sameCourse = adoPrimaryRS.bookmark() == m_pictureRequest.bookmark; });
+    if (!sameCourse) {
+        forgetPictureRequest();
+        return;
+    }
+    if (full) {
+        const QString path = m_pictureRequest.path;
+        setPicture(picture, m_pictureRequest.naturalSize);
+        FitCourseImage();
+        imgCourse->setVisible(!picture.isNull());
+        m_pictureRequest = PictureRequest();
+        m_fullPictureShown = !picture.isNull();
+        lookAheadAround(path);
+    } else if (!picture.isNull()) {
+        setPicture(picture, m_pictureRequest.naturalSize);
+        FitCourseImage();
+    }
 }
 
 void CoursesWindow::setPicture(const QImage& picture, const QSize& naturalSize)
@@ -472,6 +595,7 @@ void CoursesWindow::setPicture(const QImage& picture, const QSize& naturalSize)
 
 void CoursesWindow::showUnfittedPicture(const QImage& picture)
 {
+    forgetPictureRequest();
     const QSize decodeSize = shownSize(picture.size()) * devicePixelRatioF();
     const bool larger = picture.width() > decodeSize.width() || picture.height() > decodeSize.height();
     setPicture(larger ? picture.scaled(decodeSize, Qt::KeepAspectRatio, Qt::SmoothTransformation) : picture,
@@ -480,6 +604,7 @@ void CoursesWindow::showUnfittedPicture(const QImage& picture)
 
 void CoursesWindow::showUnfittedPictureFile(const QString& path)
 {
+    forgetPictureRequest();
     const QSize naturalSize = PictureReader::naturalSize(path);
     setPicture(naturalSize.isValid() ? PictureReader::read(path, shownSize(naturalSize) * devicePixelRatioF())
                                      : QImage(),
@@ -488,6 +613,7 @@ void CoursesWindow::showUnfittedPictureFile(const QString& path)
 
 void CoursesWindow::clearPicture()
 {
+    forgetPictureRequest();
     setPicture(QImage(), QSize());
 }
 
@@ -534,25 +660,27 @@ void CoursesWindow::preloadPicture(const QString& imagePath)
 void CoursesWindow::lookAheadAround(const QString& shownPath)
 {
     QStringList kept{shownPath};
-    skipOnError([&] {
-        const int position = adoPrimaryRS.absolutePosition();
-        for (int neighbour : {position + 1, position - 1}) {
-            if (neighbour < 1 || neighbour > adoPrimaryRS.recordCount())
-                continue;
+    int position = 0;
+    skipOnError([&] { position = adoPrimaryRS.absolutePosition(); });
+    for (int neighbour : {position + 1, position - 1}) {
+        // Past either end there is no row to read.
+        skipOnError([&] {
+            if (neighbour < 1)
+                return;
             const CoursePicture picture =
                 pictureFor(adoPrimaryRS.fieldAt(neighbour, QStringLiteral("ImagePath")).toString());
             if (picture.isReadable()) {
                 m_lookAhead.preload(picture.path, picture.decodeSize);
                 kept << picture.path;
             }
-        }
-    });
+        });
+    }
     m_lookAhead.keepOnly(kept);
 }
 
 void CoursesWindow::showPicture()
 {
-    skipOnError([this] { validateImage(); });
+    skipOnError([this] { showCourse(m_keyRepeating); });
 }
 
 void CoursesWindow::ShowBrowseButtons(bool browsing)
@@ -644,7 +772,7 @@ void CoursesWindow::onPrevious()
         return;
     if (!adoPrimaryRS.bof())
         moveAndShow(&Recordset::movePrevious);
-    if (adoPrimaryRS.recordCount() > 0 && adoPrimaryRS.bof()) {
+    if (adoPrimaryRS.hasRows() && adoPrimaryRS.bof()) {
         Prompts::beep();
         moveAndShow(&Recordset::moveFirst);
     }
@@ -656,7 +784,7 @@ void CoursesWindow::onNext()
         return;
     if (!adoPrimaryRS.eof())
         moveAndShow(&Recordset::moveNext);
-    if (adoPrimaryRS.recordCount() > 0 && adoPrimaryRS.eof()) {
+    if (adoPrimaryRS.hasRows() && adoPrimaryRS.eof()) {
         Prompts::beep();
         skipOnError([this] { adoPrimaryRS.moveLast(); });
     }
@@ -664,6 +792,11 @@ void CoursesWindow::onNext()
 
 void CoursesWindow::onLast()
 {
+    // The last course may be far beyond those read yet: read on, with Stop offered.
+    if (adoPrimaryRS.isOpen() && !adoPrimaryRS.allRowsRead()) {
+        StatementProgress progress(QStringLiteral("Reading Courses"));
+        adoPrimaryRS.readAllRows(progress.callback());
+    }
     moveAndShow(&Recordset::moveLast);
 }
 
@@ -748,7 +881,7 @@ void CoursesWindow::onDelete()
     step([this] { adoPrimaryRS.deleteCurrent(); });
     step([this] { adoPrimaryRS.moveNext(); });
     // After the only course is gone there is no last row to go to, and nothing to report.
-    if (adoPrimaryRS.eof() && adoPrimaryRS.recordCount() > 0)
+    if (adoPrimaryRS.eof() && adoPrimaryRS.hasRows())
         step([this] { adoPrimaryRS.moveLast(); });
     showPicture();
 }
@@ -757,11 +890,15 @@ void CoursesWindow::onRefresh()
 {
     try {
         StatementProgress progress(QStringLiteral("Reading Courses"));
+        // RecordCount is the count of the query Load opened; a refresh leaves it.
+        m_countingLoad = false;
         adoPrimaryRS.requery(progress.callback());
     } catch (const AppError& error) {
         showFailure(error);
         return;
     }
+    if (!adoPrimaryRS.allRowsRead())
+        m_readingOn.start();
     showPicture();
 }
 
@@ -799,7 +936,7 @@ bool CoursesWindow::reloadWithCurrentSql(QWidget* asker)
         break;
     }
     // Judged by the record set itself: the shared count keeps an earlier one when nothing opened.
-    if (!window->adoPrimaryRS.isOpen() || window->adoPrimaryRS.recordCount() <= 0) {
+    if (!window->adoPrimaryRS.isOpen() || !window->adoPrimaryRS.hasRows()) {
         Prompts::message(asker, QStringLiteral("No Records Found"));
         return false;
     }
@@ -872,8 +1009,14 @@ bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focused = QApplication::focusWidget();
         if (watched == focused || (watched == this && !focused)) {
             auto* key = static_cast<QKeyEvent*>(event);
+            m_keyRepeating = key->isAutoRepeat();
             handleKey(key->key(), key->modifiers());
+            m_keyRepeating = false;
         }
+    } else if (event->type() == QEvent::KeyRelease) {
+        // The key is let go: the course now shown gets its full picture.
+        if (!static_cast<QKeyEvent*>(event)->isAutoRepeat())
+            settlePicture();
     }
     return RecordsWindow::eventFilter(watched, event);
 }

@@ -4,8 +4,10 @@
 #include "courses/FieldBinder.h"
 #include "courses/RecordsWindow.h"
 #include "courses/Recordset.h"
+#include "imaging/PictureInBackground.h"
 #include "imaging/PictureLookAhead.h"
 
+#include <QTimer>
 #include <QVector>
 
 class QFrame;
@@ -27,6 +29,9 @@ public:
     // The boxes of the course's video clip.
     static constexpr int videoVolumeField = 23;
     static constexpr int videoPathField = 24;
+    // The courses read at once when the window opens the library's own query, and then at each
+    // turn of the event loop until all are read: few enough that a turn stays short.
+    static constexpr int rowsReadAtOnce = 200;
 
     CoursesWindow();
     ~CoursesWindow() override;
@@ -46,6 +51,9 @@ public:
 
     // Shows the current course's picture, fitted, and offers cmdCrun for design files.
     void validateImage();
+    // Whether imgCourse shows the current course's picture in full, rather than a quick one or
+    // none while it is being read.
+    bool showsFullPicture() const { return m_fullPictureShown; }
     // Puts a picture into imgCourse at its own size, not yet fitted (FitCourseImage fits it).
     // A large picture is kept no larger than the course box needs.
     void showUnfittedPicture(const QImage& picture);
@@ -120,6 +128,13 @@ private:
     void openRecords();
     void showJudgesData(bool shown);
     void showPicture();
+    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly.
+    void showCourse(bool quickly);
+    // The moves stopped: the current course's picture in full.
+    void settlePicture();
+    // Drops the picture asked for: a move, or a picture put in from elsewhere, makes it stale.
+    void forgetPictureRequest();
+    void onPictureDecoded(quint64 tag, const QImage& picture, bool full);
 
     // The file shown for a course's ImagePath and the sizes it is shown and decoded at.
     struct CoursePicture
@@ -138,6 +153,10 @@ private:
     // Starts decoding the neighbouring courses' pictures; drops all others.
     void lookAheadAround(const QString& shownPath);
     void showStatus();
+    // RecordCount from the courses read so far.
+    void storeRecordCount();
+    // Reads the next few courses of the query; again later while any are left.
+    void readOn();
     void showFailure(const AppError& error);
     // Moves and shows the picture; a move that could not write the row's edit says why.
     void moveAndShow(void (Recordset::*move)());
@@ -161,6 +180,27 @@ private:
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
+    // While a key repeats a move, pictures are decoded off this thread: a quick one at each move,
+    // the full one once the key is let go or the moves pause. Each is tagged with its request and
+    // shown only while that request is the course's last; any move makes a new request.
+    PictureInBackground m_quickPictures{PictureInBackground::Detail::Quick};
+    PictureInBackground m_fullPictures{PictureInBackground::Detail::Full};
+    QTimer m_movesPaused;
+    QTimer m_readingOn; // reads the query's courses after the first
+    bool m_countingLoad = false; // RecordCount follows the reading of the query Load opened
+    struct PictureRequest
+    {
+        quint64 tag = 0; // 0: none pending
+        qint64 bookmark = 0;
+        QString path;
+        QSize naturalSize;
+        QSize decodeSize;
+        bool fullAsked = false;
+    };
+    PictureRequest m_pictureRequest;
+    quint64 m_lastPictureTag = 0;
+    bool m_fullPictureShown = false;
+    bool m_keyRepeating = false; // the key being handled is one the keyboard repeats
     QSize m_pictureSize; // imgCourse's picture at its own size
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;

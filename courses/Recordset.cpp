@@ -141,6 +141,25 @@ AppError readingFailure(const QSqlError& error, const StatementWatch& watch, con
     return sqlFailure(error);
 }
 
+// Why the rows after the first count could not be read, when the set keeps those.
+QString cutShort(const AppError& error, qint64 count, const Recordset::Ceiling& ceiling)
+{
+    switch (error.number()) {
+    case Recordset::ReadingStopped:
+        return QStringLiteral("The reading was stopped after %L1 rows; only those are shown.").arg(count);
+    case Recordset::ReadingTooLarge:
+        return QStringLiteral("The statement reads more than Kestrova holds at once (%L1 rows, %L2 MB in all, or %L3 "
+                              "MB in one value), so only its first %L4 rows are shown. Narrow it, for example with "
+                              "WHERE or LIMIT, and run it again.")
+            .arg(ceiling.rows)
+            .arg(ceiling.bytes >> 20)
+            .arg(ceiling.valueBytes >> 20)
+            .arg(count);
+    default:
+        return QStringLiteral("Only the first %L1 rows could be read: %2").arg(count).arg(error.description());
+    }
+}
+
 // Roughly what a row takes in memory as held here: its values and the texts and blobs they hold.
 qint64 heldBytes(const QVector<QVariant>& values)
 {
@@ -168,6 +187,11 @@ void Recordset::setCeiling(const Ceiling& ceiling)
     m_ceiling = ceiling;
 }
 
+void Recordset::setRowsReadAtOnce(int rows)
+{
+    m_rowsReadAtOnce = qMax(0, rows);
+}
+
 void Recordset::open(const QString& sql, const QSqlDatabase& db, const ReadingProgress& progress)
 {
     if (m_open)
@@ -179,6 +203,8 @@ void Recordset::open(const QString& sql, const QSqlDatabase& db, const ReadingPr
     m_open = true;
     standOnFirst();
     Q_EMIT moveComplete();
+    if (!m_reading)
+        Q_EMIT readingFinished();
 }
 
 bool Recordset::isOpen() const
@@ -186,9 +212,79 @@ bool Recordset::isOpen() const
     return m_open;
 }
 
+bool Recordset::allRowsRead() const
+{
+    return !m_reading;
+}
+
+void Recordset::readMoreRows(int rows, const ReadingProgress& progress)
+{
+    if (!m_reading || m_fetching)
+        return;
+    const QSqlDatabase db = database();
+    QVector<Row> read;
+    bool more = false;
+    QString failure;
+    m_fetching = true;
+    if (!db.isOpen()) {
+        failure = cutShort(AppError(ErrNoConnection, QStringLiteral("The course database is not open.")),
+                           m_reading->rowsRead, m_ceiling);
+    } else {
+        const ReadingOnly readingOnly(db);
+        std::function<bool()> carryOn;
+        if (progress)
+            carryOn = [&] { return progress(m_rows.size() + read.size()); };
+        const StatementWatch watch(db, m_ceiling.valueBytes, carryOn);
+        try {
+            more = fetchRows(*m_reading, read, qMax(1, rows), watch);
+        } catch (const AppError& error) {
+            failure = cutShort(error, m_reading->rowsRead, m_ceiling);
+        }
+    }
+    m_fetching = false;
+    m_rows += read;
+    if (more && failure.isEmpty())
+        return;
+    m_reading.reset();
+    if (!failure.isEmpty())
+        Q_EMIT readingCutShort(failure);
+    Q_EMIT readingFinished();
+}
+
+void Recordset::readAllRows(const ReadingProgress& progress)
+{
+    constexpr int rowsAtATime = 1000;
+    while (m_reading && !m_fetching)
+        readMoreRows(rowsAtATime, progress);
+}
+
+int Recordset::rowsRead() const
+{
+    requireOpen();
+    return m_rows.size();
+}
+
+bool Recordset::hasRows() const
+{
+    requireOpen();
+    readRowsUpTo(1);
+    return !m_rows.isEmpty();
+}
+
+// Reading on changes what the set holds only as the statement always had it, so it is done from
+// the const readers too.
+void Recordset::readRowsUpTo(int count) const
+{
+    auto* self = const_cast<Recordset*>(this);
+    while (self->m_reading && !self->m_fetching && self->m_rows.size() < count)
+        self->readMoreRows(count - self->m_rows.size());
+}
+
 int Recordset::recordCount() const
 {
     requireOpen();
+    if (m_reading)
+        const_cast<Recordset*>(this)->readAllRows();
     return m_rows.size();
 }
 
@@ -216,6 +312,7 @@ void Recordset::moveLast()
 {
     requireOpen();
     writeCurrentRow();
+    readAllRows();
     if (m_rows.isEmpty())
         standOn(Place::BeforeFirst);
     else
@@ -229,6 +326,7 @@ void Recordset::moveNext()
     switch (m_place) {
     case Place::OnRow:
         writeCurrentRow();
+        readRowsUpTo(m_index + 2);
         if (m_index + 1 < m_rows.size())
             standOn(Place::OnRow, m_index + 1);
         else
@@ -242,6 +340,7 @@ void Recordset::moveNext()
     case Place::AfterLast:
         throw noCurrentRecord();
     case Place::AfterDelete:
+        readRowsUpTo(m_index + 1);
         if (m_index < m_rows.size())
             standOn(Place::OnRow, m_index);
         else
@@ -282,6 +381,7 @@ void Recordset::movePrevious()
 void Recordset::setAbsolutePosition(int position)
 {
     requireOpen();
+    readRowsUpTo(position);
     if (position < 1 || position > m_rows.size())
         throw AppError(ErrBadArgument, QStringLiteral("Arguments are of the wrong type, are out of acceptable "
                                                       "range, or are in conflict with one another."));
@@ -327,6 +427,8 @@ void Recordset::addNew()
 {
     requireOpen();
     writeCurrentRow();
+    // The new row goes after every row of the statement, and is written with it done.
+    readAllRows();
     m_placeBeforeAdd = m_place;
     m_indexBeforeAdd = m_index;
     Row row;
@@ -365,6 +467,7 @@ QVariant Recordset::fieldAt(int position, const QString& name) const
 {
     requireOpen();
     const int column = columnIndex(name);
+    readRowsUpTo(position);
     if (position < 1 || position > m_rows.size())
         throw noCurrentRecord();
     return m_rows.at(position - 1).values.at(column);
@@ -431,6 +534,7 @@ void Recordset::cancelUpdate()
 void Recordset::deleteCurrent()
 {
     requireOpen();
+    readAllRows();
     if (!currentRow().isNew)
         deleteRow(currentRow());
     m_rows.removeAt(m_index);
@@ -450,6 +554,8 @@ void Recordset::requery(const ReadingProgress& progress)
     }
     standOnFirst();
     Q_EMIT moveComplete();
+    if (!m_reading)
+        Q_EMIT readingFinished();
 }
 
 QSqlDatabase Recordset::database() const
@@ -539,6 +645,7 @@ QString Recordset::rowLocator(const QString& table, const Row& row, QVariantList
 
 void Recordset::readRows(const ReadingProgress& progress)
 {
+    m_reading.reset();
     const QSqlDatabase db = database();
     if (!db.isOpen())
         throw AppError(ErrNoConnection, QStringLiteral("The course database is not open."));
@@ -549,7 +656,8 @@ void Recordset::readRows(const ReadingProgress& progress)
 
     QSqlRecord record;
     QVector<Row> rows;
-    qint64 bytesHeld = 0;
+    auto reading = std::make_unique<Reading>(db);
+    bool more = false;
     {
         // Whatever the text, it runs only if it reads, and only as far as the ceiling: it may
         // come straight from the user.
@@ -558,7 +666,7 @@ void Recordset::readRows(const ReadingProgress& progress)
         if (progress)
             carryOn = [&] { return progress(rows.size()); };
         const StatementWatch watch(db, m_ceiling.valueBytes, carryOn);
-        QSqlQuery query(db);
+        QSqlQuery& query = reading->query;
         query.setForwardOnly(true);
         if (!query.prepare(statement))
             throw readingOnly.refusedSomething() ? statementRefused()
@@ -574,27 +682,12 @@ void Recordset::readRows(const ReadingProgress& progress)
         if (!query.exec())
             throw readingFailure(query.lastError(), watch, m_ceiling);
         record = query.record();
-
-        const int columnCount = record.count();
-        while (query.next()) {
-            if (rows.isEmpty() && m_firstRowHandler)
-                m_firstRowHandler(query.record());
-            Row row;
-            row.bookmark = m_nextBookmark++;
-            row.values.reserve(columnCount);
-            for (int i = 0; i < columnCount; ++i)
-                row.values << query.value(i);
-            row.asRead = row.values;
-            bytesHeld += heldBytes(row.values);
-            if (rows.size() >= m_ceiling.rows || bytesHeld > m_ceiling.bytes)
-                throw tooMuchToRead(m_ceiling);
-            rows << std::move(row);
-        }
-        if (query.lastError().isValid())
-            throw readingFailure(query.lastError(), watch, m_ceiling);
+        reading->columnCount = record.count();
+        more = fetchRows(*reading, rows, m_rowsReadAtOnce, watch);
     }
 
-    // Reading a table's columns is a PRAGMA of the driver's own: after the typed statement is done.
+    // Reading a table's columns is a PRAGMA of the driver's own: once the guard on the typed
+    // statement is gone (the statement itself may still have rows to give).
     QVector<Column> columns;
     QHash<QString, QSqlRecord> tableRecords;
     for (int i = 0; i < record.count(); ++i) {
@@ -614,10 +707,39 @@ void Recordset::readRows(const ReadingProgress& progress)
     }
     m_columns = std::move(columns);
     m_rows = std::move(rows);
+    if (more)
+        m_reading = std::move(reading);
+}
+
+bool Recordset::fetchRows(Reading& reading, QVector<Row>& rows, int limit, const StatementWatch& watch)
+{
+    QSqlQuery& query = reading.query;
+    for (int read = 0; limit == 0 || read < limit; ++read) {
+        if (!query.next()) {
+            if (query.lastError().isValid())
+                throw readingFailure(query.lastError(), watch, m_ceiling);
+            return false;
+        }
+        if (reading.rowsRead == 0 && m_firstRowHandler)
+            m_firstRowHandler(query.record());
+        Row row;
+        row.bookmark = m_nextBookmark++;
+        row.values.reserve(reading.columnCount);
+        for (int i = 0; i < reading.columnCount; ++i)
+            row.values << query.value(i);
+        row.asRead = row.values;
+        reading.bytesHeld += heldBytes(row.values);
+        if (reading.rowsRead >= m_ceiling.rows || reading.bytesHeld > m_ceiling.bytes)
+            throw tooMuchToRead(m_ceiling);
+        rows << std::move(row);
+        ++reading.rowsRead;
+    }
+    return true;
 }
 
 void Recordset::close()
 {
+    m_reading.reset();
     m_open = false;
     m_columns.clear();
     m_rows.clear();
@@ -644,6 +766,8 @@ void Recordset::writeCurrentRow()
         return;
     if (!m_rows.at(m_index).isNew && changedColumns(m_rows.at(m_index)).isEmpty())
         return;
+    // Nothing is written while the statement is under way: a changed row could come round again.
+    readAllRows();
     Q_EMIT willChangeRecord();
 
     Row& row = m_rows[m_index];

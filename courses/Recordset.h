@@ -3,13 +3,17 @@
 #include "app/AppError.h"
 
 #include <QObject>
-#include <QSqlRecord>
 #include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QStringList>
 #include <QVariant>
 #include <QVector>
 
 #include <functional>
+#include <memory>
+
+class StatementWatch;
 
 // A client-side, static record set with optimistic locking: the rows of a query are read when it
 // opens, the current row can be edited in place, and an edit reaches the database when the row is
@@ -58,11 +62,29 @@ public:
     // lets a window start slow work for that row (its picture) while the other rows are read.
     void setFirstRowHandler(std::function<void(const QSqlRecord&)> handler);
 
+    // How many rows open() and requery() read before they return; 0, as set at first, reads all.
+    // The statement stays under way for the rest: readMoreRows() reads on, and whatever needs
+    // rows not read yet reads as far as it needs (the count, the last row, and every write
+    // reads them all, so that nothing is written while the statement is under way).
+    void setRowsReadAtOnce(int rows);
+
     // Runs sql on db and reads its rows; stands on the first row (or at BOF and EOF when empty).
     // A statement that cannot be run, or that returns no rows to show, leaves the set closed.
     void open(const QString& sql, const QSqlDatabase& db, const ReadingProgress& progress = {});
     bool isOpen() const;
 
+    // Whether every row of the statement is read; readingFinished() says when that happens.
+    bool allRowsRead() const;
+    // Reads up to rows more of the statement's rows. Rows that cannot be read leave the set with
+    // those it has, and readingCutShort() says why.
+    void readMoreRows(int rows, const ReadingProgress& progress = {});
+    void readAllRows(const ReadingProgress& progress = {});
+    // The rows read so far: the count without reading on.
+    int rowsRead() const;
+    // Whether the set holds any row (reading the first one if need be).
+    bool hasRows() const;
+
+    // Reads every row first.
     int recordCount() const;
     bool bof() const;
     bool eof() const;
@@ -113,6 +135,10 @@ Q_SIGNALS:
     void moveComplete();
     // Before a row is written; every change is allowed.
     void willChangeRecord();
+    // Every row of the statement is read now (at once by open() and requery(), or later).
+    void readingFinished();
+    // The statement's rows after those read could not be read; why, in words for the user.
+    void readingCutShort(const QString& why);
 
 private:
     // A result column and where its values go back to.
@@ -145,7 +171,21 @@ private:
     QVector<int> changedColumns(const Row& row) const;
     QString rowLocator(const QString& table, const Row& row, QVariantList& values) const;
 
+    // A statement whose rows are being read.
+    struct Reading
+    {
+        explicit Reading(const QSqlDatabase& db) : query(db) {}
+        QSqlQuery query;
+        int columnCount = 0;
+        qint64 rowsRead = 0;
+        qint64 bytesHeld = 0;
+    };
+
     void readRows(const ReadingProgress& progress);
+    // Reads up to limit rows (0: all) of the statement into rows; whether it may have more.
+    bool fetchRows(Reading& reading, QVector<Row>& rows, int limit, const StatementWatch& watch);
+    // Reads on until the set holds count rows or the statement has no more.
+    void readRowsUpTo(int count) const;
     void close();
     void standOnFirst();
     void standOn(Place place, int index = -1);
@@ -164,6 +204,9 @@ private:
     Place m_place = Place::BeforeFirst;
     int m_index = -1;
     std::function<void(const QSqlRecord&)> m_firstRowHandler;
+    int m_rowsReadAtOnce = 0;
+    std::unique_ptr<Reading> m_reading; // while rows are left to read
+    bool m_fetching = false;            // a reading under way: one asked for meanwhile waits
     qint64 m_nextBookmark = 1; // never reused, so a bookmark from before a requery is refused
     Place m_placeBeforeAdd = Place::BeforeFirst;
     int m_indexBeforeAdd = -1;

@@ -9,8 +9,16 @@ void PictureLookAhead::preload(const QString& path, const QSize& needed)
 {
     if (holds(path, needed))
         return;
-    m_entries.insert(path, Entry{needed, QFileInfo(path).lastModified(),
-                                 QtConcurrent::run([path, needed] { return PictureReader::read(path, needed); })});
+    auto stop = std::make_shared<std::atomic_bool>(false);
+    m_entries.insert(path, Entry{needed, QFileInfo(path).lastModified(), QtConcurrent::run([path, needed, stop] {
+                                     return PictureReader::readUnlessStopped(path, needed, false, *stop);
+                                 }),
+                                 stop});
+}
+
+PictureLookAhead::~PictureLookAhead()
+{
+    keepOnly({});
 }
 
 QImage PictureLookAhead::take(const QString& path, const QSize& needed)
@@ -20,13 +28,20 @@ QImage PictureLookAhead::take(const QString& path, const QSize& needed)
     return PictureReader::read(path, needed);
 }
 
+bool PictureLookAhead::isReady(const QString& path, const QSize& needed) const
+{
+    return holds(path, needed) && m_entries.value(path).picture.isFinished();
+}
+
 void PictureLookAhead::keepOnly(const QStringList& paths)
 {
     for (auto entry = m_entries.begin(); entry != m_entries.end();) {
-        if (paths.contains(entry.key()))
+        if (paths.contains(entry.key())) {
             ++entry;
-        else
+        } else {
+            *entry->stop = true;
             entry = m_entries.erase(entry);
+        }
     }
 }
 

@@ -220,11 +220,19 @@ QImage read(const QString& path, const QSize& needed, QString* error)
     return read(&file, 0, needed, error);
 }
 
-QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
+namespace {
+
+// How much care the decoder takes: Qt's JPEG reader below its threshold of 50 uses the fast inverse
+// DCT and scales the result without smoothing.
+constexpr int quickQuality = 0;
+
+QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* error, std::optional<int> quality)
 {
     raiseAllocationLimit();
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
+    if (quality)
+        reader.setQuality(*quality);
     if (reader.format() == "jpeg") {
         if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
             if (error)
@@ -267,6 +275,40 @@ QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
         return image;
     }
     return eightBitsPerChannel(std::move(image));
+}
+
+}
+
+QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
+{
+    return readFrame(device, frame, needed, error, std::nullopt);
+}
+
+namespace {
+
+// A file that reads as ended once its reader is told to stop.
+class StoppableFile : public QFile
+{
+public:
+    StoppableFile(const QString& path, const std::atomic_bool& stop) : QFile(path), m_stop(stop) {}
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override { return m_stop ? 0 : QFile::readData(data, maxSize); }
+
+private:
+    const std::atomic_bool& m_stop;
+};
+
+}
+
+QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop)
+{
+    if (!QFileInfo(path).isFile())
+        return QImage();
+    StoppableFile file(path, stop);
+    if (!file.open(QIODevice::ReadOnly))
+        return QImage();
+    return readFrame(&file, 0, needed, nullptr, quickly ? std::optional<int>(quickQuality) : std::nullopt);
 }
 
 Frames frames(QIODevice* device, QString* error)

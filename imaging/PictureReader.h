@@ -6,6 +6,8 @@
 #include <QString>
 #include <QVector>
 
+#include <atomic>
+
 class QIODevice;
 
 // Reads picture files by their content (not their name), safely: a header that claims more
@@ -32,6 +34,12 @@ QSize naturalSize(const QString& path);
 // means full size), at 8 bits a channel whatever the file holds. A null image, with a reason in
 // *error, when it cannot be read.
 QImage read(const QString& path, const QSize& needed = QSize(), QString* error = nullptr);
+
+// For a picture that may stop being wanted while it is decoded: reads as read() does, or, quickly,
+// as a rough picture for a glance while the user moves on (a JPEG decoded with the fast inverse
+// DCT and scaled without smoothing). Once stop turns true the file reads as ended, so the
+// decode ends soon, with a picture of no use. Null when it cannot be read.
+QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop);
 
 // The same for one frame of a picture held in a device (open, at the picture's start); frame 0
 // is the first, a multi-page TIFF or an animated GIF has more.

@@ -152,6 +152,12 @@ private Q_SLOTS:
     void readingStopsAtTheCeiling();
     void progressMayStopAStatement_data();
     void progressMayStopAStatement();
+    void readingInStepsReadsOnAsNeeded_data();
+    void readingInStepsReadsOnAsNeeded();
+    void readingInStepsEndsBeforeAnyWrite_data();
+    void readingInStepsEndsBeforeAnyWrite();
+    void readingInStepsCutShortKeepsTheRowsRead_data();
+    void readingInStepsCutShortKeepsTheRowsRead();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -1130,6 +1136,157 @@ void TestRecordset::progressMayStopAStatement()
     QVERIFY(asked.isEmpty());
     records.setField(QStringLiteral("Notes"), QStringLiteral("written"));
     records.updateBatch();
+    QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
+}
+
+// A set that reads two rows at once reads on only as far as each use needs, and tells when it has
+// read them all.
+void TestRecordset::readingInStepsReadsOnAsNeeded_data()
+{
+    QTest::addColumn<QString>("use");
+    QTest::addColumn<int>("rowsReadAfter");
+    QTest::addColumn<QString>("currentAfter");
+    QTest::newRow("nothing") << "" << 2 << "a";
+    QTest::newRow("next within those read") << "next" << 2 << "b";
+    QTest::newRow("next past those read") << "next next" << 3 << "c";
+    QTest::newRow("next to the end") << "next next next next next" << 5 << "<eof>";
+    QTest::newRow("last") << "last" << 5 << "e";
+    QTest::newRow("last, previous") << "last previous" << 5 << "d";
+    QTest::newRow("count") << "count" << 5 << "a";
+    QTest::newRow("looking ahead") << "fieldAt4" << 4 << "a";
+    QTest::newRow("jumping") << "position3" << 3 << "c";
+    QTest::newRow("reading on past the end") << "more10" << 5 << "a";
+    QTest::newRow("requery reads two again") << "last requery" << 2 << "a";
+}
+
+void TestRecordset::readingInStepsReadsOnAsNeeded()
+{
+    QFETCH(QString, use);
+    QFETCH(int, rowsReadAfter);
+    QFETCH(QString, currentAfter);
+    CourseFile file({"e", "c", "a", "d", "b"});
+    Recordset records;
+    records.setRowsReadAtOnce(2);
+    QSignalSpy finished(&records, &Recordset::readingFinished);
+    records.open(ByFilename, file.db.database());
+    QCOMPARE(records.rowsRead(), 2);
+    QVERIFY(!records.allRowsRead());
+    QVERIFY(records.hasRows());
+    QCOMPARE(records.absolutePosition(), 1);
+
+    for (const QString& step : use.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+        if (step == QLatin1String("next"))
+            records.moveNext();
+        else if (step == QLatin1String("previous"))
+            records.movePrevious();
+        else if (step == QLatin1String("last"))
+            records.moveLast();
+        else if (step == QLatin1String("count"))
+            QCOMPARE(records.recordCount(), 5);
+        else if (step == QLatin1String("fieldAt4"))
+            QCOMPARE(records.fieldAt(4, QStringLiteral("Filename")).toString(), QStringLiteral("d"));
+        else if (step == QLatin1String("position3"))
+            records.setAbsolutePosition(3);
+        else if (step == QLatin1String("more10"))
+            records.readMoreRows(10);
+        else if (step == QLatin1String("requery"))
+            records.requery();
+    }
+    QCOMPARE(records.rowsRead(), rowsReadAfter);
+    QCOMPARE(records.eof() ? QStringLiteral("<eof>") : text(records, "Filename"), currentAfter);
+    // Told once for each reading that came to its end (requery's too, when it read all).
+    const bool readAll = rowsReadAfter == 5 || use.contains(QLatin1String("requery"));
+    QCOMPARE(finished.count(), readAll ? 1 : 0);
+    QCOMPARE(records.allRowsRead(), rowsReadAfter == 5);
+    // However far it read, the rest is read in order, each row once.
+    QStringList all;
+    for (int position = 1; position <= records.recordCount(); ++position)
+        all << records.fieldAt(position, QStringLiteral("Filename")).toString();
+    QCOMPARE(all, (QStringList{"a", "b", "c", "d", "e"}));
+}
+
+// A write while the statement is under way could meet the written row again further on: the
+// rest is read first, and the row is stored once.
+void TestRecordset::readingInStepsEndsBeforeAnyWrite_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("edit moves the row to the end") << "edit";
+    QTest::newRow("add") << "add";
+    QTest::newRow("delete") << "delete";
+}
+
+void TestRecordset::readingInStepsEndsBeforeAnyWrite()
+{
+    QFETCH(QString, write);
+    CourseFile file({"a", "b", "c", "d", "e"});
+    Recordset records;
+    records.setRowsReadAtOnce(1);
+    records.open(ByFilename, file.db.database());
+    QStringList expected{"a", "b", "c", "d", "e"};
+    if (write == QLatin1String("edit")) {
+        records.setField(QStringLiteral("Filename"), QStringLiteral("z"));
+        records.moveNext();
+        QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+        expected = QStringList{"z", "b", "c", "d", "e"};
+    } else if (write == QLatin1String("add")) {
+        records.addNew();
+        records.setField(QStringLiteral("Filename"), QStringLiteral("f"));
+        records.updateBatch();
+        expected << QStringLiteral("f");
+    } else {
+        records.deleteCurrent();
+        records.moveNext();
+        QCOMPARE(text(records, "Filename"), QStringLiteral("b"));
+        expected.removeFirst();
+    }
+    QStringList all;
+    for (int position = 1; position <= records.recordCount(); ++position)
+        all << records.fieldAt(position, QStringLiteral("Filename")).toString();
+    QCOMPARE(all, expected);
+    QCOMPARE(file.rows(QStringLiteral("select count(*) from Courses")), QStringList{QString::number(expected.size())});
+}
+
+// Rows that cannot be read after the first leave the set with those it has, open and writable,
+// and say why.
+void TestRecordset::readingInStepsCutShortKeepsTheRowsRead_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::addColumn<QString>("said"); // %1: the rows kept
+    QTest::newRow("past the ceiling") << "ceiling" << "only its first %1 rows are shown";
+    QTest::newRow("stopped") << "stop" << "stopped after %1 rows; only those are shown";
+}
+
+void TestRecordset::readingInStepsCutShortKeepsTheRowsRead()
+{
+    QFETCH(QString, cause);
+    QFETCH(QString, said);
+    CourseFile file({"a"});
+    const QSqlDatabase db = file.db.database();
+    Recordset records;
+    records.setRowsReadAtOnce(2);
+    if (cause == QLatin1String("ceiling"))
+        records.setCeiling({3, Recordset::Ceiling().bytes, Recordset::Ceiling().valueBytes});
+    QSignalSpy cutShort(&records, &Recordset::readingCutShort);
+    QSignalSpy finished(&records, &Recordset::readingFinished);
+    records.open(QStringLiteral("with recursive c(x) as (select 1 union all select x + 1 from c) select x from c"), db);
+    QCOMPARE(records.rowsRead(), 2);
+    if (cause == QLatin1String("stop"))
+        records.readMoreRows(1000, [](qint64) { return false; });
+    const int rowsKept = records.recordCount();
+    // The ceiling lets three rows in; a stop keeps whatever was read before it.
+    QVERIFY(cause == QLatin1String("ceiling") ? rowsKept == 3 : rowsKept >= 2);
+    QCOMPARE(cutShort.count(), 1);
+    QVERIFY2(cutShort.at(0).at(0).toString().contains(said.arg(rowsKept)), qPrintable(cutShort.at(0).at(0).toString()));
+    QCOMPARE(finished.count(), 1);
+    QVERIFY(records.isOpen() && records.allRowsRead());
+    records.moveLast();
+    QCOMPARE(records.field(QStringLiteral("x")).toInt(), rowsKept);
+
+    // The statement is done with: the connection writes again.
+    Recordset courses;
+    courses.open(ByFilename, db);
+    courses.setField(QStringLiteral("Notes"), QStringLiteral("written"));
+    courses.updateBatch();
     QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
 }
 

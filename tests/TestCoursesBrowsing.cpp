@@ -1,0 +1,313 @@
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/Twips.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CoursesWindow.h"
+#include "support/DatabaseFile.h"
+#include "support/WindowTestFolder.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QThreadPool>
+#include <QtTest>
+
+// Browsing the Courses window at the keyboard's repeat rate, and opening a large query: each
+// course's picture is of a colour of its own, so that the picture shown tells whose it is.
+class TestCoursesBrowsing : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowTestFolder> m_folder;
+    QStringList m_courses;        // file names, in the order the window shows them
+    QHash<QString, QRgb> m_colour; // of each course's picture
+    QRgb m_fallbackColour = 0;     // of blank.jpg, shown for a course without a readable picture
+
+    static constexpr int courseCount = 12;
+    static QColor colourOf(int course) { return QColor::fromHsv(course * 360 / courseCount, 255, 230); }
+
+    // Courses course00.jpg, course01.jpg, ... each with a 1600 x 1000 picture of its colour, except
+    // those named in damaged: "missing" (no file), "text" (a text file) or "cut" (a JPEG cut short).
+    void makeLibrary(const QHash<int, QString>& damaged = {})
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery insert(database.database());
+        QVERIFY(insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath, Club) values (?, ?, ?)")));
+        for (int i = 0; i < courseCount; ++i) {
+            const QString name = QStringLiteral("course%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = m_folder->filePath(name);
+            const QString damage = damaged.value(i);
+            QImage picture(1600, 1000, QImage::Format_RGB32);
+            picture.fill(colourOf(i));
+            if (damage.isEmpty() || damage == QLatin1String("cut"))
+                QVERIFY(picture.save(path, "JPG"));
+            if (damage == QLatin1String("text"))
+                m_folder->writeFile(name, "not a picture");
+            if (damage == QLatin1String("cut"))
+                QVERIFY(QFile::resize(path, 700)); // the header and the start of the picture
+            if (damage.isEmpty())
+                m_colour.insert(name, colourOf(i).rgb());
+            m_courses << name;
+            insert.addBindValue(name);
+            insert.addBindValue(path);
+            insert.addBindValue(QStringLiteral("Club %1").arg(i));
+            QVERIFY(insert.exec());
+        }
+        const QImage fallback(m_folder->filePath(QStringLiteral("blank.jpg")));
+        m_fallbackColour = fallback.pixel(fallback.width() / 2, fallback.height() / 4);
+    }
+
+    CoursesWindow* openWindow()
+    {
+        auto* window = WindowRegistry::instance().show<CoursesWindow>();
+        QApplication::setActiveWindow(window);
+        window->fieldBox(0)->setFocus();
+        return window;
+    }
+
+    static QString current(CoursesWindow* window) { return window->fieldText(5); }
+
+    static int distance(QRgb a, QRgb b)
+    {
+        return qAbs(qRed(a) - qRed(b)) + qAbs(qGreen(a) - qGreen(b)) + qAbs(qBlue(a) - qBlue(b));
+    }
+
+    // Whose picture the window shows: a course's file name, "fallback" for blank.jpg, "unknown"
+    // for a picture of none of these, empty for none at all.
+    QString shownPicture(CoursesWindow* window) const
+    {
+        const QPixmap pixmap = window->imgCourse->pixmap();
+        if (!window->imgCourse->isVisible() || pixmap.isNull())
+            return QString();
+        const QImage image = pixmap.toImage();
+        // Above the middle: blank.jpg has its words in the middle.
+        const QRgb centre = image.pixel(image.width() / 2, image.height() / 4);
+        constexpr int near = 40; // JPEG shifts a flat colour by a few levels
+        if (distance(centre, m_fallbackColour) <= near)
+            return QStringLiteral("fallback");
+        for (auto course = m_colour.cbegin(); course != m_colour.cend(); ++course) {
+            if (distance(centre, course.value()) <= near)
+                return course.key();
+        }
+        return QStringLiteral("unknown");
+    }
+
+    // The picture shown, if any, is the current course's own (or, for one without a readable
+    // picture, the fallback or what its damaged file gave): never another course's.
+    void verifyPictureIsCurrentCourses(CoursesWindow* window, const QString& when) const
+    {
+        const QString shown = shownPicture(window);
+        const QString course = current(window);
+        const bool own = m_colour.contains(course) ? shown == course : !m_colour.contains(shown);
+        QVERIFY2(shown.isEmpty() || own,
+                 qPrintable(QStringLiteral("%1: %2 shows the picture of %3").arg(when, course, shown)));
+    }
+
+    static void sendKey(QEvent::Type type, Qt::Key key, bool autoRepeat)
+    {
+        QKeyEvent event(type, key, Qt::NoModifier, QString(), autoRepeat);
+        QApplication::sendEvent(QApplication::focusWidget(), &event);
+    }
+
+    // The decodes under way end and their pictures reach the window.
+    static void deliverPictures()
+    {
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::processEvents();
+    }
+
+private Q_SLOTS:
+    void init() { m_folder = std::make_unique<WindowTestFolder>(); }
+    void cleanup()
+    {
+        m_folder.reset();
+        m_courses.clear();
+        m_colour.clear();
+    }
+
+    void heldKeyShowsOnlyTheCurrentCoursesPicture_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<bool>("fromTheEnd");
+        QTest::addColumn<int>("pressesBetweenDeliveries"); // 0: none until the key is let go
+        QTest::addColumn<bool>("letGo");                  // otherwise the moves just pause
+        QTest::newRow("down, each quick picture arriving") << int(Qt::Key_Down) << false << 1 << true;
+        QTest::newRow("down, pictures arriving a course late") << int(Qt::Key_Down) << false << 2 << true;
+        QTest::newRow("up from the last, pictures arriving late") << int(Qt::Key_Up) << true << 3 << true;
+        QTest::newRow("page down back to back") << int(Qt::Key_PageDown) << false << 0 << true;
+        QTest::newRow("down, then a pause instead of letting go") << int(Qt::Key_Down) << false << 2 << false;
+    }
+    void heldKeyShowsOnlyTheCurrentCoursesPicture()
+    {
+        QFETCH(int, key);
+        QFETCH(bool, fromTheEnd);
+        QFETCH(int, pressesBetweenDeliveries);
+        QFETCH(bool, letGo);
+        makeLibrary();
+        CoursesWindow* window = openWindow();
+        if (fromTheEnd) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
+            deliverPictures();
+        }
+        const int step = fromTheEnd ? -1 : 1;
+        int position = fromTheEnd ? courseCount - 1 : 0;
+        QCOMPARE(current(window), m_courses.at(position));
+
+        int quickPicturesSeen = 0;
+        const int moves = courseCount - 2;
+        for (int move = 0; move < moves; ++move) {
+            // The first press is the key going down; the keyboard repeats the rest, each after
+            // the release of the one before.
+            if (move > 0)
+                sendKey(QEvent::KeyRelease, Qt::Key(key), true);
+            sendKey(QEvent::KeyPress, Qt::Key(key), move > 0);
+            position += step;
+            // The particulars at once.
+            QCOMPARE(current(window), m_courses.at(position));
+            QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(position + 1));
+            verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
+            if (pressesBetweenDeliveries > 0 && (move + 1) % pressesBetweenDeliveries == 0) {
+                deliverPictures();
+                verifyPictureIsCurrentCourses(window, QStringLiteral("when pictures arrived"));
+                if (!shownPicture(window).isEmpty() && !window->showsFullPicture()) {
+                    // A quick picture, smaller than the full one, fitted all the same.
+                    QVERIFY(window->imgCourse->pixmap().width() < window->imgCourse->width());
+                    ++quickPicturesSeen;
+                }
+            }
+        }
+        if (pressesBetweenDeliveries == 1)
+            QVERIFY(quickPicturesSeen >= moves / 2);
+        QVERIFY(!window->showsFullPicture());
+
+        if (letGo)
+            sendKey(QEvent::KeyRelease, Qt::Key(key), false);
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(shownPicture(window), m_courses.at(position));
+        QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
+        QCOMPARE(window->imgCourse->size(), QSize(twips(10000), twips(6250)));
+        // Later pictures asked for on the way change nothing.
+        deliverPictures();
+        QCOMPARE(shownPicture(window), m_courses.at(position));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QCOMPARE(Prompts::beepCount(), 0);
+    }
+
+    void heldKeyOverMissingAndDamagedPictures()
+    {
+        makeLibrary({{2, QStringLiteral("missing")}, {3, QStringLiteral("text")}, {4, QStringLiteral("cut")}});
+        CoursesWindow* window = openWindow();
+        for (int move = 0; move < courseCount - 1; ++move) {
+            if (move > 0)
+                sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
+            sendKey(QEvent::KeyPress, Qt::Key_Down, move > 0);
+            verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
+            deliverPictures();
+            verifyPictureIsCurrentCourses(window, QStringLiteral("when pictures arrived"));
+            if (move == 1 || move == 2) // a course without its file, one with text for a picture
+                QVERIFY2(QStringList({QString(), QStringLiteral("fallback")}).contains(shownPicture(window)),
+                         qPrintable(shownPicture(window)));
+        }
+        // Past the last: a beep, and the last course stays with its picture.
+        sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
+        sendKey(QEvent::KeyPress, Qt::Key_Down, true);
+        QCOMPARE(current(window), m_courses.constLast());
+        QCOMPARE(Prompts::beepCount(), 1);
+        sendKey(QEvent::KeyRelease, Qt::Key_Down, false);
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(shownPicture(window), m_courses.constLast());
+
+        // Back over them as quickly, then at rest on each: the same pictures as a single step shows.
+        for (int course : {4, 3, 2}) {
+            while (current(window) != m_courses.at(course))
+                sendKey(QEvent::KeyPress, Qt::Key_Up, true);
+            sendKey(QEvent::KeyRelease, Qt::Key_Up, false);
+            deliverPictures();
+            verifyPictureIsCurrentCourses(window, QStringLiteral("at rest"));
+        }
+        QCOMPARE(shownPicture(window), QStringLiteral("fallback"));
+        QVERIFY(window->showsFullPicture());
+        // Browsing says nothing of a picture it cannot show, as before.
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    // A picture put in from elsewhere (a paste) is not replaced by one decoded for the course.
+    void pictureArrivingAfterAPasteIsDropped()
+    {
+        makeLibrary();
+        CoursesWindow* window = openWindow();
+        sendKey(QEvent::KeyPress, Qt::Key_Down, false);
+        sendKey(QEvent::KeyPress, Qt::Key_Down, true);
+        sendKey(QEvent::KeyPress, Qt::Key_Down, true);
+        QImage pasted(300, 200, QImage::Format_RGB32);
+        pasted.fill(Qt::white);
+        window->showUnfittedPicture(pasted);
+        window->FitCourseImage();
+        sendKey(QEvent::KeyRelease, Qt::Key_Down, false);
+        deliverPictures();
+        deliverPictures();
+        QCOMPARE(window->imgCourse->pixmap().toImage().pixel(10, 10), qRgb(255, 255, 255));
+    }
+
+    void largeQueryShowsTheFirstCourseBeforeReadingTheRest()
+    {
+        CourseDatabase().open();
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                         "insert into Courses (Filename) select printf('course %04d.jpg', i) from n")));
+        shared.RecordCount = 0;
+        CoursesWindow* window = openWindow();
+        QCOMPARE(current(window), QStringLiteral("course 0001.jpg"));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
+        QVERIFY(window->adoPrimaryRS.rowsRead() < 5000);
+        // Found, as the windows that hand over a query judge it, before the count is whole.
+        QVERIFY(shared.RecordCount > 0);
+
+        // The rest is read between whatever else happens, and the count made whole.
+        QTRY_VERIFY(window->adoPrimaryRS.allRowsRead());
+        QCOMPARE(shared.RecordCount, qint16(5000));
+        QCOMPARE(current(window), QStringLiteral("course 0001.jpg"));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
+    }
+
+    void lastAndPreviousBeforeTheRestIsRead_data()
+    {
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QString>("clicks");
+        QTest::addColumn<int>("position");
+        QTest::newRow("end") << "End" << "" << 5000;
+        QTest::newRow("end, up") << "End Up" << "" << 4999;
+        QTest::newRow("ctrl+down, page up") << "Ctrl+Down PgUp" << "" << 4999;
+        QTest::newRow("last, previous") << "" << "cmdLast cmdPrevious" << 4999;
+        QTest::newRow("last, next beeps and stays") << "" << "cmdLast cmdNext" << 5000;
+        QTest::newRow("next and next past the first read") << "" << QString("cmdNext ").repeated(250) << 251;
+    }
+    void lastAndPreviousBeforeTheRestIsRead()
+    {
+        QFETCH(QString, keys);
+        QFETCH(QString, clicks);
+        QFETCH(int, position);
+        CourseDatabase().open();
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
+                                         "insert into Courses (Filename) select printf('course %04d.jpg', i) from n")));
+        CoursesWindow* window = openWindow();
+        QVERIFY(!window->adoPrimaryRS.allRowsRead());
+        for (const QString& stroke : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QKeyCombination combination = QKeySequence(stroke)[0];
+            QTest::keyClick(QApplication::focusWidget(), combination.key(), combination.keyboardModifiers());
+        }
+        for (const QString& name : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+            QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(position));
+        QCOMPARE(current(window), QStringLiteral("course %1.jpg").arg(position, 4, 10, QLatin1Char('0')));
+        QCOMPARE(Prompts::beepCount(), clicks.endsWith(QLatin1String("cmdNext")) && position == 5000 ? 1 : 0);
+        QTRY_VERIFY(window->adoPrimaryRS.allRowsRead());
+        QCOMPARE(shared.RecordCount, qint16(5000));
+        QCOMPARE(window->adoPrimaryRS.recordCount(), 5000);
+    }
+};
+
+QTEST_MAIN(TestCoursesBrowsing)
+#include "TestCoursesBrowsing.moc"
