@@ -6,6 +6,8 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/FullResolution.h"
 #include "imaging/ZoomingPictureView.h"
+#include "support/CoordinatePicture.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QLabel>
@@ -13,35 +15,6 @@
 #include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
-
-namespace {
-
-// Every pixel says where it stands: red and green the low bits of x and y, blue their high bits.
-QImage coordinatePicture(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgb(x & 0xff, y & 0xff, ((x >> 8) & 0x0f) | (((y >> 8) & 0x0f) << 4));
-    }
-    return picture;
-}
-
-QPoint coordinateOf(QRgb pixel)
-{
-    return {qRed(pixel) | ((qBlue(pixel) & 0x0f) << 8), qGreen(pixel) | ((qBlue(pixel) >> 4) << 8)};
-}
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
-}
-
-}
 
 class TestCourseMapWindow : public QObject
 {

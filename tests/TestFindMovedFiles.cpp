@@ -7,6 +7,7 @@
 #include "relink/FindMovedFilesWindow.h"
 #include "relink/MovedFileSearch.h"
 #include "relink/MovedFilesModel.h"
+#include "support/FileSystemLimits.h"
 #include "support/FolderVolumes.h"
 #include "support/OtherProgram.h"
 #include "support/ShownMessages.h"
@@ -22,8 +23,6 @@
 #include <QTableView>
 #include <QtTest>
 
-#include <linux/capability.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <memory>
@@ -117,38 +116,6 @@ int rowOf(const FindMovedFilesWindow* window, const QString& course, StoredFile 
     }
     return -1;
 }
-
-// A folder nobody may read, the superuser included: the superuser's right to pass over file
-// permissions is laid down on this thread while it lives.
-class UnreadableFolder
-{
-public:
-    explicit UnreadableFolder(const QString& path)
-        : m_path(path), m_permissions(QFile::permissions(path))
-    {
-        m_set = QFile::setPermissions(path, QFile::Permissions());
-        syscall(SYS_capget, &m_header, m_capabilities);
-        __user_cap_data_struct lowered[2] = {m_capabilities[0], m_capabilities[1]};
-        lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH));
-        syscall(SYS_capset, &m_header, lowered);
-    }
-    ~UnreadableFolder()
-    {
-        syscall(SYS_capset, &m_header, m_capabilities);
-        QFile::setPermissions(m_path, m_permissions);
-    }
-    UnreadableFolder(const UnreadableFolder&) = delete;
-    UnreadableFolder& operator=(const UnreadableFolder&) = delete;
-
-    bool isSet() const { return m_set; }
-
-private:
-    QString m_path;
-    QFile::Permissions m_permissions;
-    bool m_set = false;
-    __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct m_capabilities[2]{};
-};
 
 }
 

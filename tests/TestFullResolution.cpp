@@ -14,8 +14,10 @@
 #include "imaging/ScanWindow.h"
 #include "imaging/ScratchImages.h"
 #include "printing/PrintCourseWindow.h"
+#include "support/CoordinatePicture.h"
 #include "support/PdfPages.h"
 #include "support/SaneTestBackend.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -31,24 +33,6 @@
 #include <QtTest>
 
 namespace {
-
-// A picture whose every pixel says where it stands: red and green the low bits of x and y, blue
-// their high bits. Whatever part of it is cut out and turned, its pixels tell where they came from.
-QImage coordinatePicture(int width, int height)
-{
-    QImage picture(width, height, QImage::Format_RGB32);
-    for (int y = 0; y < height; ++y) {
-        auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
-        for (int x = 0; x < width; ++x)
-            line[x] = qRgb(x & 0xff, y & 0xff, ((x >> 8) & 0x0f) | (((y >> 8) & 0x0f) << 4));
-    }
-    return picture;
-}
-
-QPoint coordinateOf(QRgb pixel)
-{
-    return {qRed(pixel) | ((qBlue(pixel) & 0x0f) << 8), qGreen(pixel) | ((qBlue(pixel) >> 4) << 8)};
-}
 
 // The source rectangle a picture cut from a coordinate picture came from: the span of its corners.
 QRect sourceRectOf(const QImage& cut)
@@ -96,13 +80,6 @@ void cropAndTurn(LoadImageWindow* window, const QRect& cut, bool quarterTurn, bo
     QTest::mouseClick(window->btnFlipRotate, Qt::LeftButton);
 }
 
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
-}
 
 }
 

@@ -37,28 +37,27 @@ private:
     bool m_set = false;
 };
 
-// A folder nobody may write in, the superuser included: the superuser's right to pass over file
-// permissions is laid down on this thread while the folder is read-only, and taken up again after.
-class ReadOnlyFolder
+// A folder whose permissions are narrowed for the superuser too: the superuser's right to pass over
+// file permissions is laid down on this thread while it lives, and taken up again after.
+class LockedFolder
 {
 public:
-    explicit ReadOnlyFolder(const QString& path)
+    LockedFolder(const QString& path, QFile::Permissions permissions)
         : m_path(path), m_permissions(QFile::permissions(path))
     {
-        m_set = QFile::setPermissions(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup
-                                                | QFile::ReadOther | QFile::ExeOther);
+        m_set = QFile::setPermissions(path, permissions);
         syscall(SYS_capget, &m_header, m_capabilities);
         __user_cap_data_struct lowered[2] = {m_capabilities[0], m_capabilities[1]};
         lowered[0].effective &= ~((1u << CAP_DAC_OVERRIDE) | (1u << CAP_DAC_READ_SEARCH) | (1u << CAP_FOWNER));
         syscall(SYS_capset, &m_header, lowered);
     }
-    ~ReadOnlyFolder()
+    ~LockedFolder()
     {
         syscall(SYS_capset, &m_header, m_capabilities);
         QFile::setPermissions(m_path, m_permissions);
     }
-    ReadOnlyFolder(const ReadOnlyFolder&) = delete;
-    ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
+    LockedFolder(const LockedFolder&) = delete;
+    LockedFolder& operator=(const LockedFolder&) = delete;
 
     bool isSet() const { return m_set; }
 
@@ -68,4 +67,22 @@ private:
     bool m_set = false;
     __user_cap_header_struct m_header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct m_capabilities[2]{};
+};
+
+// A folder nobody may write in.
+class ReadOnlyFolder : public LockedFolder
+{
+public:
+    explicit ReadOnlyFolder(const QString& path)
+        : LockedFolder(path, QFile::ReadOwner | QFile::ExeOwner | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther
+                                 | QFile::ExeOther)
+    {
+    }
+};
+
+// A folder nobody may read.
+class UnreadableFolder : public LockedFolder
+{
+public:
+    explicit UnreadableFolder(const QString& path) : LockedFolder(path, QFile::Permissions()) {}
 };
