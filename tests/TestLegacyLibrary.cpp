@@ -210,7 +210,7 @@ private slots:
         QCOMPARE(QString::fromUtf8(read.at(1).rows.at(6).at(2)).size(), 4787); // several pages, whole
     }
 
-    // The description's two tables, converted: every row and column, the original kept as it was.
+    // The library's two tables, converted: every row and column, the original kept as it was.
     void convertsLibrary()
     {
         QVERIFY(makeJet4Library(library()));
