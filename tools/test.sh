@@ -67,7 +67,13 @@ fi
 # from a test that still exits 0 is not missed.
 report_dir="$build_dir/sanitizer-reports"
 rm -rf "$report_dir" && mkdir -p "$report_dir"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:log_path=$report_dir/asan"
+# GCC 12's runtime intercepts __tls_get_addr and takes a thread's dynamic TLS block that happens to
+# start 16 bytes into a page for an old glibc's header; the leak check at exit then reads through
+# that "header" and its tracer dies with "Tracer caught signal 11" after every test has passed
+# (seen at the exit of the video tests, whose GStreamer threads have such blocks). The leak check
+# stays: glibc allocates those blocks with malloc, so they are still found through the thread's
+# own TLS and scanned as any reachable memory is.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:intercept_tls_get_addr=0:log_path=$report_dir/asan"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$report_dir/ubsan"
 export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
 status=0
