@@ -1,5 +1,7 @@
 #include "dogs/StatisticsTables.h"
 
+#include "csv/CsvWriter.h"
+
 namespace StatisticsTables {
 
 namespace {
@@ -103,16 +105,10 @@ QByteArray csv(const Rows& rows)
 {
     QByteArray text;
     for (const QStringList& row : rows) {
-        QStringList fields;
-        for (QString field : row) {
-            if (field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) || field.contains(QLatin1Char('\n'))
-                || field.contains(QLatin1Char('\r'))) {
-                field.replace(QLatin1Char('"'), QStringLiteral("\"\""));
-                field = QLatin1Char('"') + field + QLatin1Char('"');
-            }
-            fields << field;
-        }
-        text += fields.join(QLatin1Char(',')).toUtf8() + "\r\n";
+        QVector<QVariant> values;
+        for (const QString& field : row)
+            values << (field.isEmpty() ? QVariant() : QVariant(field)); // a figure with no value stays an empty field
+        text += CsvWriter::line(values);
     }
     return text;
 }

@@ -20,7 +20,8 @@ Rows leftOut(const DogStatistics::RunsOfDogs& read, const DogStatistics::Statist
 QString figure(const std::optional<double>& value);
 QString percent(const std::optional<double>& share);
 
-// Comma-separated text: a field with a comma, a quote or a line break is quoted, quotes doubled.
+// The rows as a CSV file (CsvWriter): a handler's text that a spreadsheet would run as a formula
+// is written to be shown as text.
 QByteArray csv(const Rows& rows);
 
 }

@@ -2,6 +2,7 @@
 #include "courses/CourseDatabase.h"
 #include "dogs/DogRegister.h"
 #include "dogs/DogStatistics.h"
+#include "dogs/StatisticsTables.h"
 #include "support/SqlTextLibrary.h"
 #include "support/TempProgramFolder.h"
 
@@ -323,6 +324,27 @@ private Q_SLOTS:
             QCOMPARE(error.number(), Stopped);
         }
         QCOMPARE(asked, 2);
+    }
+    // Levels, events and dog names are the handler's own text: in the saved table, one that a
+    // spreadsheet would run as a formula is shown as text, and a plain number stays a number.
+    void savedTableShowsFormulasAsText_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QByteArray>("written");
+        QTest::newRow("formula") << "=HYPERLINK(\"http://x\")" << QByteArray("\"'=HYPERLINK(\"\"http://x\"\")\"");
+        QTest::newRow("at sign") << "@SUM(A1:A9)" << QByteArray("'@SUM(A1:A9)");
+        QTest::newRow("plus") << "+cmd|' /C calc'!A0" << QByteArray("'+cmd|' /C calc'!A0");
+        QTest::newRow("tab") << "\t=1" << QByteArray("'\t=1");
+        QTest::newRow("negative number") << "-3.25" << QByteArray("-3.25");
+        QTest::newRow("comma") << "Jumpers, open" << QByteArray("\"Jumpers, open\"");
+        QTest::newRow("plain") << "Novice" << QByteArray("Novice");
+    }
+    void savedTableShowsFormulasAsText()
+    {
+        QFETCH(QString, value);
+        QFETCH(QByteArray, written);
+        const QByteArray text = StatisticsTables::csv({{"Dog", "Level"}, {"Rex", value}});
+        QCOMPARE(text, "Dog,Level\r\nRex," + written + "\r\n");
     }
 };
 
