@@ -466,7 +466,12 @@ void Recordset::setFirstRowHandler(std::function<void(const QSqlRecord&)> handle
 QVariant Recordset::fieldAt(int position, const QString& name) const
 {
     requireOpen();
-    const int column = columnIndex(name);
+    return fieldAt(position, columnIndex(name));
+}
+
+QVariant Recordset::fieldAt(int position, int column) const
+{
+    requireOpen();
     readRowsUpTo(position);
     if (position < 1 || position > m_rows.size())
         throw noCurrentRecord();

@@ -115,6 +115,8 @@ public:
     QVariant field(const QString& name) const;
     // Reads a column of the row at a 1-based position without moving there: for looking ahead.
     QVariant fieldAt(int position, const QString& name) const;
+    // The same by the column's 0-based place in the query, for columns that share a name.
+    QVariant fieldAt(int position, int column) const;
     // Sets the current row's column; the change stays pending until written or cancelled.
     void setField(const QString& name, const QVariant& value);
 

@@ -43,8 +43,8 @@ int write(const Recordset& set, const QString& path, const Progress& progress)
     const int rows = set.recordCount();
     for (int position = 1; position <= rows; ++position) {
         values.clear();
-        for (const QString& name : names)
-            values << set.fieldAt(position, name);
+        for (int column = 0; column < names.size(); ++column)
+            values << set.fieldAt(position, column);
         pending += CsvWriter::line(values);
         if (pending.size() >= writeEveryBytes) {
             if (!file.write(pending))

@@ -252,6 +252,23 @@ private Q_SLOTS:
         QCOMPARE(set.absolutePosition(), 2);
     }
 
+    // A typed query may give two columns one name (a course beside the course it was copied from):
+    // each keeps its own values.
+    void columnsOfOneNameKeepTheirOwnValues()
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery insert(database.database());
+        QVERIFY(insert.exec(QStringLiteral("insert into Courses (Filename, Judge) values ('a.jpg', 'Avery'), ('b.jpg', 'Blake')")));
+        Recordset set;
+        set.open(QStringLiteral("select a.Judge, b.Judge from Courses a, Courses b where a.Filename = 'a.jpg' and "
+                                "b.Filename = 'b.jpg'"),
+                 database.database());
+
+        QCOMPARE(RecordsetExport::write(set, m_folder->filePath(QStringLiteral("judges.csv"))), 1);
+        QCOMPARE(m_folder->readFile(QStringLiteral("judges.csv")), QByteArray("Judge,Judge\r\nAvery,Blake\r\n"));
+    }
+
     // Stopped half-way, or unable to write, the export leaves the file of that name as it was.
     void aStoppedExportLeavesTheFileAsItWas()
     {
