@@ -78,7 +78,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$report_dir/ub
 export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" || status=$?
-if compgen -G "$report_dir/*" >/dev/null; then
+# A file left empty holds no report: tests kill child processes at random points, and one killed
+# as its runtime opened the file (its leak check at exit starting) leaves it so.
+if [[ -n "$(find "$report_dir" -type f -size +0 -print -quit)" ]]; then
     echo "Sanitizer reports:" >&2
     cat "$report_dir"/* >&2
     status=1
