@@ -6,6 +6,7 @@
 #include "courses/Toolbar.h"
 #include "imaging/LoadImageWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -18,14 +19,6 @@
 namespace {
 
 const QString cannotStart = QStringLiteral("Course Design Application Path Incorrect");
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
-}
 
 QImage drawing()
 {

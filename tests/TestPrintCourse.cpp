@@ -16,6 +16,7 @@
 #include "support/NonRegularFiles.h"
 #include "support/PdfPages.h"
 #include "support/PictureBytes.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
@@ -60,14 +61,6 @@ void drag(QWidget* picture, const QString& path)
 void clickChoice(QAbstractButton* choice)
 {
     QTest::mouseClick(choice, Qt::LeftButton, {}, QPoint(6, choice->height() / 2));
-}
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
 }
 
 QSize sizeOf(const ImageFile& picture)

@@ -11,6 +11,7 @@
 #include "imaging/ScratchImages.h"
 #include "support/DatabaseFile.h"
 #include "support/OtherProgram.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -56,14 +57,6 @@ QPair<QByteArray, QSize> pictureFileAt(const QString& path)
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     return {reader.format(), reader.size()};
-}
-
-QStringList messageTexts()
-{
-    QStringList texts;
-    for (const Prompts::Shown& shown : Prompts::shownMessages())
-        texts << shown.text;
-    return texts;
 }
 
 LoadImageWindow* loadImageWindow()
