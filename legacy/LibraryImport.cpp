@@ -3,6 +3,7 @@
 #include "app/AppError.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
+#include "courses/RereadCourses.h"
 #include "legacy/LibraryMerge.h"
 #include "legacy/LegacyTables.h"
 #include "legacy/StopProgress.h"
@@ -39,6 +40,7 @@ void importLibrary(QWidget* parent)
     try {
         const LibraryMerge::Report report = LibraryMerge::merge(source, legacyCoursesTable(), legacyResultsTable(), progress);
         bar.reset();
+        rereadCoursesWindow();
         Prompts::message(parent, QStringLiteral("Imported from %1.\n\n%2").arg(QDir::toNativeSeparators(source), report.text()),
                          title);
     } catch (const AppError& failure) {

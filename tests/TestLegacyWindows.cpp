@@ -182,6 +182,35 @@ private slots:
         QCOMPARE(countOf("SELECT count(*) FROM Courses"), 7);
     }
 
+    // An open Courses window reads the courses again after an import, so the new ones can be
+    // browsed at once; one in the middle of adding a course keeps the course being added.
+    void coursesWindowShowsImportedCourses()
+    {
+        const QString jet = m_folder->filePath("earlier.mdb");
+        QVERIFY(makeJet4Library(jet));
+        auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+        QCOMPARE(courses->adoPrimaryRS.recordCount(), 0);
+        pressImport(jet);
+        QCOMPARE(courses->adoPrimaryRS.recordCount(), 6);
+
+        QTest::mouseClick(courses->cmdAdd, Qt::LeftButton);
+        QVERIFY(courses->AddFlag);
+        const QString other = m_folder->filePath("other.mdb");
+        QVERIFY(QFile::copy(library(), other));
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(other);
+            QVERIFY(db.open());
+            QVERIFY(QSqlQuery(db).exec("INSERT INTO Courses (Filename) VALUES ('new.crs')"));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        pressImport(other);
+        QVERIFY(courses->AddFlag);
+        QVERIFY(courses->adoPrimaryRS.currentRowIsNew());
+        QCOMPARE(countOf("SELECT count(*) FROM Courses"), 7);
+    }
+
     void importRefusesWhatItCannotRead_data()
     {
         QTest::addColumn<QString>("coursesTable");
