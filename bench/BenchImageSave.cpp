@@ -5,12 +5,14 @@
 // Needs ImageMagick (convert, mogrify) on the PATH for the comparison.
 //
 // Kestrova saves in a process that is already running; ImageMagick starts a process and loads its
-// libraries and coders first (about 100 ms on an idle machine). So both sides are judged by the work
-// of the pictures alone, start-up counted on neither: ImageMagick's mogrify converts a batch of
-// distinct course maps in one run, its start (timed on a 1-pixel picture) taken out once, and
-// Kestrova saves the same maps one after the other in one process. Spread over the batch, the
-// noise of the two process times that the start is worked out from hardly moves the figure.
-// mogrify writes the same GIF as convert does; the single-picture figures with convert are kept.
+// libraries and coders first. Both sides are judged by the work of the pictures alone, start-up
+// counted on neither: ImageMagick's mogrify converts a batch of distinct course maps in one run,
+// its start taken out once, and Kestrova saves the same maps one after the other in one process.
+// The start is timed on a 1-pixel PNG written as PNG. A 1-pixel GIF takes far longer (about 120 ms
+// of processor time and 33,000 page faults more, against 700 for the PNG): memory that ImageMagick
+// sets up for every GIF it writes, again for each picture of a batch, so work of the picture and
+// not of the start. mogrify writes the same GIF as convert does; the
+// single-picture figures with convert are kept, next to the 1-pixel GIF figure once taken out.
 
 #include "app/AppError.h"
 #include "imaging/ImageFile.h"
@@ -24,7 +26,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QImageReader>
 #include <QPainter>
 #include <QPainterPath>
 #include <QProcess>
@@ -34,6 +35,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -175,20 +178,35 @@ double convertMilliseconds(const QString& source, const QString& target)
     return imageMagickMilliseconds(QStringLiteral("convert"), {source, target});
 }
 
-// mogrify writes each of the pictures as GIF into the folder, under the same name with .gif.
-double mogrifyMilliseconds(const QStringList& sources, const QString& folder)
+// The source's namesake in the folder, with the format's suffix.
+QString namesakeIn(const QString& folder, const QString& source, const QString& format = QStringLiteral("gif"))
 {
-    for (const QString& source : sources)
-        QFile::remove(QDir(folder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".gif")));
-    return imageMagickMilliseconds(QStringLiteral("mogrify"),
-                                   QStringList{QStringLiteral("-path"), folder, QStringLiteral("-format"),
-                                               QStringLiteral("gif")} +
-                                       sources);
+    return QDir(folder).filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + format);
 }
 
 QString gifIn(const QString& folder, const QString& source)
 {
-    return QDir(folder).filePath(QFileInfo(source).completeBaseName() + QStringLiteral(".gif"));
+    return namesakeIn(folder, source);
+}
+
+// mogrify writes each of the pictures in the format into the folder, under the same name.
+double mogrifyMilliseconds(const QStringList& sources, const QString& folder, const QString& format)
+{
+    for (const QString& source : sources)
+        QFile::remove(namesakeIn(folder, source, format));
+    return imageMagickMilliseconds(QStringLiteral("mogrify"),
+                                   QStringList{QStringLiteral("-path"), folder, QStringLiteral("-format"), format} +
+                                       sources);
+}
+
+// A white 1-pixel PNG in the folder, to time ImageMagick's start on; its path.
+QString onePixelPng(const QString& folder)
+{
+    const QString dot = QDir(folder).filePath(QStringLiteral("dot.png"));
+    QImage onePixel(1, 1, QImage::Format_RGB32);
+    onePixel.fill(Qt::white);
+    onePixel.save(dot, "PNG");
+    return dot;
 }
 
 // The machine's load over the last minute, as uptime shows it.
@@ -196,6 +214,15 @@ QString loadAverage()
 {
     QFile file(QStringLiteral("/proc/loadavg"));
     return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0)) : QStringLiteral("?");
+}
+
+// Processor time, user and system, in milliseconds: of this process and all its threads
+// (RUSAGE_SELF), or of its children that have ended (RUSAGE_CHILDREN).
+double processorMilliseconds(int whose)
+{
+    rusage usage{};
+    getrusage(whose, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // The maps, each written as a PNG into the folder; their paths.
@@ -245,14 +272,10 @@ bool compareOnePicture(const QString& folder, int runs)
     const QString theirs = QDir(folder).filePath(QStringLiteral("convert.gif"));
     const QImage map = courseMap();
     map.save(source, "PNG");
-    const QString dot = QDir(folder).filePath(QStringLiteral("dot.png"));
-    const QString dotGif = QDir(folder).filePath(QStringLiteral("dot.gif"));
-    QImage onePixel(1, 1, QImage::Format_RGB32);
-    onePixel.fill(Qt::white);
-    onePixel.save(dot, "PNG");
+    const QString dot = onePixelPng(folder);
 
-    // The three in turn, so that all see the same machine.
-    std::vector<double> ourTimes, convertTimes, startTimes;
+    // All in turn, so that all see the same machine.
+    std::vector<double> ourTimes, convertTimes, startTimes, onePixelGifTimes;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
@@ -260,13 +283,15 @@ bool compareOnePicture(const QString& folder, int runs)
         ourTimes.push_back(timer.nsecsElapsed() / 1e6);
 
         convertTimes.push_back(convertMilliseconds(source, theirs));
-        startTimes.push_back(convertMilliseconds(dot, dotGif));
-        if (convertTimes.back() < 0 || startTimes.back() < 0)
+        startTimes.push_back(convertMilliseconds(dot, QDir(folder).filePath(QStringLiteral("dot-copy.png"))));
+        onePixelGifTimes.push_back(convertMilliseconds(dot, QDir(folder).filePath(QStringLiteral("dot.gif"))));
+        if (convertTimes.back() < 0 || startTimes.back() < 0 || onePixelGifTimes.back() < 0)
             return false;
     }
 
     const double ourTime = median(ourTimes), convertTime = median(convertTimes), startTime = median(startTimes);
     const double convertWork = convertTime - startTime;
+    const double onePixelGif = median(onePixelGifTimes);
     const double ourError = meanError(QImage(ours), map), convertError = meanError(QImage(theirs), map);
     std::printf("One 700 x 1000 course map saved as GIF, median of %d runs (load %s)\n", runs,
                 qPrintable(loadAverage()));
@@ -274,10 +299,12 @@ bool compareOnePicture(const QString& folder, int runs)
                 ourError, QFile(ours).size());
     std::printf("  convert in.png out.gif:                  %7.1f ms   mean colour error %.3f   %lld bytes\n",
                 convertTime, convertError, QFile(theirs).size());
-    std::printf("  convert's start (a 1-pixel PNG to GIF):  %7.1f ms\n", startTime);
+    std::printf("  convert's start (a 1-pixel PNG to PNG):  %7.1f ms\n", startTime);
     std::printf("  convert's work, its start taken out:     %7.1f ms\n", convertWork);
-    std::printf("  time ratio %.2f against convert's work, %.2f against all of convert\n\n", ourTime / convertWork,
-                ourTime / convertTime);
+    std::printf("  a 1-pixel PNG to GIF:                    %7.1f ms (start and what each GIF sets up)\n", onePixelGif);
+    std::printf("  time ratio %.2f against convert's work, %.2f against all of convert, %.2f with the 1-pixel GIF "
+                "taken out as well\n\n",
+                ourTime / convertWork, ourTime / convertTime, ourTime / (convertTime - onePixelGif));
     return true;
 }
 
@@ -290,21 +317,25 @@ bool compareBatch(const QString& folder, int runs, int pictures)
     const QString theirs = QDir(folder).filePath(QStringLiteral("imagemagick"));
     QDir(folder).mkpath(ours);
     QDir(folder).mkpath(theirs);
-    const QString dot = QDir(folder).filePath(QStringLiteral("dot.png"));
-    QImage onePixel(1, 1, QImage::Format_RGB32);
-    onePixel.fill(Qt::white);
-    onePixel.save(dot, "PNG");
+    const QString dot = onePixelPng(folder);
 
-    std::vector<double> ourTimes, batchTimes, startTimes;
+    // Wall times, and the processor times that a busy machine stretches less.
+    std::vector<double> ourTimes, batchTimes, startTimes, ourProcessor, batchProcessor, startProcessor;
     for (int run = 0; run < runs; ++run) {
         QElapsedTimer timer;
         timer.start();
+        double processor = processorMilliseconds(RUSAGE_SELF);
         for (const QString& source : sources)
             saveAsGif(source, gifIn(ours, source));
         ourTimes.push_back(timer.nsecsElapsed() / 1e6);
+        ourProcessor.push_back(processorMilliseconds(RUSAGE_SELF) - processor);
 
-        batchTimes.push_back(mogrifyMilliseconds(sources, theirs));
-        startTimes.push_back(mogrifyMilliseconds({dot}, theirs));
+        processor = processorMilliseconds(RUSAGE_CHILDREN);
+        batchTimes.push_back(mogrifyMilliseconds(sources, theirs, QStringLiteral("gif")));
+        batchProcessor.push_back(processorMilliseconds(RUSAGE_CHILDREN) - processor);
+        processor = processorMilliseconds(RUSAGE_CHILDREN);
+        startTimes.push_back(mogrifyMilliseconds({dot}, theirs, QStringLiteral("png")));
+        startProcessor.push_back(processorMilliseconds(RUSAGE_CHILDREN) - processor);
         if (batchTimes.back() < 0 || startTimes.back() < 0)
             return false;
     }
@@ -320,10 +351,15 @@ bool compareBatch(const QString& folder, int runs, int pictures)
                 ourTime, ourError);
     std::printf("  mogrify -format gif on all %2d, its start taken out, per map: %5.1f ms   mean colour error %.3f\n",
                 pictures, theirWork, theirError);
-    std::printf("  mogrify's start (a 1-pixel PNG), once for the batch:    %7.1f ms\n", startTime);
+    std::printf("  mogrify's start (a 1-pixel PNG to PNG), once for all:   %7.1f ms\n", startTime);
     std::printf("  mogrify's whole run, per map:                           %7.1f ms\n", theirTime);
-    std::printf("  time ratio %.2f (target <= 0.5), %.2f against mogrify's whole run; colour error %s ImageMagick's\n\n",
+    std::printf("  time ratio %.2f (target <= 0.5), %.2f against mogrify's whole run; colour error %s ImageMagick's\n",
                 ourTime / theirWork, ourTime / theirTime, ourError <= theirError ? "no worse than" : "WORSE than");
+    const double ourProcessorTime = median(ourProcessor) / pictures;
+    const double theirProcessorWork = (median(batchProcessor) - median(startProcessor)) / pictures;
+    std::printf("  processor time (user + system, every thread) per map: Kestrova %.1f ms, mogrify %.1f ms its start "
+                "taken out; ratio %.2f\n\n",
+                ourProcessorTime, theirProcessorWork, ourProcessorTime / theirProcessorWork);
     return true;
 }
 
