@@ -6,10 +6,12 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
+#include <algorithm>
 #include <exception>
 #include <functional>
 #include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -123,11 +125,11 @@ bool hasTransparentPixel(const QImage& rgba)
     return false;
 }
 
-// Mapping and dithering go row by row from the top, alone on one core; the picture is mapped in
-// bands, each on a thread of its own with a quantizer result of its own (remapping changes the
-// result, so threads cannot share one), all holding the same colours. Two bands whatever the
-// machine, so that a picture saves the same everywhere; the error spread by dithering stops at the
-// seam, which shows no more than any row does.
+// Mapping and dithering work row by row from the top, on one core. So the picture is cut into
+// bands, each mapped on a thread of its own with a quantizer result of its own (remapping changes
+// a result, so threads cannot share one), all holding the same colours. Two bands whatever the
+// machine, so that a picture saves alike everywhere. The error that dithering carries down stops at
+// the seam, which shows no more than the top row does.
 constexpr int bandCount = 2;
 
 struct Band
@@ -178,17 +180,25 @@ std::vector<Band> bandsOf(int height, int wanted)
     return bands;
 }
 
-// Maps every band, the first on this thread and the others each on one of their own.
+// Maps every band, the first on this thread and the others each on one of their own; a band whose
+// thread cannot be had is mapped on this thread after the first.
 void remapBands(std::vector<Band>& bands, const std::vector<void*>& rows, int width,
                 const std::vector<liq_color>& colours, std::vector<GifByteType>& indexes)
 {
     std::vector<std::future<void>> others;
-    for (size_t i = 1; i < bands.size(); ++i)
-        others.push_back(std::async(std::launch::async, remapBand, std::ref(bands[i]), std::cref(rows), width,
-                                    std::cref(colours), std::ref(indexes)));
+    std::vector<Band*> here{&bands.front()};
+    for (size_t i = 1; i < bands.size(); ++i) {
+        try {
+            others.push_back(std::async(std::launch::async, remapBand, std::ref(bands[i]), std::cref(rows), width,
+                                        std::cref(colours), std::ref(indexes)));
+        } catch (const std::system_error&) {
+            here.push_back(&bands[i]);
+        }
+    }
     std::exception_ptr failure;
     try {
-        remapBand(bands.front(), rows, width, colours, indexes);
+        for (Band* band : here)
+            remapBand(*band, rows, width, colours, indexes);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -202,6 +212,14 @@ void remapBands(std::vector<Band>& bands, const std::vector<void*>& rows, int wi
     }
     if (failure)
         std::rethrow_exception(failure);
+}
+
+bool bandsAgree(const std::vector<Band>& bands)
+{
+    const liq_palette* first = liq_get_palette(bands.front().result.get());
+    return std::all_of(bands.begin(), bands.end(), [first](const Band& band) {
+        return samePalette(*first, *liq_get_palette(band.result.get()));
+    });
 }
 
 // mayBeTransparent: whether the picture had an alpha channel at all.
@@ -229,16 +247,14 @@ Quantized quantize(QImage& rgba, bool mayBeTransparent)
     quantized.indexes.resize(size_t(width) * size_t(height));
     std::vector<Band> bands = bandsOf(height, bandCount);
     remapBands(bands, rows, width, colours, quantized.indexes);
-    // Read after remapping, which may refine the palette. Should a band's palette ever come out
-    // unlike the first's, its indexes would show wrong colours: the picture is mapped in one band.
+    // Should a band's palette ever come out unlike the first's, its indexes would show wrong colours:
+    // then the picture is mapped again in one band.
+    if (!bandsAgree(bands)) {
+        bands = bandsOf(height, 1);
+        remapBands(bands, rows, width, colours, quantized.indexes);
+    }
+    // Read after remapping, which may refine the palette.
     const liq_palette* palette = liq_get_palette(bands.front().result.get());
-    for (const Band& band : bands)
-        if (!samePalette(*palette, *liq_get_palette(band.result.get()))) {
-            bands = bandsOf(height, 1);
-            remapBands(bands, rows, width, colours, quantized.indexes);
-            palette = liq_get_palette(bands.front().result.get());
-            break;
-        }
     int tableSize = 2;
     while (tableSize < int(palette->count))
         tableSize *= 2;

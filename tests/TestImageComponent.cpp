@@ -747,7 +747,7 @@ private Q_SLOTS:
         QVERIFY2(topError < 6 && bottomError < 6, qPrintable(QStringLiteral("%1 %2").arg(topError).arg(bottomError)));
     }
 
-    void gifOfFewerRowsThanBands_data()
+    void gifOfVeryFewRows_data()
     {
         QTest::addColumn<QSize>("size");
         QTest::newRow("one pixel") << QSize(1, 1);
@@ -755,7 +755,7 @@ private Q_SLOTS:
         QTest::newRow("two rows") << QSize(3, 2);
         QTest::newRow("three rows") << QSize(2, 3);
     }
-    void gifOfFewerRowsThanBands()
+    void gifOfVeryFewRows()
     {
         // Few colours, so that every pixel comes back as it was, whichever band mapped it.
         QFETCH(QSize, size);
