@@ -11,8 +11,8 @@
 // The start is timed on a 1-pixel PNG written as PNG. A 1-pixel GIF takes far longer (about 120 ms
 // of processor time and 33,000 page faults more, against 700 for the PNG): memory that ImageMagick
 // sets up for every GIF it writes, again for each picture of a batch, so work of the picture and
-// not of the start. mogrify writes the same GIF as convert does; the
-// single-picture figures with convert are kept, next to the 1-pixel GIF figure once taken out.
+// not of the start. mogrify writes the same GIF as convert does. The single-picture figures with
+// convert are kept, and the ratio with the 1-pixel GIF taken out, as it once was.
 
 #include "app/AppError.h"
 #include "imaging/ImageFile.h"
@@ -184,11 +184,6 @@ QString namesakeIn(const QString& folder, const QString& source, const QString& 
     return QDir(folder).filePath(QFileInfo(source).completeBaseName() + QLatin1Char('.') + format);
 }
 
-QString gifIn(const QString& folder, const QString& source)
-{
-    return namesakeIn(folder, source);
-}
-
 // mogrify writes each of the pictures in the format into the folder, under the same name.
 double mogrifyMilliseconds(const QStringList& sources, const QString& folder, const QString& format)
 {
@@ -241,7 +236,7 @@ double meanErrorOf(const QStringList& sources, const QString& folder, const std:
 {
     double total = 0;
     for (int i = 0; i < sources.size(); ++i)
-        total += meanError(QImage(gifIn(folder, sources[i])), maps[size_t(i)]);
+        total += meanError(QImage(namesakeIn(folder, sources[i])), maps[size_t(i)]);
     return total / sources.size();
 }
 
@@ -326,7 +321,7 @@ bool compareBatch(const QString& folder, int runs, int pictures)
         timer.start();
         double processor = processorMilliseconds(RUSAGE_SELF);
         for (const QString& source : sources)
-            saveAsGif(source, gifIn(ours, source));
+            saveAsGif(source, namesakeIn(ours, source));
         ourTimes.push_back(timer.nsecsElapsed() / 1e6);
         ourProcessor.push_back(processorMilliseconds(RUSAGE_SELF) - processor);
 
