@@ -21,10 +21,10 @@
 #include <QtTest>
 
 #include <algorithm>
-#include <vector>
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
