@@ -6,7 +6,12 @@
 #include <gif_lib.h>
 #include <libimagequant.h>
 
+#include <algorithm>
+#include <exception>
+#include <functional>
+#include <future>
 #include <memory>
+#include <system_error>
 #include <vector>
 
 namespace {
@@ -120,7 +125,105 @@ bool hasTransparentPixel(const QImage& rgba)
     return false;
 }
 
-Quantized quantize(QImage& rgba)
+// Mapping and dithering work row by row from the top, on one core. So the picture is cut into
+// bands, each mapped on a thread of its own with a quantizer result of its own (remapping changes
+// a result, so threads cannot share one), all holding the same colours. Two bands whatever the
+// machine, so that a picture saves alike everywhere. The error that dithering carries down stops at
+// the seam, which shows no more than the top row does.
+constexpr int bandCount = 2;
+
+struct Band
+{
+    int firstRow = 0;
+    int rowCount = 0;
+    std::unique_ptr<liq_result, LiqDeleter> result;
+};
+
+// Maps the band's rows to the colours chosen, into its part of indexes.
+void remapBand(Band& band, const std::vector<void*>& rows, int width, const std::vector<liq_color>& colours,
+               std::vector<GifByteType>& indexes)
+{
+    const auto quick = quantizerAt(quickSpeed);
+    // The colours chosen fill the result's palette; its one row adds none while they are 256. Every
+    // band takes the picture's first row, so that all make the same palette.
+    band.result = paletteOf(quick.get(), {rows.front()}, width, colours);
+    liq_set_dithering_level(band.result.get(), 1.0f);
+    std::vector<void*> bandRows(rows.begin() + band.firstRow, rows.begin() + band.firstRow + band.rowCount);
+    const auto image = imageOf(quick.get(), bandRows, width);
+    const size_t first = size_t(band.firstRow) * size_t(width);
+    const size_t count = size_t(band.rowCount) * size_t(width);
+    if (liq_write_remapped_image(band.result.get(), image.get(), indexes.data() + first, count) != LIQ_OK)
+        throw cannotEncode(QStringLiteral("the colours could not be mapped"));
+}
+
+bool samePalette(const liq_palette& first, const liq_palette& second)
+{
+    if (first.count != second.count)
+        return false;
+    for (unsigned i = 0; i < first.count; ++i) {
+        const liq_color &a = first.entries[i], &b = second.entries[i];
+        if (a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a)
+            return false;
+    }
+    return true;
+}
+
+// The rows cut into bands of about equal height; fewer bands than rows never.
+std::vector<Band> bandsOf(int height, int wanted)
+{
+    const int count = qMax(1, qMin(wanted, height));
+    std::vector<Band> bands(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        bands[size_t(i)].firstRow = int(qint64(height) * i / count);
+        bands[size_t(i)].rowCount = int(qint64(height) * (i + 1) / count) - bands[size_t(i)].firstRow;
+    }
+    return bands;
+}
+
+// Maps every band, the first on this thread and the others each on one of their own; a band whose
+// thread cannot be had is mapped on this thread after the first.
+void remapBands(std::vector<Band>& bands, const std::vector<void*>& rows, int width,
+                const std::vector<liq_color>& colours, std::vector<GifByteType>& indexes)
+{
+    std::vector<std::future<void>> others;
+    std::vector<Band*> here{&bands.front()};
+    for (size_t i = 1; i < bands.size(); ++i) {
+        try {
+            others.push_back(std::async(std::launch::async, remapBand, std::ref(bands[i]), std::cref(rows), width,
+                                        std::cref(colours), std::ref(indexes)));
+        } catch (const std::system_error&) {
+            here.push_back(&bands[i]);
+        }
+    }
+    std::exception_ptr failure;
+    try {
+        for (Band* band : here)
+            remapBand(*band, rows, width, colours, indexes);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    for (std::future<void>& other : others) { // all are waited for before their rows go
+        try {
+            other.get();
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+bool bandsAgree(const std::vector<Band>& bands)
+{
+    const liq_palette* first = liq_get_palette(bands.front().result.get());
+    return std::all_of(bands.begin(), bands.end(), [first](const Band& band) {
+        return samePalette(*first, *liq_get_palette(band.result.get()));
+    });
+}
+
+// mayBeTransparent: whether the picture had an alpha channel at all.
+Quantized quantize(QImage& rgba, bool mayBeTransparent)
 {
     const int width = rgba.width();
     const int height = rgba.height();
@@ -133,25 +236,25 @@ Quantized quantize(QImage& rgba)
     for (int y = 0; y < height; y += step)
         sample.push_back(rows[size_t(y)]);
     std::vector<liq_color> fixed;
-    if (hasTransparentPixel(rgba))
+    if (mayBeTransparent && hasTransparentPixel(rgba))
         fixed.push_back(liq_color{0, 0, 0, 0}); // which the rows sampled may miss
     const auto careful = quantizerAt(carefulSpeed);
     const auto carefulPalette = paletteOf(careful.get(), sample, width, fixed);
     const liq_palette* chosen = liq_get_palette(carefulPalette.get());
-
-    // The colours chosen fill the quick result's palette; its one row adds none while they are 256.
-    const auto quick = quantizerAt(quickSpeed);
-    const auto result = paletteOf(quick.get(), {rows.front()}, width,
-                                  std::vector<liq_color>(chosen->entries, chosen->entries + chosen->count));
-    liq_set_dithering_level(result.get(), 1.0f);
-    const auto image = imageOf(quick.get(), rows, width);
+    const std::vector<liq_color> colours(chosen->entries, chosen->entries + chosen->count);
 
     Quantized quantized;
     quantized.indexes.resize(size_t(width) * size_t(height));
-    if (liq_write_remapped_image(result.get(), image.get(), quantized.indexes.data(), quantized.indexes.size()) != LIQ_OK)
-        throw cannotEncode(QStringLiteral("the colours could not be mapped"));
+    std::vector<Band> bands = bandsOf(height, bandCount);
+    remapBands(bands, rows, width, colours, quantized.indexes);
+    // Should a band's palette ever come out unlike the first's, its indexes would show wrong colours:
+    // then the picture is mapped again in one band.
+    if (!bandsAgree(bands)) {
+        bands = bandsOf(height, 1);
+        remapBands(bands, rows, width, colours, quantized.indexes);
+    }
     // Read after remapping, which may refine the palette.
-    const liq_palette* palette = liq_get_palette(result.get());
+    const liq_palette* palette = liq_get_palette(bands.front().result.get());
     int tableSize = 2;
     while (tableSize < int(palette->count))
         tableSize *= 2;
@@ -192,7 +295,7 @@ QByteArray encodeGif(const QImage& picture)
     QImage rgba = withBinaryTransparency(picture);
     if (rgba.isNull())
         throw AppError(ImageError::OutOfMemory, QStringLiteral("Not enough memory to write the picture as GIF."));
-    const Quantized quantized = quantize(rgba);
+    const Quantized quantized = quantize(rgba, picture.hasAlphaChannel());
     rgba = QImage();
 
     QByteArray bytes;

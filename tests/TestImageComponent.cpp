@@ -24,6 +24,7 @@
 #include <csignal>
 #include <functional>
 #include <iterator>
+#include <vector>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -705,6 +706,98 @@ private Q_SLOTS:
         };
         const double error = meanError(blocks(gif->picture()), blocks(shading));
         QVERIFY2(error < 0.6, qPrintable(QString::number(error)));
+    }
+
+    void gifBandsMeetWithoutASeam()
+    {
+        // The picture is mapped and dithered in two bands, the top half and the bottom half. Where
+        // they meet, shading shows no line: the 8 x 8 blocks across the seam are as close to the
+        // source as those elsewhere, and both halves keep the colours of the one palette.
+        QImage shading(512, 300, QImage::Format_RGB32);
+        for (int y = 0; y < shading.height(); ++y)
+            for (int x = 0; x < shading.width(); ++x)
+                shading.setPixel(x, y, qRgb(x / 2, 20 + y * 2 / 3, 255 - x / 3));
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({shading}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        const QImage back = gif->picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back.size(), shading.size());
+
+        const int seam = shading.height() / 2;
+        auto blockRowError = [&](int top) {
+            auto blocks = [top](const QImage& image) {
+                return image.copy(0, top, image.width(), 8)
+                    .scaled(image.width() / 8, 1, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            };
+            return meanError(blocks(back), blocks(shading));
+        };
+        const double acrossSeam = blockRowError(seam - 4);
+        std::vector<double> elsewhere;
+        for (int top = (seam - 4) % 8; top + 8 <= shading.height(); top += 8)
+            if (top != seam - 4)
+                elsewhere.push_back(blockRowError(top));
+        std::sort(elsewhere.begin(), elsewhere.end());
+        const double usual = elsewhere[elsewhere.size() / 2]; // about 0.3
+        QVERIFY2(acrossSeam <= 2 * usual,
+                 qPrintable(QStringLiteral("%1 across the seam, %2 as a rule").arg(acrossSeam).arg(usual)));
+
+        // Pixel by pixel, dithering is off by about 4 in either half; other colours would be off by tens.
+        const QRect top(0, 0, shading.width(), seam), bottom(0, seam, shading.width(), shading.height() - seam);
+        const double topError = meanError(back.copy(top), shading.copy(top));
+        const double bottomError = meanError(back.copy(bottom), shading.copy(bottom));
+        QVERIFY2(topError < 6 && bottomError < 6, qPrintable(QStringLiteral("%1 %2").arg(topError).arg(bottomError)));
+    }
+
+    void gifOfVeryFewRows_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("one pixel") << QSize(1, 1);
+        QTest::newRow("one row") << QSize(7, 1);
+        QTest::newRow("two rows") << QSize(3, 2);
+        QTest::newRow("three rows") << QSize(2, 3);
+    }
+    void gifOfVeryFewRows()
+    {
+        // Few colours, so that every pixel comes back as it was, whichever band mapped it.
+        QFETCH(QSize, size);
+        const QRgb colours[] = {red, green, blue, yellow, teal, purple, 0xFFFFFFFF};
+        QImage picture(size, QImage::Format_RGB32);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                picture.setPixel(x, y, colours[(x + 3 * y) % 7]);
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({picture}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        const QImage back = gif->picture().convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(back.size(), size);
+        for (int y = 0; y < size.height(); ++y)
+            for (int x = 0; x < size.width(); ++x)
+                QCOMPARE(back.pixel(x, y), picture.pixel(x, y));
+    }
+
+    void gifKeepsTransparencyInEveryBand()
+    {
+        // See-through stripes down the whole height, a shaded ground between them: the stripes stay
+        // see-through in the top band and the bottom one alike, and the ground keeps its colours.
+        QImage picture(300, 200, QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                picture.setPixel(x, y, x % 50 < 10 ? qRgba(0, 0, 0, 0) : qRgb(x * 255 / 300, 100 + y / 2, 200 - y / 2));
+        const std::optional<ImageFile> gif = convert(ImageFile::fromFrames({picture}, ImageFormat::Png), 3);
+        QVERIFY(gif);
+        const QImage back = gif->picture().convertToFormat(QImage::Format_ARGB32);
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); ++x)
+                if (qAlpha(back.pixel(x, y)) != qAlpha(picture.pixel(x, y)))
+                    QFAIL(qPrintable(QStringLiteral("pixel %1, %2 changed its transparency").arg(x).arg(y)));
+        QImage ground = back;
+        QImage sourceGround = picture;
+        for (int y = 0; y < picture.height(); ++y)
+            for (int x = 0; x < picture.width(); x += 50)
+                for (int stripe = x; stripe < x + 10; ++stripe) {
+                    ground.setPixel(stripe, y, 0xFF000000);
+                    sourceGround.setPixel(stripe, y, 0xFF000000);
+                }
+        const double error = meanError(ground, sourceGround); // dithered: about 2 pixel by pixel
+        QVERIFY2(error < 4, qPrintable(QString::number(error)));
     }
 
     void badInputIsRefused_data()
