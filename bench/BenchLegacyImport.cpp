@@ -2,7 +2,8 @@
 // Jet 4 file made by make_jet4.py, next to mdb-export of both tables piped into sqlite3's
 // .import in the same run; and that reference again, made to do what Kestrova does beyond copying
 // the rows. Each side runs in a process of its own, so that its peak memory is its
-// own; Kestrova's side counts its reader process too.
+// own; Kestrova's side counts its reader process too. Beside the wall clock, each side's processor
+// time (user and system, its child processes included), which suffers less from a busy machine.
 //
 //     bench_legacy_import [COURSES RESULTS]
 #include "BenchSupport.h"
@@ -23,6 +24,26 @@
 #include <sys/wait.h>
 
 namespace {
+
+// Processor seconds, user and system, of this process and of its children waited for.
+double processorSeconds()
+{
+    double seconds = 0;
+    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
+        rusage usage{};
+        getrusage(who, &usage);
+        seconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
+                   + usage.ru_stime.tv_usec / 1e6;
+    }
+    return seconds;
+}
+
+// The machine's load average over the last minute.
+QByteArray loadAverage()
+{
+    QFile load(QStringLiteral("/proc/loadavg"));
+    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : QByteArray("?");
+}
 
 // The highest peak resident memory of this process's children while they run, sampled.
 class ChildrenPeak
@@ -78,6 +99,7 @@ private:
 int convert(const QString& jet)
 {
     ChildrenPeak readerPeak;
+    const double processorAtStart = processorSeconds();
     QElapsedTimer clock;
     clock.start();
     LibraryConversion::Result result;
@@ -88,20 +110,19 @@ int convert(const QString& jet)
         return 1;
     }
     const double seconds = clock.nsecsElapsed() / 1e9;
+    const double processor = processorSeconds() - processorAtStart;
     const double reader = readerPeak.stop();
-    std::printf("%f %f %f %lld %lld\n", seconds, peakResidentMegabytes(), reader, result.courses, result.results);
+    std::printf("%f %f %f %lld %lld %f\n", seconds, peakResidentMegabytes(), reader, result.courses, result.results,
+                processor);
     return 0;
 }
 
 // What Kestrova does beyond copying the rows, done by sqlite3 for the reference that does the
-// same work: the file-name indexes, a register of the dogs named by the results (the name without
-// surrounding blanks, in lower case, as its key), and the check of the whole file.
+// same work: the file-name indexes and the check of the whole file. (The register of dogs is
+// filled by the Dogs window when it opens, not by the conversion.)
 const char* const sameWork =
     "CREATE INDEX CoursesByFilename ON Courses (Filename);"
     "CREATE INDEX DogDataByFilename ON DogData (Filename);"
-    "CREATE TABLE Dogs (DogId INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, NameKey TEXT NOT NULL UNIQUE);"
-    "INSERT OR IGNORE INTO Dogs (Name, NameKey) SELECT trim(Dog_name), lower(trim(Dog_name)) FROM DogData "
-    "WHERE trim(Dog_name) <> '' ORDER BY rowid;"
     "PRAGMA integrity_check;";
 
 // The reference: mdb-export of each table as CSV, piped into sqlite3's .import; with sameWork
@@ -109,6 +130,7 @@ const char* const sameWork =
 int reference(const QString& jet, const QString& database, bool withSameWork)
 {
     ChildrenPeak toolsPeak;
+    const double processorAtStart = processorSeconds();
     QElapsedTimer clock;
     clock.start();
     for (const char* table : {"Courses", "DogData"}) {
@@ -134,7 +156,8 @@ int reference(const QString& jet, const QString& database, bool withSameWork)
     // The tools are the shell's children: their peaks come through its own rusage.
     rusage children{};
     getrusage(RUSAGE_CHILDREN, &children);
-    std::printf("%f %f %f\n", seconds, children.ru_maxrss / 1024.0, toolsPeak.stop());
+    std::printf("%f %f %f %f\n", seconds, children.ru_maxrss / 1024.0, toolsPeak.stop(),
+                processorSeconds() - processorAtStart);
     return 0;
 }
 
@@ -165,7 +188,7 @@ int main(int argc, char** argv)
         qFatal("make_jet4.py failed");
     std::printf("file: %.1f MB\n", QFileInfo(made).size() / 1048576.0);
 
-    std::vector<double> ours, theirs, theirsSameWork;
+    std::vector<double> ours, theirs, theirsSameWork, oursProcessor, theirsProcessor, theirsSameWorkProcessor;
     double oursParent = 0, oursReader = 0, theirsPeak = 0;
     for (int run = 0; run < 3; ++run) {
         const QString jet = folder.filePath(QStringLiteral("run%1/Courses1.mdb").arg(run));
@@ -175,27 +198,33 @@ int main(int argc, char** argv)
         if (kestrova.value(3).toLongLong() != courses || kestrova.value(4).toLongLong() != results)
             qFatal("the conversion did not bring every row across");
         ours.push_back(kestrova.value(0).toDouble());
+        oursProcessor.push_back(kestrova.value(5).toDouble());
         oursParent = std::max(oursParent, kestrova.value(1).toDouble());
         oursReader = std::max(oursReader, kestrova.value(2).toDouble());
 
         const QString database = folder.filePath(QStringLiteral("run%1/reference.db").arg(run));
         const QList<QByteArray> tools = runChild({QStringLiteral("--reference"), made, database});
         theirs.push_back(tools.value(0).toDouble());
+        theirsProcessor.push_back(tools.value(3).toDouble());
         theirsPeak = std::max({theirsPeak, tools.value(1).toDouble(), tools.value(2).toDouble()});
         const QString sameWorkDatabase = folder.filePath(QStringLiteral("run%1/reference-same-work.db").arg(run));
         const QList<QByteArray> toolsSameWork = runChild({QStringLiteral("--reference-same-work"), made, sameWorkDatabase});
         theirsSameWork.push_back(toolsSameWork.value(0).toDouble());
-        std::printf("run %d: Kestrova %.2f s, mdb-export | sqlite3 %.2f s, with the same indexes, register and check "
-                    "%.2f s\n",
-                    run + 1, ours.back(), theirs.back(), theirsSameWork.back());
+        theirsSameWorkProcessor.push_back(toolsSameWork.value(3).toDouble());
+        std::printf("run %d (load %s): Kestrova %.2f s (processor %.2f s), mdb-export | sqlite3 %.2f s (%.2f s), "
+                    "with the same indexes and check %.2f s (%.2f s)\n",
+                    run + 1, loadAverage().constData(), ours.back(), oursProcessor.back(), theirs.back(),
+                    theirsProcessor.back(), theirsSameWork.back(), theirsSameWorkProcessor.back());
     }
     const double kestrova = median(ours);
     const double tools = median(theirs);
     std::printf("\nconversion (median of 3): Kestrova %.2f s, mdb-export | sqlite3 .import %.2f s\n", kestrova, tools);
     std::printf("ratio Kestrova / reference: %.2f (target <= 1.0)\n", kestrova / tools);
+    std::printf("processor time (median of 3): Kestrova %.2f s, reference %.2f s, ratio %.2f\n", median(oursProcessor),
+                median(theirsProcessor), median(oursProcessor) / median(theirsProcessor));
     const double toolsSameWork = median(theirsSameWork);
-    std::printf("reference doing the same work (indexes, register of dogs, integrity check): %.2f s, ratio %.2f\n",
-                toolsSameWork, kestrova / toolsSameWork);
+    std::printf("reference doing the same work (indexes, integrity check): %.2f s, ratio %.2f\n", toolsSameWork,
+                kestrova / toolsSameWork);
     std::printf("peak resident memory: Kestrova %.0f MB, its reader %.0f MB (target <= 200 MB each); "
                 "reference tools %.0f MB\n",
                 oursParent, oursReader, theirsPeak);

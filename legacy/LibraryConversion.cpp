@@ -4,7 +4,6 @@
 #include "app/SafeFile.h"
 #include "courses/CourseDatabase.h"
 #include "courses/SqliteConnection.h"
-#include "dogs/DogRegister.h"
 #include "dogs/SchemaUpgrade.h"
 #include "legacy/KestrovaTableWriter.h"
 #include "legacy/LegacyReader.h"
@@ -22,6 +21,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <future>
 #include <memory>
 #include <unistd.h>
 
@@ -247,13 +247,14 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         }
         exec(connection, "CREATE INDEX CoursesByFilename ON Courses (Filename)", library);
         exec(connection, "CREATE INDEX DogDataByFilename ON DogData (Filename)", library);
-        try {
-            DogRegister::insertDogsOfResults(db, QStringLiteral("The register of dogs could not be filled"));
-        } catch (const AppError& failure) {
-            throw notConverted(failure.number(), library, failure.description());
-        }
+        // The register of dogs is left empty: the Dogs window takes up the dogs of the results when
+        // it opens, as after any import.
         exec(connection, "COMMIT", library);
+        // The new file goes to disk while it is checked, which only reads it.
+        std::future<bool> flushed = std::async(std::launch::async, [&part] { return part.flush(); });
         const QString check = integrity(connection);
+        if (!flushed.get())
+            throw notConverted(ErrFile, library, QStringLiteral("the new library could not be written (%1).").arg(part.errorString()));
         if (check != QLatin1String("ok"))
             throw notConverted(ErrFile, library, QStringLiteral("the new library did not pass its check (%1).").arg(check));
         result.courses = tables[0].written;

@@ -224,7 +224,8 @@ private slots:
 
         QCOMPARE(single(library(), "PRAGMA integrity_check").toString(), QStringLiteral("ok"));
         QCOMPARE(single(library(), "PRAGMA user_version").toInt(), SchemaUpgrade::CurrentVersion);
-        QCOMPARE(single(library(), "SELECT count(*) FROM Dogs").toInt(), 12);
+        // The register of dogs is the Dogs window's to fill when it opens (TestLegacyWindows).
+        QCOMPARE(single(library(), "SELECT count(*) FROM Dogs").toInt(), 0);
         // Against mdb-export's reading of the same file, column by column.
         QProcess exporter;
         for (const QString& table : {QStringLiteral("Courses"), QStringLiteral("DogData")}) {

@@ -6,6 +6,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
+#include "dogs/DogsWindow.h"
 #include "help/UtilitiesWindow.h"
 #include "relink/FindMovedFilesWindow.h"
 #include "support/LegacyFiles.h"
@@ -13,6 +14,8 @@
 #include "support/WindowTestFolder.h"
 
 #include <QAccessible>
+#include <QLabel>
+#include <QListWidget>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
@@ -118,6 +121,21 @@ private slots:
         // Its pictures are named by Windows paths, so the search for them opens by itself.
         auto* moved = WindowRegistry::instance().find<FindMovedFilesWindow>();
         QVERIFY(moved && moved->isVisible());
+
+        // The Dogs window, opened from the Utilities pop-up, registers the dogs of the results.
+        auto* utilities = WindowRegistry::instance().show<UtilitiesWindow>();
+        QTest::mouseClick(utilities->cmdDogs, Qt::LeftButton);
+        auto* dogs = WindowRegistry::instance().find<DogsWindow>();
+        QVERIFY(dogs && dogs->isVisible());
+        QStringList listed;
+        for (int row = 0; row < dogs->lstDogs->count(); ++row)
+            listed << dogs->lstDogs->item(row)->text();
+        listed.sort();
+        QCOMPARE(listed, (QStringList{"Bella", "Bär", "Daisy", "Luna", "Max \"The Flash\"", "O'Malley", "Pippa", "Rex",
+                                      "Schnüffel", "Turbo", "Zoë", "Łajka"}));
+        QCOMPARE(dogs->lblNotice->text(), QStringLiteral("12 dogs of the results were added to the register.\n"
+                                                         "The register holds 12 dogs."));
+        QCOMPARE(countOf("SELECT count(*) FROM Dogs"), 12);
     }
 
     void leftAloneWhenDeclinedOrStopped_data()

@@ -17,6 +17,7 @@
 
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -169,7 +170,8 @@ struct BoundColumn
 
 // A bound value cannot tell an empty text from a NULL: the row's null flags can. The row just
 // fetched is still on the page at hand.
-void readNulls(MdbTableDef* table, const std::vector<BoundColumn>& columns, std::vector<bool>& nulls)
+void readNulls(MdbTableDef* table, const std::vector<BoundColumn>& columns, std::vector<MdbField>& fields,
+               std::vector<bool>& nulls)
 {
     MdbHandle* mdb = table->entry->mdb;
     for (size_t i = 0; i < columns.size(); ++i)
@@ -178,7 +180,6 @@ void readNulls(MdbTableDef* table, const std::vector<BoundColumn>& columns, std:
     size_t length = 0;
     if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
         return;
-    std::vector<MdbField> fields(256);
     const int count = mdb_crack_row(table, start, length, fields.data());
     for (int f = 0; f < count && f < int(fields.size()); ++f) {
         const size_t i = size_t(fields[f].colnum);
@@ -217,9 +218,11 @@ int readTable(MdbHandle* mdb, const char* name)
     mdb_rewind_table(table);
     unsigned long rows = 0;
     std::vector<bool> nulls(columns.size());
+    // Room for as many columns as a table can have, made once: the rows are many.
+    std::vector<MdbField> fields(std::max<size_t>(256, columns.size()));
     while (mdb_fetch_row(table)) {
         ++rows;
-        readNulls(table, columns, nulls);
+        readNulls(table, columns, fields, nulls);
         std::string tooLong;
         out.begin(ReaderFrames::Row);
         for (size_t i = 0; i < columns.size(); ++i) {
