@@ -281,10 +281,11 @@ void FindMovedFilesWindow::search()
         return;
     }
     const QList<Volume> volumes = volumeSource().mountedVolumes();
-    m_watcher.setFuture(QtConcurrent::run([courses, volumes, indexing] {
+    m_watcher.setFuture(QtConcurrent::run([courses = std::move(courses), volumes, indexing]() mutable {
         QVector<MovedFile> missing = MovedFileSearch::missingFiles(courses, volumes);
+        courses = {};
         // Waiting here cannot hold up the walk: a walk not yet begun is run by this thread.
-        return MovedFileSearch::match(std::move(missing), indexing.result(), volumes);
+        return MovedFileSearch::match(std::move(missing), indexing.takeResult(), volumes);
     }));
     setSearching(true);
     showProgress();

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "relink/FileNameIndex.h"
 #include "relink/FolderWalk.h"
 #include "video/VolumeSource.h"
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
@@ -47,7 +47,7 @@ struct MovedFileOutcome
 // The files under the folders looked in, by their names folded to one case.
 struct FileIndex
 {
-    QHash<QByteArray, QStringList> byName; // each list in order
+    FileNameIndex names;
     QStringList unreadableFolders;
     int oddNames = 0; // files whose names are not text and so cannot be stored in the library
     bool stopped = false;

@@ -156,6 +156,8 @@ private Q_SLOTS:
         QTest::newRow("drive without folder") << "E:course9.gif" << "a/course9.GIF";
         QTest::newRow("an old home") << "/home/oldhandler/Kestrova/Data/standard 7.png" << "Data/standard 7.png";
         QTest::newRow("quote and accents") << "C:\\Mes cours\\O'Brien ÉCOLE.jpg" << "o'brien école.JPG";
+        // Case folding, not lowering: the final sigma folds as the other sigmas do.
+        QTest::newRow("Greek capitals") << "C:\\Αγώνες\\ΔΡΌΜΟΣ 2.JPG" << "αγώνες/δρόμος 2.jpg";
         QTest::newRow("no file name") << "C:\\images\\" << "";
         QTest::newRow("not there") << "C:\\images\\gone.jpg" << "";
     }
