@@ -109,11 +109,10 @@ void FileNameIndex::finish()
     m_hashes = {};
 }
 
-std::uint32_t FileNameIndex::firstNamed(const char* key, std::size_t length) const
+std::uint32_t FileNameIndex::firstNamed(const char* key, std::size_t length, std::uint32_t hash) const
 {
     if (m_slots.empty())
         return 0;
-    const std::uint32_t hash = hashOf(key, length);
     const std::size_t mask = m_slots.size() - 1;
     for (std::size_t at = slotOf(hash); m_slots[at].file != 0; at = (at + 1) & mask) {
         const Slot& slot = m_slots[at];
@@ -126,25 +125,52 @@ std::uint32_t FileNameIndex::firstNamed(const char* key, std::size_t length) con
     return 0;
 }
 
-QStringList FileNameIndex::pathsNamed(QStringView name) const
+std::vector<QStringList> FileNameIndex::pathsNamed(const std::vector<QStringView>& names) const
 {
-    // Nearly every name is ASCII and short enough to be folded here, without allocating.
-    char folded[256];
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    QByteArray key;
-    std::uint32_t first = 0;
-    if (ascii && name.size() <= qsizetype(sizeof folded)) {
-        std::transform(name.cbegin(), name.cend(), folded, [](QChar c) { return lowerAscii(char(c.unicode())); });
-        first = firstNamed(folded, std::size_t(name.size()));
-    } else {
-        key = foldedText(name.toString());
-        first = firstNamed(key.constData(), std::size_t(key.size()));
+    struct Key
+    {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        std::uint32_t hash = 0;
+    };
+    std::vector<char> folded;
+    std::vector<Key> keys;
+    keys.reserve(names.size());
+    for (QStringView name : names) {
+        Key key;
+        key.offset = folded.size();
+        if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
+            std::transform(name.cbegin(), name.cend(), std::back_inserter(folded),
+                           [](QChar c) { return lowerAscii(char(c.unicode())); });
+        } else {
+            const QByteArray text = foldedText(name.toString());
+            folded.insert(folded.end(), text.cbegin(), text.cend());
+        }
+        key.length = folded.size() - key.offset;
+        key.hash = hashOf(folded.data() + key.offset, key.length);
+        keys.push_back(key);
     }
-    QStringList paths;
-    for (std::uint32_t at = first; at != 0; at = m_files[at - 1].next)
-        paths.append(pathOf(m_files[at - 1]));
-    if (paths.size() > 1)
-        std::sort(paths.begin(), paths.end());
+
+    // The table is larger than the processor's caches: each name's slot, then its file, is
+    // fetched while the names before it are looked up, rather than waited for one at a time.
+    constexpr std::size_t slotsAhead = 16;
+    constexpr std::size_t filesAhead = 8;
+    std::vector<QStringList> paths(names.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        if (!m_slots.empty() && i + slotsAhead < keys.size())
+            __builtin_prefetch(&m_slots[slotOf(keys[i + slotsAhead].hash)]);
+        if (!m_slots.empty() && i + filesAhead < keys.size()) {
+            const Slot& slot = m_slots[slotOf(keys[i + filesAhead].hash)];
+            if (slot.file != 0)
+                __builtin_prefetch(&m_files[slot.file - 1]);
+        }
+        const Key& key = keys[i];
+        for (std::uint32_t at = firstNamed(folded.data() + key.offset, key.length, key.hash); at != 0;
+             at = m_files[at - 1].next)
+            paths[i].append(pathOf(m_files[at - 1]));
+        if (paths[i].size() > 1)
+            std::sort(paths[i].begin(), paths[i].end());
+    }
     return paths;
 }
 

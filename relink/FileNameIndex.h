@@ -22,8 +22,8 @@ public:
     // Makes the names added so far searchable.
     void finish();
 
-    // The paths of the files with this name, without regard to case, in order.
-    QStringList pathsNamed(QStringView name) const;
+    // For each name, the paths of the files with that name, without regard to case, in order.
+    std::vector<QStringList> pathsNamed(const std::vector<QStringView>& names) const;
     std::size_t fileCount() const { return m_files.size(); }
 
 private:
@@ -51,7 +51,7 @@ private:
 
     const char* keyOf(const File& file) const { return m_bytes.data() + file.name + file.nameLength; }
     // The first file of this folded name, plus one; 0 when there is none.
-    std::uint32_t firstNamed(const char* key, std::size_t length) const;
+    std::uint32_t firstNamed(const char* key, std::size_t length, std::uint32_t hash) const;
     std::size_t slotOf(std::uint32_t hash) const;
     QString pathOf(const File& file) const;
 

@@ -212,12 +212,20 @@ MovedFileOutcome match(QVector<MovedFile> missing, const FileIndex& index, const
     if (index.stopped)
         return outcome;
     outcome.moved = std::move(missing);
+    // The files not found yet, looked up all at once.
+    std::vector<MovedFile*> looked;
+    std::vector<QStringView> names;
     for (MovedFile& file : outcome.moved) {
-        if (!file.candidates.isEmpty())
-            continue;
         const QStringView name = fileNameIn(file.storedPath);
-        if (!name.isEmpty())
-            file.candidates = index.names.pathsNamed(name);
+        if (file.candidates.isEmpty() && !name.isEmpty()) {
+            looked.push_back(&file);
+            names.push_back(name);
+        }
+    }
+    std::vector<QStringList> found = index.names.pathsNamed(names);
+    for (std::size_t i = 0; i < looked.size(); ++i)
+        looked[i]->candidates = std::move(found[i]);
+    for (MovedFile& file : outcome.moved) {
         if (file.what == StoredFile::Clip && file.candidates.isEmpty() && isLabel(file.storedVolume)) {
             file.volumeAbsent = std::none_of(volumes.cbegin(), volumes.cend(),
                                              [&](const Volume& volume) { return volume.label == file.storedVolume; });
