@@ -58,7 +58,8 @@ bool FileNameIndex::add(const char* name, std::size_t length)
     file.nameLength = std::uint32_t(length);
     m_bytes.insert(m_bytes.end(), name, name + length);
     if (isAscii(name, length)) {
-        std::transform(name, name + length, std::back_inserter(m_bytes), lowerAscii);
+        m_bytes.resize(m_bytes.size() + length);
+        std::transform(name, name + length, m_bytes.end() - std::ptrdiff_t(length), lowerAscii);
         file.keyLength = file.nameLength;
     } else {
         const QString text = QString::fromUtf8(name, qsizetype(length));
@@ -140,7 +141,8 @@ std::vector<QStringList> FileNameIndex::pathsNamed(const std::vector<QStringView
         Key key;
         key.offset = folded.size();
         if (std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; })) {
-            std::transform(name.cbegin(), name.cend(), std::back_inserter(folded),
+            folded.resize(key.offset + std::size_t(name.size()));
+            std::transform(name.cbegin(), name.cend(), folded.begin() + std::ptrdiff_t(key.offset),
                            [](QChar c) { return lowerAscii(char(c.unicode())); });
         } else {
             const QByteArray text = foldedText(name.toString());

@@ -265,12 +265,13 @@ void FindMovedFilesWindow::search()
                          title);
         return;
     }
-    m_model->setFiles({});
     m_control = std::make_shared<FolderWalk::Control>();
     // Off this thread, so that the window keeps answering (and Stop works) while folders are
-    // walked; the walk begins at once, and the library is read meanwhile.
+    // walked; the walk begins at once, and the last search's table is let go of and the library
+    // read meanwhile.
     QFuture<FileIndex> indexing = QtConcurrent::run(
         [lookIn, control = m_control] { return MovedFileSearch::indexFolders(lookIn, *control); });
+    m_model->setFiles({});
     QVector<CoursePaths> courses;
     try {
         courses = MovedFileSearch::readCourses(m_library->database());
@@ -328,13 +329,13 @@ void FindMovedFilesWindow::setSearching(bool searching)
 void FindMovedFilesWindow::onSearchDone()
 {
     setSearching(false);
-    const MovedFileOutcome outcome = m_watcher.result();
+    MovedFileOutcome outcome = m_watcher.result();
     if (outcome.stopped) {
         lblNotice->setText(QStringLiteral("The search was stopped. Nothing was changed."));
         Q_EMIT searchEnded();
         return;
     }
-    m_model->setFiles(outcome.moved);
+    m_model->setFiles(std::move(outcome.moved));
     QString notice = summaryOf(*m_model);
     if (outcome.oddNames > 0)
         notice += QStringLiteral(" Passed over: %1 whose names are not text the library can hold.")
