@@ -126,7 +126,7 @@ std::uint32_t FileNameIndex::firstNamed(const char* key, std::size_t length, std
     return 0;
 }
 
-std::vector<QStringList> FileNameIndex::pathsNamed(const std::vector<QStringView>& names) const
+std::vector<FileNameIndex::FileId> FileNameIndex::filesNamed(const std::vector<QStringView>& names) const
 {
     struct Key
     {
@@ -157,7 +157,7 @@ std::vector<QStringList> FileNameIndex::pathsNamed(const std::vector<QStringView
     // fetched while the names before it are looked up, rather than waited for one at a time.
     constexpr std::size_t slotsAhead = 16;
     constexpr std::size_t filesAhead = 8;
-    std::vector<QStringList> paths(names.size());
+    std::vector<FileId> found(names.size(), 0);
     for (std::size_t i = 0; i < keys.size(); ++i) {
         if (!m_slots.empty() && i + slotsAhead < keys.size())
             __builtin_prefetch(&m_slots[slotOf(keys[i + slotsAhead].hash)]);
@@ -166,18 +166,14 @@ std::vector<QStringList> FileNameIndex::pathsNamed(const std::vector<QStringView
             if (slot.file != 0)
                 __builtin_prefetch(&m_files[slot.file - 1]);
         }
-        const Key& key = keys[i];
-        for (std::uint32_t at = firstNamed(folded.data() + key.offset, key.length, key.hash); at != 0;
-             at = m_files[at - 1].next)
-            paths[i].append(pathOf(m_files[at - 1]));
-        if (paths[i].size() > 1)
-            std::sort(paths[i].begin(), paths[i].end());
+        found[i] = firstNamed(folded.data() + keys[i].offset, keys[i].length, keys[i].hash);
     }
-    return paths;
+    return found;
 }
 
-QString FileNameIndex::pathOf(const File& file) const
+QString FileNameIndex::pathOf(FileId id) const
 {
+    const File& file = m_files[id - 1];
     const Folder& folder = m_folders[file.folder];
     QVarLengthArray<char, 1024> path;
     path.append(m_bytes.data() + folder.offset, folder.length);

@@ -22,8 +22,14 @@ public:
     // Makes the names added so far searchable.
     void finish();
 
-    // For each name, the paths of the files with that name, without regard to case, in order.
-    std::vector<QStringList> pathsNamed(const std::vector<QStringView>& names) const;
+    // A file of the index, plus one; 0: none.
+    using FileId = std::uint32_t;
+    // For each name, a file of that name, without regard to case: the first of those files.
+    std::vector<FileId> filesNamed(const std::vector<QStringView>& names) const;
+    // The next file of the same name; 0 after the last.
+    FileId nextOfName(FileId file) const { return m_files[file - 1].next; }
+    // A file's path, as text.
+    QString pathOf(FileId file) const;
     std::size_t fileCount() const { return m_files.size(); }
 
 private:
@@ -53,7 +59,6 @@ private:
     // The first file of this folded name, plus one; 0 when there is none.
     std::uint32_t firstNamed(const char* key, std::size_t length, std::uint32_t hash) const;
     std::size_t slotOf(std::uint32_t hash) const;
-    QString pathOf(const File& file) const;
 
     std::vector<char> m_bytes;
     std::vector<Folder> m_folders;

@@ -359,7 +359,7 @@ void FindMovedFilesWindow::showCandidates()
     const int row = grdMoved->currentIndex().row();
     if (row < 0 || row >= m_model->rowCount() || m_model->file(row).candidates.isEmpty())
         return;
-    lstCandidates->addItems(m_model->file(row).candidates);
+    lstCandidates->addItems(m_model->file(row).candidates.toList());
     lstCandidates->addItem(QStringLiteral("Leave as it is"));
     const int pick = m_model->pick(row);
     lstCandidates->setCurrentRow(pick == MovedFilesModel::NotPicked ? lstCandidates->count() - 1 : pick);

@@ -78,11 +78,11 @@ class Indexer : public FolderWalk::Visitor
 public:
     explicit Indexer(FileIndex& index) : m_index(index) {}
 
-    void enter(const QByteArray& folder) override { m_index.names.enterFolder(folder.constData(), std::size_t(folder.size())); }
+    void enter(const QByteArray& folder) override { m_index.names->enterFolder(folder.constData(), std::size_t(folder.size())); }
 
     void take(const char* name, std::size_t length) override
     {
-        if (!m_index.names.add(name, length))
+        if (!m_index.names->add(name, length))
             ++m_index.oddNames;
     }
 
@@ -180,7 +180,7 @@ QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList
                 // A labelled disc mounted at another folder than before: the video window finds it there.
                 const QString onDisc = ClipDisk::relocated(*path, course.videoVolume, volumes);
                 if (onDisc != *path)
-                    file.candidates << onDisc;
+                    file.candidates = FoundFiles(QStringList{onDisc});
             }
             missing.append(std::move(file));
         }
@@ -199,7 +199,7 @@ FileIndex indexFolders(const QStringList& folders, FolderWalk::Control& control)
             break;
         }
     }
-    index.names.finish();
+    index.names->finish();
     return index;
 }
 
@@ -222,9 +222,10 @@ MovedFileOutcome match(QVector<MovedFile> missing, const FileIndex& index, const
             names.push_back(name);
         }
     }
-    std::vector<QStringList> found = index.names.pathsNamed(names);
+    const std::shared_ptr<const FileNameIndex> files = index.names;
+    const std::vector<FileNameIndex::FileId> found = files->filesNamed(names);
     for (std::size_t i = 0; i < looked.size(); ++i)
-        looked[i]->candidates = std::move(found[i]);
+        looked[i]->candidates = FoundFiles::named(files, found[i]);
     for (MovedFile& file : outcome.moved) {
         if (file.what == StoredFile::Clip && file.candidates.isEmpty() && isLabel(file.storedVolume)) {
             file.volumeAbsent = std::none_of(volumes.cbegin(), volumes.cend(),

@@ -2,6 +2,7 @@
 
 #include "relink/FileNameIndex.h"
 #include "relink/FolderWalk.h"
+#include "relink/FoundFiles.h"
 #include "video/VolumeSource.h"
 
 #include <QList>
@@ -9,6 +10,8 @@
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 // The files a course names by path: its picture, its source file and its clip.
 enum class StoredFile { Picture, SourceFile, Clip };
@@ -32,7 +35,7 @@ struct MovedFile
     StoredFile what = StoredFile::Picture;
     QString storedPath;
     QString storedVolume;    // a clip's volume as stored
-    QStringList candidates;  // in order of their paths
+    FoundFiles candidates;   // in order of their paths
     bool volumeAbsent = false; // a clip whose labelled disc is in no drive, and not found elsewhere
 };
 
@@ -47,7 +50,7 @@ struct MovedFileOutcome
 // The files under the folders looked in, by their names folded to one case.
 struct FileIndex
 {
-    FileNameIndex names;
+    std::shared_ptr<FileNameIndex> names = std::make_shared<FileNameIndex>();
     QStringList unreadableFolders;
     int oddNames = 0; // files whose names are not text and so cannot be stored in the library
     bool stopped = false;

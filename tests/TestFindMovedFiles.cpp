@@ -419,8 +419,8 @@ private Q_SLOTS:
         }
         QCOMPARE(outcome.unreadableFolders, QStringList{inFolder(QStringLiteral("tree/closed"))});
         QCOMPARE(outcome.moved.size(), 2);
-        QCOMPARE(outcome.moved[0].candidates, QStringList{inFolder(QStringLiteral("tree/open/course1.jpg"))});
-        QCOMPARE(outcome.moved[1].candidates, QStringList());
+        QCOMPARE(outcome.moved[0].candidates.toList(), QStringList{inFolder(QStringLiteral("tree/open/course1.jpg"))});
+        QCOMPARE(outcome.moved[1].candidates.toList(), QStringList());
         QCOMPARE(control.filesSeen.load(), 1);
     }
 
