@@ -10,7 +10,7 @@
 // The files under the folders looked in, found by name without regard to case. Every folder's
 // path, every name and every name folded to one case lie in one block of bytes, with no object
 // for each file: a tree of a hundred thousand files is indexed in a few allocations, and let go
-// in as few. Paths are made text only for the names asked for.
+// in as few. A file's path is made text only when it is asked for.
 class FileNameIndex
 {
 public:
@@ -30,7 +30,6 @@ public:
     FileId nextOfName(FileId file) const { return m_files[file - 1].next; }
     // A file's path, as text.
     QString pathOf(FileId file) const;
-    std::size_t fileCount() const { return m_files.size(); }
 
 private:
     struct Folder

@@ -19,6 +19,7 @@ public:
 
     qsizetype size() const { return m_file != 0 ? 1 : m_paths.size(); }
     bool isEmpty() const { return size() == 0; }
+    // The path of the i-th file, i below size().
     QString at(qsizetype i) const { return m_file != 0 ? m_index->pathOf(m_file) : m_paths.at(i); }
     QStringList toList() const { return m_file != 0 ? QStringList{at(0)} : m_paths; }
 

@@ -78,7 +78,10 @@ class Indexer : public FolderWalk::Visitor
 public:
     explicit Indexer(FileIndex& index) : m_index(index) {}
 
-    void enter(const QByteArray& folder) override { m_index.names->enterFolder(folder.constData(), std::size_t(folder.size())); }
+    void enter(const QByteArray& folder) override
+    {
+        m_index.names->enterFolder(folder.constData(), std::size_t(folder.size()));
+    }
 
     void take(const char* name, std::size_t length) override
     {

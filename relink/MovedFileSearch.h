@@ -50,6 +50,7 @@ struct MovedFileOutcome
 // The files under the folders looked in, by their names folded to one case.
 struct FileIndex
 {
+    // Shared: the files found once are kept in the search's table as their places in it.
     std::shared_ptr<FileNameIndex> names = std::make_shared<FileNameIndex>();
     QStringList unreadableFolders;
     int oddNames = 0; // files whose names are not text and so cannot be stored in the library
