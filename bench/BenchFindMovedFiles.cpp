@@ -166,7 +166,9 @@ int main(int argc, char* argv[])
         bySearch.push_back(searchToTable(window, &found));
         searchProcessor.push_back(processorMilliseconds(RUSAGE_SELF) - before);
     }
-    const auto fastest = [](const std::vector<double>& values) { return *std::min_element(values.cbegin(), values.cend()); };
+    const auto fastest = [](const std::vector<double>& values) {
+        return *std::min_element(values.cbegin(), values.cend());
+    };
     std::printf("files in the tree: %d listed by find; files found once by the search: %d of %d\n", listed, found,
                 window->moved()->rowCount());
     std::printf("wall clock: Search to the table filled %.1f ms (fastest %.1f); find listing the tree %.1f ms "
