@@ -1,10 +1,18 @@
 // Finding moved files in a large library: 50,000 courses whose pictures (stored as Windows paths)
 // and design files (stored under a home the library has left) are now in a tree of 100,000 files.
-// The Find Moved Files window from Search pressed to its table filled and drawn, next to `find`
-// listing the same tree. Both sides run in this process's turn with the tree in the page cache
-// (one unmeasured run of each first); start-up is counted on both sides: `find` is started as a
-// process, the window's search reads the library first. The median of seven. The processor time
-// of each side is shown too: on a machine busy with other work it is the steadier comparison.
+//
+// What is timed on each side, by the wall clock and in processor time (user + system):
+// - Kestrova: from Search pressed in the Find Moved Files window (already open, its library open)
+//   to the search's end and the table filled and drawn. This takes in reading the 50,000 courses,
+//   walking and indexing the tree, matching, and letting go of the previous search's table.
+//   Processor time is that of the whole process, every thread.
+// - find: `find TREE -type f` started as a process (its start-up counted, as the search's reading
+//   of the library is) until it has ended and its listing, read through a pipe, is all read.
+//   Processor time is that of the find process.
+// Both list the same tree from the same cache state: each runs once unmeasured first, so that the
+// tree's folders and the library are in memory for both, then they take turns, seven times. The
+// figures are the medians (the fastest beside them); the wall clock ratio is the one judged, the
+// processor time ratio is the steadier one on a machine busy with other work.
 // Run by hand: bench_find_moved_files [folder]
 // The library and the tree are generated once into the folder and reused by later runs.
 
@@ -27,6 +35,7 @@
 #include <QSqlQuery>
 #include <QTableView>
 
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 #include <vector>
@@ -157,12 +166,18 @@ int main(int argc, char* argv[])
         bySearch.push_back(searchToTable(window, &found));
         searchProcessor.push_back(processorMilliseconds(RUSAGE_SELF) - before);
     }
+    const auto fastest = [](const std::vector<double>& values) {
+        return *std::min_element(values.cbegin(), values.cend());
+    };
     std::printf("files in the tree: %d listed by find; files found once by the search: %d of %d\n", listed, found,
                 window->moved()->rowCount());
-    std::printf("Search to the table filled: %.1f ms; find listing the tree: %.1f ms; ratio %.2f (target <= 2.0)\n",
-                median(bySearch), median(byFind), median(bySearch) / median(byFind));
-    std::printf("processor time (user + system): search %.1f ms, find %.1f ms; ratio %.2f\n", median(searchProcessor),
-                median(findProcessor), median(searchProcessor) / median(findProcessor));
+    std::printf("wall clock: Search to the table filled %.1f ms (fastest %.1f); find listing the tree %.1f ms "
+                "(fastest %.1f); ratio %.2f (target <= 2.0)\n",
+                median(bySearch), fastest(bySearch), median(byFind), fastest(byFind), median(bySearch) / median(byFind));
+    std::printf("processor time (user + system): search %.1f ms (fastest %.1f), find %.1f ms (fastest %.1f); "
+                "ratio %.2f\n",
+                median(searchProcessor), fastest(searchProcessor), median(findProcessor), fastest(findProcessor),
+                median(searchProcessor) / median(findProcessor));
     std::printf("load average over the last minute: %.2f before, %.2f after\n", loadBefore, loadAverage());
     return 0;
 }

@@ -265,12 +265,13 @@ void FindMovedFilesWindow::search()
                          title);
         return;
     }
-    m_model->setFiles({});
     m_control = std::make_shared<FolderWalk::Control>();
     // Off this thread, so that the window keeps answering (and Stop works) while folders are
-    // walked; the walk begins at once, and the library is read meanwhile.
+    // walked; the walk begins at once, and the last search's table is let go of and the library
+    // read meanwhile.
     QFuture<FileIndex> indexing = QtConcurrent::run(
         [lookIn, control = m_control] { return MovedFileSearch::indexFolders(lookIn, *control); });
+    m_model->setFiles({});
     QVector<CoursePaths> courses;
     try {
         courses = MovedFileSearch::readCourses(m_library->database());
@@ -281,10 +282,11 @@ void FindMovedFilesWindow::search()
         return;
     }
     const QList<Volume> volumes = volumeSource().mountedVolumes();
-    m_watcher.setFuture(QtConcurrent::run([courses, volumes, indexing] {
+    m_watcher.setFuture(QtConcurrent::run([courses = std::move(courses), volumes, indexing]() mutable {
         QVector<MovedFile> missing = MovedFileSearch::missingFiles(courses, volumes);
+        courses = {};
         // Waiting here cannot hold up the walk: a walk not yet begun is run by this thread.
-        return MovedFileSearch::match(std::move(missing), indexing.result(), volumes);
+        return MovedFileSearch::match(std::move(missing), indexing.takeResult(), volumes);
     }));
     setSearching(true);
     showProgress();
@@ -327,13 +329,13 @@ void FindMovedFilesWindow::setSearching(bool searching)
 void FindMovedFilesWindow::onSearchDone()
 {
     setSearching(false);
-    const MovedFileOutcome outcome = m_watcher.result();
+    MovedFileOutcome outcome = m_watcher.result();
     if (outcome.stopped) {
         lblNotice->setText(QStringLiteral("The search was stopped. Nothing was changed."));
         Q_EMIT searchEnded();
         return;
     }
-    m_model->setFiles(outcome.moved);
+    m_model->setFiles(std::move(outcome.moved));
     QString notice = summaryOf(*m_model);
     if (outcome.oddNames > 0)
         notice += QStringLiteral(" Passed over: %1 whose names are not text the library can hold.")
@@ -357,7 +359,7 @@ void FindMovedFilesWindow::showCandidates()
     const int row = grdMoved->currentIndex().row();
     if (row < 0 || row >= m_model->rowCount() || m_model->file(row).candidates.isEmpty())
         return;
-    lstCandidates->addItems(m_model->file(row).candidates);
+    lstCandidates->addItems(m_model->file(row).candidates.toList());
     lstCandidates->addItem(QStringLiteral("Leave as it is"));
     const int pick = m_model->pick(row);
     lstCandidates->setCurrentRow(pick == MovedFilesModel::NotPicked ? lstCandidates->count() - 1 : pick);

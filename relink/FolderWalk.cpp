@@ -56,6 +56,7 @@ QStringList walk(const QString& root, Visitor& visitor, Control& control)
             continue;
         }
         const int folderHandle = dirfd(listing);
+        visitor.enter(folder);
         qint64 files = 0;
         for (;;) {
             errno = 0;
@@ -75,13 +76,10 @@ QStringList walk(const QString& root, Visitor& visitor, Control& control)
             if (kind != DT_REG && kind != DT_LNK)
                 continue;
             ++files;
-            const std::size_t length = std::strlen(entry->d_name);
-            if (!visitor.wants(entry->d_name, length))
-                continue;
             struct stat target;
             if (kind == DT_LNK && (fstatat(folderHandle, entry->d_name, &target, 0) != 0 || !S_ISREG(target.st_mode)))
                 continue;
-            visitor.take(folder, entry->d_name, length);
+            visitor.take(entry->d_name, std::strlen(entry->d_name));
         }
         closedir(listing);
         control.filesSeen.fetch_add(files, std::memory_order_relaxed);

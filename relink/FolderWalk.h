@@ -18,15 +18,15 @@ struct Control
     std::atomic<qint64> filesSeen{0};
 };
 
-// Told of each file; only the files it wants cost more than their name.
+// Told of each folder, then of the files in it, as the file system spells them.
 class Visitor
 {
 public:
     virtual ~Visitor() = default;
-    // Whether a file of this name is of interest.
-    virtual bool wants(const char* name, std::size_t length) = 0;
-    // A wanted file (a regular file, or a link to one) in folder, as the file system spells both.
-    virtual void take(const QByteArray& folder, const char* name, std::size_t length) = 0;
+    // The files taken next are in this folder.
+    virtual void enter(const QByteArray& folder) = 0;
+    // A file (a regular file, or a link to one) in the folder entered last.
+    virtual void take(const char* name, std::size_t length) = 0;
 };
 
 // Walks root and every folder below it; returns the folders that could not be read.

@@ -18,28 +18,16 @@ namespace MovedFileSearch {
 
 namespace {
 
-// Names are compared as Windows compares them: without regard to case. Most names are ASCII,
-// folded here without a string made on the way.
-QByteArray keyOf(QStringView name)
-{
-    const bool ascii = std::all_of(name.cbegin(), name.cend(), [](QChar c) { return c.unicode() < 0x80; });
-    if (!ascii)
-        return name.toString().toCaseFolded().toUtf8();
-    QByteArray key(name.size(), Qt::Uninitialized);
-    std::transform(name.cbegin(), name.cend(), key.begin(), [](QChar c) {
-        const char letter = char(c.unicode());
-        return letter >= 'A' && letter <= 'Z' ? char(letter + ('a' - 'A')) : letter;
-    });
-    return key;
-}
-
 // The file name a stored path ends in, after its last "/" or "\" (or a drive's ":").
 QStringView fileNameIn(QStringView storedPath)
 {
-    const qsizetype separator = std::max(storedPath.lastIndexOf(QLatin1Char('/')), storedPath.lastIndexOf(QLatin1Char('\\')));
+    qsizetype start = storedPath.size();
+    while (start > 0 && storedPath[start - 1] != QLatin1Char('/') && storedPath[start - 1] != QLatin1Char('\\'))
+        --start;
     // "D:course.jpg": a drive letter without a folder.
-    const qsizetype drive = storedPath.size() > 2 && storedPath.at(1) == QLatin1Char(':') ? 1 : -1;
-    return storedPath.mid(std::max(separator, drive) + 1).trimmed();
+    if (start < 2 && storedPath.size() > 2 && storedPath[1] == QLatin1Char(':'))
+        start = 2;
+    return storedPath.mid(start).trimmed();
 }
 
 bool isLabel(const QString& volume)
@@ -56,12 +44,17 @@ public:
     {
         if (!path.startsWith(QLatin1Char('/')))
             return false; // a Windows path, or one relative to nothing
-        const int slash = path.lastIndexOf(QLatin1Char('/'));
-        const QString folder = slash == 0 ? QStringLiteral("/") : path.left(slash);
-        auto known = m_folders.constFind(folder);
-        if (known == m_folders.constEnd())
-            known = m_folders.insert(folder, isFolder(folder));
-        if (!*known)
+        const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+        const QStringView folder = slash == 0 ? QStringView(u"/") : QStringView(path).left(slash);
+        // A library's paths come folder by folder: the last folder asked is the likeliest.
+        if (folder != m_lastFolder) {
+            m_lastFolder = folder.toString();
+            auto known = m_folders.constFind(m_lastFolder);
+            if (known == m_folders.constEnd())
+                known = m_folders.insert(m_lastFolder, isFolder(m_lastFolder));
+            m_lastIsFolder = *known;
+        }
+        if (!m_lastIsFolder)
             return false;
         struct stat status;
         return ::stat(QFile::encodeName(path).constData(), &status) == 0 && S_ISREG(status.st_mode);
@@ -75,6 +68,8 @@ private:
     }
 
     QHash<QString, bool> m_folders;
+    QString m_lastFolder;
+    bool m_lastIsFolder = false;
 };
 
 // Files as the walk meets them, put under their names folded to one case.
@@ -83,43 +78,19 @@ class Indexer : public FolderWalk::Visitor
 public:
     explicit Indexer(FileIndex& index) : m_index(index) {}
 
-    bool wants(const char* name, std::size_t length) override
+    void enter(const QByteArray& folder) override
     {
-        // Most names are ASCII: folded in place without making a string of them.
-        const bool ascii = std::all_of(name, name + length, [](char c) { return (unsigned char)c < 0x80; });
-        if (ascii) {
-            m_key.resize(qsizetype(length));
-            std::transform(name, name + length, m_key.begin(),
-                           [](char c) { return c >= 'A' && c <= 'Z' ? char(c + ('a' - 'A')) : c; });
-        } else {
-            m_key = keyOf(QString::fromUtf8(name, qsizetype(length)));
-        }
-        return true;
+        m_index.names->enterFolder(folder.constData(), std::size_t(folder.size()));
     }
 
-    void take(const QByteArray& folder, const char* name, std::size_t length) override
+    void take(const char* name, std::size_t length) override
     {
-        // The files of one folder come together: its name is made text once.
-        if (folder != m_folder) {
-            m_folder = folder;
-            m_folderText = QFile::decodeName(folder);
-            if (!m_folderText.endsWith(QLatin1Char('/')))
-                m_folderText += QLatin1Char('/');
-        }
-        const QString path = m_folderText + QString::fromUtf8(name, qsizetype(length));
-        // A name that is no text (not UTF-8) would come back from the library as another name.
-        if (path.contains(QChar::ReplacementCharacter)) {
+        if (!m_index.names->add(name, length))
             ++m_index.oddNames;
-            return;
-        }
-        m_index.byName[m_key].append(path);
     }
 
 private:
     FileIndex& m_index;
-    QByteArray m_key;
-    QByteArray m_folder;
-    QString m_folderText;
 };
 
 // The folders to walk, each once: a folder inside another is walked with it.
@@ -175,10 +146,10 @@ QVector<CoursePaths> readCourses(const QSqlDatabase& db)
                       "ORDER BY Filename, CourseId";
     int result = sqlite3_prepare_v2(connection, sql, -1, &statement, nullptr);
     QVector<CoursePaths> courses;
+    // As UTF-8, the form SQLite keeps them in: turning them into UTF-16 is quicker done by Qt.
     const auto text = [&](int column) {
-        const void* value = sqlite3_column_text16(statement, column);
-        return value ? QString(static_cast<const QChar*>(value), sqlite3_column_bytes16(statement, column) / 2)
-                     : QString();
+        const auto* value = reinterpret_cast<const char*>(sqlite3_column_text(statement, column));
+        return value ? QString::fromUtf8(value, sqlite3_column_bytes(statement, column)) : QString();
     };
     while (result == SQLITE_OK || result == SQLITE_ROW) {
         result = sqlite3_step(statement);
@@ -204,7 +175,7 @@ QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList
                                                                 {StoredFile::SourceFile, &course.filePath},
                                                                 {StoredFile::Clip, &course.videoPath}};
         for (const auto& [what, path] : stored) {
-            if (path->trimmed().isEmpty() || presence.isHere(*path))
+            if (QStringView(*path).trimmed().isEmpty() || presence.isHere(*path))
                 continue;
             MovedFile file{course.courseId, course.filename, what, *path, QString(), {}, false};
             if (what == StoredFile::Clip) {
@@ -212,9 +183,9 @@ QVector<MovedFile> missingFiles(const QVector<CoursePaths>& courses, const QList
                 // A labelled disc mounted at another folder than before: the video window finds it there.
                 const QString onDisc = ClipDisk::relocated(*path, course.videoVolume, volumes);
                 if (onDisc != *path)
-                    file.candidates << onDisc;
+                    file.candidates = FoundFiles(QStringList{onDisc});
             }
-            missing.append(file);
+            missing.append(std::move(file));
         }
     }
     return missing;
@@ -231,10 +202,7 @@ FileIndex indexFolders(const QStringList& folders, FolderWalk::Control& control)
             break;
         }
     }
-    for (QStringList& paths : index.byName) {
-        if (paths.size() > 1)
-            std::sort(paths.begin(), paths.end());
-    }
+    index.names->finish();
     return index;
 }
 
@@ -247,12 +215,21 @@ MovedFileOutcome match(QVector<MovedFile> missing, const FileIndex& index, const
     if (index.stopped)
         return outcome;
     outcome.moved = std::move(missing);
+    // The files not found yet, looked up all at once.
+    std::vector<MovedFile*> looked;
+    std::vector<QStringView> names;
     for (MovedFile& file : outcome.moved) {
-        if (!file.candidates.isEmpty())
-            continue;
         const QStringView name = fileNameIn(file.storedPath);
-        if (!name.isEmpty())
-            file.candidates = index.byName.value(keyOf(name));
+        if (file.candidates.isEmpty() && !name.isEmpty()) {
+            looked.push_back(&file);
+            names.push_back(name);
+        }
+    }
+    const std::shared_ptr<const FileNameIndex> files = index.names;
+    const std::vector<FileNameIndex::FileId> found = files->filesNamed(names);
+    for (std::size_t i = 0; i < looked.size(); ++i)
+        looked[i]->candidates = FoundFiles::named(files, found[i]);
+    for (MovedFile& file : outcome.moved) {
         if (file.what == StoredFile::Clip && file.candidates.isEmpty() && isLabel(file.storedVolume)) {
             file.volumeAbsent = std::none_of(volumes.cbegin(), volumes.cend(),
                                              [&](const Volume& volume) { return volume.label == file.storedVolume; });

@@ -1,14 +1,17 @@
 #pragma once
 
+#include "relink/FileNameIndex.h"
 #include "relink/FolderWalk.h"
+#include "relink/FoundFiles.h"
 #include "video/VolumeSource.h"
 
-#include <QHash>
 #include <QList>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVector>
+
+#include <memory>
 
 // The files a course names by path: its picture, its source file and its clip.
 enum class StoredFile { Picture, SourceFile, Clip };
@@ -32,7 +35,7 @@ struct MovedFile
     StoredFile what = StoredFile::Picture;
     QString storedPath;
     QString storedVolume;    // a clip's volume as stored
-    QStringList candidates;  // in order of their paths
+    FoundFiles candidates;   // in order of their paths
     bool volumeAbsent = false; // a clip whose labelled disc is in no drive, and not found elsewhere
 };
 
@@ -47,7 +50,8 @@ struct MovedFileOutcome
 // The files under the folders looked in, by their names folded to one case.
 struct FileIndex
 {
-    QHash<QByteArray, QStringList> byName; // each list in order
+    // Shared: the files found once are kept in the search's table as their places in it.
+    std::shared_ptr<FileNameIndex> names = std::make_shared<FileNameIndex>();
     QStringList unreadableFolders;
     int oddNames = 0; // files whose names are not text and so cannot be stored in the library
     bool stopped = false;

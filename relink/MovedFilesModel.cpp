@@ -9,7 +9,7 @@ void MovedFilesModel::setFiles(QVector<MovedFile> files)
     m_files = std::move(files);
     m_picks.clear();
     m_picks.reserve(m_files.size());
-    for (const MovedFile& file : m_files)
+    for (const MovedFile& file : std::as_const(m_files))
         m_picks.append(file.candidates.size() == 1 ? 0 : NotPicked);
     endResetModel();
 }

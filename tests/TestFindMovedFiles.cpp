@@ -17,12 +17,15 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTableView>
 #include <QtTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <memory>
@@ -156,6 +159,8 @@ private Q_SLOTS:
         QTest::newRow("drive without folder") << "E:course9.gif" << "a/course9.GIF";
         QTest::newRow("an old home") << "/home/oldhandler/Kestrova/Data/standard 7.png" << "Data/standard 7.png";
         QTest::newRow("quote and accents") << "C:\\Mes cours\\O'Brien ÉCOLE.jpg" << "o'brien école.JPG";
+        // Case folding, not lowering: the final sigma folds as the other sigmas do.
+        QTest::newRow("Greek capitals") << "C:\\Αγώνες\\ΔΡΌΜΟΣ 2.JPG" << "αγώνες/δρόμος 2.jpg";
         QTest::newRow("no file name") << "C:\\images\\" << "";
         QTest::newRow("not there") << "C:\\images\\gone.jpg" << "";
     }
@@ -417,9 +422,36 @@ private Q_SLOTS:
         }
         QCOMPARE(outcome.unreadableFolders, QStringList{inFolder(QStringLiteral("tree/closed"))});
         QCOMPARE(outcome.moved.size(), 2);
-        QCOMPARE(outcome.moved[0].candidates, QStringList{inFolder(QStringLiteral("tree/open/course1.jpg"))});
-        QCOMPARE(outcome.moved[1].candidates, QStringList());
+        QCOMPARE(outcome.moved[0].candidates.toList(), QStringList{inFolder(QStringLiteral("tree/open/course1.jpg"))});
+        QCOMPARE(outcome.moved[1].candidates.toList(), QStringList());
         QCOMPARE(control.filesSeen.load(), 1);
+    }
+
+    // A file whose name, or whose folder's name, is no UTF-8 text could not be stored in the
+    // library: it is passed over and counted, and a file of the same name elsewhere is still found.
+    void namesThatAreNoTextArePassedOver()
+    {
+        const QByteArray tree = QFile::encodeName(inFolder(QStringLiteral("tree")));
+        const QString found = placeFile(inFolder(QStringLiteral("tree/good/course1.jpg")));
+        // Qt cannot name these to remove them with the test's folder: they go by their bytes.
+        const auto removeBadNames = qScopeGuard([&] {
+            ::unlink((tree + "/bad\xff folder/course1.jpg").constData());
+            ::unlink((tree + "/good/course2\xfe.jpg").constData());
+            ::rmdir((tree + "/bad\xff folder").constData());
+        });
+        for (const QByteArray& path : {tree + "/bad\xff folder", tree + "/good/course2\xfe.jpg",
+                                       tree + "/bad\xff folder/course1.jpg"}) {
+            const bool made = path.endsWith("folder") ? ::mkdir(path.constData(), 0700) == 0
+                                                      : ::close(::creat(path.constData(), 0600)) == 0;
+            QVERIFY2(made, path.constData());
+        }
+        const QVector<CoursePaths> courses{{1, QStringLiteral("course1.jpg"), QStringLiteral("C:\\x\\COURSE1.JPG"), {}, {}, {}}};
+        FolderWalk::Control control;
+        const MovedFileOutcome outcome = MovedFileSearch::search(courses, {inFolder(QStringLiteral("tree"))}, {}, control);
+        QCOMPARE(outcome.oddNames, 2);
+        QCOMPARE(outcome.moved.size(), 1);
+        QCOMPARE(outcome.moved[0].candidates.toList(), QStringList{found});
+        QCOMPARE(control.filesSeen.load(), 3);
     }
 
     // Bad folders are refused where they are named.
