@@ -4,7 +4,7 @@
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
-#include "courses/CoursesWindow.h"
+#include "courses/RereadCourses.h"
 #include "relink/MovedFilesModel.h"
 #include "relink/NewPaths.h"
 
@@ -391,14 +391,5 @@ void FindMovedFilesWindow::onApply()
     }
     m_model->removeWritten();
     lblNotice->setText(QStringLiteral("New paths saved: %1.").arg(filesText(paths.size())));
-    refreshCoursesWindow();
-}
-
-// The Courses window holds the courses as it read them: it reads them again, unless the handler
-// is in the middle of a change there.
-void FindMovedFilesWindow::refreshCoursesWindow()
-{
-    auto* courses = WindowRegistry::instance().find<CoursesWindow>();
-    if (courses && !courses->AddFlag && !courses->EditFlag)
-        courses->cmdRefresh->click();
+    rereadCoursesWindow();
 }

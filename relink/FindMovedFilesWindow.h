@@ -71,7 +71,6 @@ private:
     void setSearching(bool searching);
     void stopSearch();
     QStringList folders() const;
-    void refreshCoursesWindow();
 
     std::unique_ptr<CourseDatabase> m_library;
     MovedFilesModel* m_model = nullptr;
