@@ -121,8 +121,9 @@ HeldKey holdNext(CoursesWindow* window, int moves)
     }
     timer.start();
     sendKey(QEvent::KeyRelease, false);
+    // Asleep until an event comes, as the program's event loop is: the decode has the processor.
     while (!window->showsFullPicture())
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 1);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     waitUntilPainted();
     held.settled = timer.nsecsElapsed() / 1e6;
     return held;

@@ -503,7 +503,14 @@ void CoursesWindow::showCourse(bool quickly)
             m_lookAhead.keepOnly({picture.path});
             m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
                                 picture.decodeSize};
-            m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
+            if (picture.quickPictureSaves) {
+                m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
+            } else {
+                // A quick picture would take as long as the full one (a large scan): the full one
+                // is asked at once, and letting go of the key waits only for what is left of it.
+                m_pictureRequest.fullAsked = true;
+                m_fullPictures.request(m_pictureRequest.tag, picture.path, picture.decodeSize);
+            }
             m_movesPaused.start();
         } else {
             const QImage image =
@@ -638,15 +645,17 @@ CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath)
     const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
     CoursePicture picture;
     picture.path = QFileInfo(path).isFile() ? path : fallback;
-    QSize natural = PictureReader::naturalSize(picture.path);
+    QByteArray format;
+    QSize natural = PictureReader::naturalSize(picture.path, &format);
     // A picture that cannot be read shows the fallback too, rather than the last course's.
     if (!natural.isValid() && picture.path != fallback) {
         picture.path = fallback;
-        natural = PictureReader::naturalSize(fallback);
+        natural = PictureReader::naturalSize(fallback, &format);
     }
     picture.naturalSize = natural;
     picture.shownSize = shownSize(natural);
     picture.decodeSize = picture.shownSize * devicePixelRatioF();
+    picture.quickPictureSaves = PictureReader::quickReadSaves(format, natural, picture.decodeSize);
     return picture;
 }
 

@@ -143,6 +143,8 @@ private:
         QSize naturalSize;
         QSize shownSize;
         QSize decodeSize;
+        // A quick picture while a key repeats costs less than the full one.
+        bool quickPictureSaves = false;
         bool isReadable() const { return !shownSize.isEmpty(); }
     };
     CoursePicture pictureFor(const QString& imagePath) const;
@@ -181,7 +183,8 @@ private:
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
     // While a key repeats a move, pictures are decoded off this thread: a quick one at each move,
-    // the full one once the key is let go or the moves pause. Each is tagged with its request and
+    // the full one once the key is let go or the moves pause (or at once, where a quick one would
+    // cost as much). Each is tagged with its request and
     // shown only while that request is the course's last; any move makes a new request.
     PictureInBackground m_quickPictures{PictureInBackground::Detail::Quick};
     PictureInBackground m_fullPictures{PictureInBackground::Detail::Full};
