@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -208,6 +209,8 @@ void CoursesWindow::buildCommands()
     imgCourse = new QLabel(this);
     imgCourse->setObjectName(QStringLiteral("imgCourse"));
     imgCourse->setAccessibleName(QStringLiteral("Course map"));
+    imgCourse->setAccessibleDescription(
+        QStringLiteral("Double-click it, or press Ctrl+Shift+M, to open it in the Course Map window"));
     imgCourse->setFrameShape(QFrame::Box);
     imgCourse->setScaledContents(true);
     imgCourse->setGeometry(twipsRect(pictureBox));
@@ -341,6 +344,18 @@ void CoursesWindow::connectCommands()
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
     // On the window's menu (a right click beside the boxes, or the menu key on a button).
     connect(CsvCommands::addExportAction(this), &QAction::triggered, this, &CoursesWindow::onExportCsv);
+    // The picture looked at closely, as a double-click on it does, for those at the keyboard.
+    auto* courseMap = new QAction(QStringLiteral("Course Map..."), this);
+    courseMap->setObjectName(QStringLiteral("actCourseMap"));
+    courseMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    courseMap->setShortcutContext(Qt::WindowShortcut);
+    addAction(courseMap);
+    connect(courseMap, &QAction::triggered, this, &CoursesWindow::openCourseMap);
+}
+
+void CoursesWindow::openCourseMap()
+{
+    CourseMapWindow::open(this, fieldText(imagePathIndex));
 }
 
 void CoursesWindow::onExportCsv()
@@ -1010,7 +1025,7 @@ void CoursesWindow::paintEvent(QPaintEvent* event)
 bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imgCourse && event->type() == QEvent::MouseButtonDblClick) {
-        CourseMapWindow::open(this, fieldText(imagePathIndex));
+        openCourseMap();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -179,6 +179,8 @@ private:
     void onShowPerformance();
     void onCrun();
     void onExportCsv();
+    // Opens the course's picture in the Course Map window.
+    void openCourseMap();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
