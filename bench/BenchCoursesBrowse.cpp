@@ -19,6 +19,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPixmap>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -247,9 +248,14 @@ int main(int argc, char* argv[])
         const HeldKey held = holdNext(window, 50);
         heldSteps.insert(heldSteps.end(), held.steps.begin(), held.steps.end());
         settles.push_back(held.settled);
-        std::printf("    hold %d: median move %.1f ms, slowest %.1f ms; let go to full picture %.1f ms (%s)\n", hold + 1,
-                    median(held.steps), *std::max_element(held.steps.begin(), held.steps.end()), held.settled,
-                    qPrintable(window->lblStatus->text()));
+        // The picture shown is the one a single step to the course shows, pixel for pixel.
+        const QImage shown = window->imgCourse->pixmap().toImage();
+        const QImage singleStep =
+            QPixmap::fromImage(PictureReader::read(window->fieldText(7), shown.size())).toImage();
+        std::printf("    hold %d: median move %.1f ms, slowest %.1f ms; let go to full picture %.1f ms (%s; %s)\n",
+                    hold + 1, median(held.steps), *std::max_element(held.steps.begin(), held.steps.end()),
+                    held.settled, qPrintable(window->lblStatus->text()),
+                    shown == singleStep ? "the pixels of a single step" : "NOT the pixels of a single step");
     }
     const double heldStep = median(heldSteps);
     const double settled = *std::max_element(settles.begin(), settles.end());

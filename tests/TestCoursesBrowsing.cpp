@@ -29,18 +29,20 @@ class TestCoursesBrowsing : public QObject
     static constexpr int courseCount = 12;
     // More than eight times the course box (10000 x 6250 twips) both ways.
     static inline const QSize largeScan{5400, 3400};
+    static constexpr int largeScanCourses = 7; // enough to hold a key down over, quick to write
     static QColor colourOf(int course) { return QColor::fromHsv(course * 360 / courseCount, 255, 230); }
 
     // Courses course00.jpg, course01.jpg, ... each with a picture of its colour, except those named
     // in damaged: "missing" (no file), "text" (a text file) or "cut" (a JPEG cut short). Dark lines
     // cross the lower half of each picture, so that a picture decoded with less care differs.
-    void makeLibrary(const QHash<int, QString>& damaged = {}, const QSize& pictureSize = QSize(1600, 1000))
+    void makeLibrary(const QHash<int, QString>& damaged = {}, const QSize& pictureSize = QSize(1600, 1000),
+                     int courses = courseCount)
     {
         CourseDatabase database;
         database.open();
         QSqlQuery insert(database.database());
         QVERIFY(insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath, Club) values (?, ?, ?)")));
-        for (int i = 0; i < courseCount; ++i) {
+        for (int i = 0; i < courses; ++i) {
             const QString name = QStringLiteral("course%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
             const QString path = m_folder->filePath(name);
             const QString damage = damaged.value(i);
@@ -217,7 +219,7 @@ private Q_SLOTS:
     void heldKeyOverLargeScansShowsFullPictures()
     {
         QFETCH(bool, deliveredAtEachMove);
-        makeLibrary({}, largeScan);
+        makeLibrary({}, largeScan, largeScanCourses);
         CoursesWindow* window = openWindow();
         const QSize fullPicture = window->imgCourse->size() * window->devicePixelRatioF();
         const int moves = 5;
@@ -255,7 +257,7 @@ private Q_SLOTS:
     void letGoShowsWhatASingleStepShows()
     {
         QFETCH(QSize, pictureSize);
-        makeLibrary({}, pictureSize);
+        makeLibrary({}, pictureSize, largeScanCourses);
         CoursesWindow* window = openWindow();
         for (int move = 0; move < 4; ++move) {
             if (move > 0)
