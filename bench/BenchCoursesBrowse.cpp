@@ -34,6 +34,7 @@
 namespace {
 
 constexpr int distinctScans = 4;
+constexpr int imagePathBox = 7; // the Courses window's box of the course's ImagePath
 
 void makeLibrary(const QString& folder, int courses)
 {
@@ -251,7 +252,7 @@ int main(int argc, char* argv[])
         // The picture shown is the one a single step to the course shows, pixel for pixel.
         const QImage shown = window->imgCourse->pixmap().toImage();
         const QImage singleStep =
-            QPixmap::fromImage(PictureReader::read(window->fieldText(7), shown.size())).toImage();
+            QPixmap::fromImage(PictureReader::read(window->fieldText(imagePathBox), shown.size())).toImage();
         std::printf("    hold %d: median move %.1f ms, slowest %.1f ms; let go to full picture %.1f ms (%s; %s)\n",
                     hold + 1, median(held.steps), *std::max_element(held.steps.begin(), held.steps.end()),
                     held.settled, qPrintable(window->lblStatus->text()),

@@ -143,7 +143,7 @@ private:
         QSize naturalSize;
         QSize shownSize;
         QSize decodeSize;
-        // A quick picture while a key repeats costs less than the full one.
+        // Whether a quick picture, while a key repeats, costs less than the full one.
         bool quickPictureSaves = false;
         bool isReadable() const { return !shownSize.isEmpty(); }
     };
@@ -186,8 +186,8 @@ private:
     PictureLookAhead m_lookAhead;
     // While a key repeats a move, pictures are decoded off this thread: a quick one at each move,
     // the full one once the key is let go or the moves pause (or at once, where a quick one would
-    // cost as much). Each is tagged with its request and
-    // shown only while that request is the course's last; any move makes a new request.
+    // cost as much). Each is tagged with its request and shown only while that request is the
+    // course's last; any move makes a new request.
     PictureInBackground m_quickPictures{PictureInBackground::Detail::Quick};
     PictureInBackground m_fullPictures{PictureInBackground::Detail::Full};
     QTimer m_movesPaused;
