@@ -253,8 +253,9 @@ int main(int argc, char* argv[])
         const QImage shown = window->imgCourse->pixmap().toImage();
         const QImage singleStep =
             QPixmap::fromImage(PictureReader::read(window->fieldText(imagePathBox), shown.size())).toImage();
-        std::printf("    hold %d: median move %.1f ms, slowest %.1f ms; let go to full picture %.1f ms (%s; %s)\n",
-                    hold + 1, median(held.steps), *std::max_element(held.steps.begin(), held.steps.end()),
+        const auto slowest = std::max_element(held.steps.begin(), held.steps.end());
+        std::printf("    hold %d: median move %.1f ms, slowest %.1f ms (move %d); let go to full picture %.1f ms (%s; %s)\n",
+                    hold + 1, median(held.steps), *slowest, int(slowest - held.steps.begin()) + 1,
                     held.settled, qPrintable(window->lblStatus->text()),
                     shown == singleStep ? "the pixels of a single step" : "NOT the pixels of a single step");
     }
