@@ -200,7 +200,8 @@ int main(int argc, char* argv[])
         bareQueries.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::printf("bare query: %d rows\n", rows);
-    std::vector<double> loads;
+    std::vector<double> loads;            // to the first course's particulars painted
+    std::vector<double> loadsWithPicture; // and on to its picture painted
     CoursesWindow* window = nullptr;
     for (int i = 0; i < 5; ++i) {
         if (window) {
@@ -211,11 +212,17 @@ int main(int argc, char* argv[])
         window = WindowRegistry::instance().show<CoursesWindow>();
         waitUntilPainted();
         loads.push_back(timer.nsecsElapsed() / 1e6);
+        // A large scan's picture follows the particulars.
+        while (!window->showsFullPicture())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        waitUntilPainted();
+        loadsWithPicture.push_back(timer.nsecsElapsed() / 1e6);
         if (window->imgCourse->pixmap().isNull())
             std::printf("warning: no picture shown\n");
     }
-    const double firstLoad = loads.front();
+    const double firstLoad = loadsWithPicture.front();
     const double load = median(loads);
+    const double loadWithPicture = median(loadsWithPicture);
     const double bareQuery = median(bareQueries);
 
     // (b) Next with its picture, next to a full decode of the same files: after a short look at
@@ -233,7 +240,7 @@ int main(int argc, char* argv[])
     const double decode = median(fullDecodes);
     std::printf("(a) Load to first picture, median of 5: %.1f ms (first, cold: %.1f ms); bare query: %.1f ms; "
                 "ratio %.2f (target <= 2)\n",
-                load, firstLoad, bareQuery, load / bareQuery);
+                loadWithPicture, firstLoad, bareQuery, loadWithPicture / bareQuery);
     std::printf("(b) Next with picture after a 0.3 s look, median of 50: %.1f ms; full decode: %.1f ms; ratio %.3f (target <= 0.3)\n",
                 next, decode, next / decode);
     std::printf("    Next back to back, median of 50: %.1f ms; ratio %.3f\n", nextBackToBack, nextBackToBack / decode);
@@ -269,8 +276,8 @@ int main(int argc, char* argv[])
     // (e) Load to the first course shown, against the bare query. The bare query is the statement
     // Load runs, through SQLite's C API, read to its last row: what Load cost when it read every
     // row before showing any. Load is timed from nothing (the window built, its connection opened)
-    // to its first course's particulars and picture painted. Neither side counts the program's
-    // start-up; both open the library file.
+    // to its first course's particulars painted; a large scan's picture follows, as in browsing.
+    // Neither side counts the program's start-up; both open the library file.
     std::vector<double> bareWholeQueries;
     std::vector<double> bareFirstRows;
     int bareRows = 0;
@@ -280,7 +287,7 @@ int main(int argc, char* argv[])
     }
     const double bareWholeQuery = median(bareWholeQueries);
     const double bareFirstRow = median(bareFirstRows);
-    std::printf("(e) Load to the first course shown (particulars and picture painted), median of 5: %.1f ms; "
+    std::printf("(e) Load to the first course shown (its particulars painted), median of 5: %.1f ms; "
                 "bare query through the C API to its last row (%d rows), median of 5: %.1f ms; ratio %.2f "
                 "(target <= 1.2)\n",
                 load, bareRows, bareWholeQuery, load / bareWholeQuery);
@@ -303,10 +310,10 @@ int main(int argc, char* argv[])
         PictureReader::read(firstPicture, boxSize);
         boxDecodes.push_back(timer.nsecsElapsed() / 1e6);
     }
-    std::printf("    of Load: the window's reading of the query to its first course (%d rows) %.2f ms; the first "
-                "course's picture decoded at the box's size (%dx%d) %.1f ms, while the rows are read\n",
+    std::printf("    of Load: the window's reading of the query to its first course (%d rows) %.2f ms; then its "
+                "picture, decoded at the box's size (%dx%d) in %.1f ms, on screen at %.1f ms\n",
                 CoursesWindow::rowsReadAtOnce, median(recordsToFirst), boxSize.width(), boxSize.height(),
-                median(boxDecodes));
+                median(boxDecodes), loadWithPicture);
     std::printf("    for comparison, the bare query to its first row only: %.2f ms\n", bareFirstRow);
     WindowRegistry::instance().unloadAll();
     return 0;

@@ -395,7 +395,10 @@ void CoursesWindow::onLoad()
     }
     showJudgesData(false);
     openRecords();
+    // A large scan's picture follows the first course's particulars, as it does while browsing.
+    m_loading = true;
     showPicture();
+    m_loading = false;
 }
 
 void CoursesWindow::openRecords()
@@ -511,7 +514,8 @@ void CoursesWindow::showCourse(bool quickly)
         imgCourse->hide();
 
         const CoursePicture picture = pictureFor(imagePath);
-        if (quickly && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
+        const bool follows = quickly || (m_loading && !picture.quickPictureSaves);
+        if (follows && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
             // Blank until the quick picture comes: never the course before's.
             setPicture(QImage(), QSize());
             // The courses around one shown earlier are passed by now: their decodes give way.
@@ -677,7 +681,8 @@ CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath)
 void CoursesWindow::preloadPicture(const QString& imagePath)
 {
     const CoursePicture picture = pictureFor(imagePath);
-    if (picture.isReadable())
+    // A large scan is decoded once Load shows its course, and not twice.
+    if (picture.isReadable() && picture.quickPictureSaves)
         m_lookAhead.preload(picture.path, picture.decodeSize);
 }
 

@@ -128,7 +128,8 @@ private:
     void openRecords();
     void showJudgesData(bool shown);
     void showPicture();
-    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly.
+    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly, or
+    // a large scan's while the window loads.
     void showCourse(bool quickly);
     // The moves stopped: the current course's picture in full.
     void settlePicture();
@@ -206,6 +207,7 @@ private:
     quint64 m_lastPictureTag = 0;
     bool m_fullPictureShown = false;
     bool m_keyRepeating = false; // the key being handled is one the keyboard repeats
+    bool m_loading = false;      // the first course is being shown by Load
     QSize m_pictureSize; // imgCourse's picture at its own size
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;

@@ -221,6 +221,7 @@ private Q_SLOTS:
         QFETCH(bool, deliveredAtEachMove);
         makeLibrary({}, largeScan, largeScanCourses);
         CoursesWindow* window = openWindow();
+        deliverPictures();
         const QSize fullPicture = window->imgCourse->size() * window->devicePixelRatioF();
         const int moves = 5;
         for (int move = 0; move < moves; ++move) {
@@ -259,6 +260,7 @@ private Q_SLOTS:
         QFETCH(QSize, pictureSize);
         makeLibrary({}, pictureSize, largeScanCourses);
         CoursesWindow* window = openWindow();
+        deliverPictures();
         for (int move = 0; move < 4; ++move) {
             if (move > 0)
                 sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
@@ -279,6 +281,24 @@ private Q_SLOTS:
         QCOMPARE(current(window), m_courses.at(4));
         QVERIFY(window->showsFullPicture());
         QCOMPARE(window->imgCourse->pixmap().toImage(), afterTheHold);
+    }
+
+    // Load shows the first course's particulars without waiting for a large scan's picture,
+    // which follows as it does while browsing.
+    void loadShowsALargeScansCourseBeforeItsPicture()
+    {
+        makeLibrary({}, largeScan, 2);
+        CoursesWindow* window = openWindow();
+        QCOMPARE(current(window), m_courses.at(0));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
+        QVERIFY(!window->showsFullPicture());
+        QCOMPARE(shownPicture(window), QString());
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(shownPicture(window), m_courses.at(0));
+        QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
+        deliverPictures();
+        QCOMPARE(shownPicture(window), m_courses.at(0));
+        QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
     void heldKeyOverMissingAndDamagedPictures()
