@@ -23,6 +23,7 @@
 #include <QCloseEvent>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -208,6 +209,8 @@ void CoursesWindow::buildCommands()
     imgCourse = new QLabel(this);
     imgCourse->setObjectName(QStringLiteral("imgCourse"));
     imgCourse->setAccessibleName(QStringLiteral("Course map"));
+    imgCourse->setAccessibleDescription(
+        QStringLiteral("Double-click it, or press Ctrl+Shift+M, to open it in the Course Map window"));
     imgCourse->setFrameShape(QFrame::Box);
     imgCourse->setScaledContents(true);
     imgCourse->setGeometry(twipsRect(pictureBox));
@@ -341,6 +344,18 @@ void CoursesWindow::connectCommands()
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
     // On the window's menu (a right click beside the boxes, or the menu key on a button).
     connect(CsvCommands::addExportAction(this), &QAction::triggered, this, &CoursesWindow::onExportCsv);
+    // The picture looked at closely, as a double-click on it does, for those at the keyboard.
+    auto* courseMap = new QAction(QStringLiteral("Course Map..."), this);
+    courseMap->setObjectName(QStringLiteral("actCourseMap"));
+    courseMap->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_M));
+    courseMap->setShortcutContext(Qt::WindowShortcut);
+    addAction(courseMap);
+    connect(courseMap, &QAction::triggered, this, &CoursesWindow::openCourseMap);
+}
+
+void CoursesWindow::openCourseMap()
+{
+    CourseMapWindow::open(this, fieldText(imagePathIndex));
 }
 
 void CoursesWindow::onExportCsv()
@@ -380,7 +395,10 @@ void CoursesWindow::onLoad()
     }
     showJudgesData(false);
     openRecords();
+    // A large scan's picture follows the first course's particulars, as it does while browsing.
+    m_loading = true;
     showPicture();
+    m_loading = false;
 }
 
 void CoursesWindow::openRecords()
@@ -496,14 +514,22 @@ void CoursesWindow::showCourse(bool quickly)
         imgCourse->hide();
 
         const CoursePicture picture = pictureFor(imagePath);
-        if (quickly && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
+        const bool follows = quickly || (m_loading && !picture.quickPictureSaves);
+        if (follows && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
             // Blank until the quick picture comes: never the course before's.
             setPicture(QImage(), QSize());
             // The courses around one shown earlier are passed by now: their decodes give way.
             m_lookAhead.keepOnly({picture.path});
             m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
                                 picture.decodeSize};
-            m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
+            if (picture.quickPictureSaves) {
+                m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
+            } else {
+                // A quick picture would take as long as the full one (a large scan): the full one
+                // is asked at once, and letting go of the key waits only for what is left of it.
+                m_pictureRequest.fullAsked = true;
+                m_fullPictures.request(m_pictureRequest.tag, picture.path, picture.decodeSize);
+            }
             m_movesPaused.start();
         } else {
             const QImage image =
@@ -638,22 +664,25 @@ CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath)
     const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
     CoursePicture picture;
     picture.path = QFileInfo(path).isFile() ? path : fallback;
-    QSize natural = PictureReader::naturalSize(picture.path);
+    QByteArray format;
+    QSize natural = PictureReader::naturalSize(picture.path, &format);
     // A picture that cannot be read shows the fallback too, rather than the last course's.
     if (!natural.isValid() && picture.path != fallback) {
         picture.path = fallback;
-        natural = PictureReader::naturalSize(fallback);
+        natural = PictureReader::naturalSize(fallback, &format);
     }
     picture.naturalSize = natural;
     picture.shownSize = shownSize(natural);
     picture.decodeSize = picture.shownSize * devicePixelRatioF();
+    picture.quickPictureSaves = PictureReader::quickReadSaves(format, natural, picture.decodeSize);
     return picture;
 }
 
 void CoursesWindow::preloadPicture(const QString& imagePath)
 {
     const CoursePicture picture = pictureFor(imagePath);
-    if (picture.isReadable())
+    // A large scan is decoded once Load shows its course, and not twice.
+    if (picture.isReadable() && picture.quickPictureSaves)
         m_lookAhead.preload(picture.path, picture.decodeSize);
 }
 
@@ -1001,7 +1030,7 @@ void CoursesWindow::paintEvent(QPaintEvent* event)
 bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == imgCourse && event->type() == QEvent::MouseButtonDblClick) {
-        CourseMapWindow::open(this, fieldText(imagePathIndex));
+        openCourseMap();
         return true;
     }
     if (event->type() == QEvent::KeyPress) {

@@ -128,7 +128,8 @@ private:
     void openRecords();
     void showJudgesData(bool shown);
     void showPicture();
-    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly.
+    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly, or
+    // a large scan's while the window loads.
     void showCourse(bool quickly);
     // The moves stopped: the current course's picture in full.
     void settlePicture();
@@ -143,6 +144,8 @@ private:
         QSize naturalSize;
         QSize shownSize;
         QSize decodeSize;
+        // Whether a quick picture, while a key repeats, costs less than the full one.
+        bool quickPictureSaves = false;
         bool isReadable() const { return !shownSize.isEmpty(); }
     };
     CoursePicture pictureFor(const QString& imagePath) const;
@@ -177,12 +180,15 @@ private:
     void onShowPerformance();
     void onCrun();
     void onExportCsv();
+    // Opens the course's picture in the Course Map window.
+    void openCourseMap();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
     // While a key repeats a move, pictures are decoded off this thread: a quick one at each move,
-    // the full one once the key is let go or the moves pause. Each is tagged with its request and
-    // shown only while that request is the course's last; any move makes a new request.
+    // the full one once the key is let go or the moves pause (or at once, where a quick one would
+    // cost as much). Each is tagged with its request and shown only while that request is the
+    // course's last; any move makes a new request.
     PictureInBackground m_quickPictures{PictureInBackground::Detail::Quick};
     PictureInBackground m_fullPictures{PictureInBackground::Detail::Full};
     QTimer m_movesPaused;
@@ -201,6 +207,7 @@ private:
     quint64 m_lastPictureTag = 0;
     bool m_fullPictureShown = false;
     bool m_keyRepeating = false; // the key being handled is one the keyboard repeats
+    bool m_loading = false;      // the first course is being shown by Load
     QSize m_pictureSize; // imgCourse's picture at its own size
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;

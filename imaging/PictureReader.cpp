@@ -194,14 +194,27 @@ TiffPages tiffPages(QIODevice* device)
 
 // Only an ordinary file (or a link to one) is opened: a FIFO would keep the reader waiting for
 // ever, and a device such as /dev/zero never ends.
-QSize naturalSize(const QString& path)
+QSize naturalSize(const QString& path, QByteArray* format)
 {
     if (!QFileInfo(path).isFile())
         return QSize();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
+    if (format)
+        *format = reader.format();
     return acceptableSize(size) ? size : QSize();
+}
+
+bool quickReadSaves(const QByteArray& format, const QSize& naturalSize, const QSize& needed)
+{
+    if (format != "jpeg" || naturalSize.isEmpty() || needed.isEmpty())
+        return false;
+    // The reduction Qt's JPEG reader asks of the decoder, as in its own sizing.
+    const double reduction = qMin(double(naturalSize.width()) / needed.width(),
+                                  double(naturalSize.height()) / needed.height());
+    constexpr double smallestScale = 8;
+    return reduction < smallestScale;
 }
 
 QImage read(const QString& path, const QSize& needed, QString* error)

@@ -28,7 +28,15 @@ constexpr qint64 deepestBytesPerPixel = 16;
 
 // The picture's width and height as its header gives them; invalid when it is not a readable
 // picture or claims more than maxPixels. Only ordinary files are read, never a device or a pipe.
-QSize naturalSize(const QString& path);
+// The format found by content ("jpeg", "png", ...) goes into *format when asked.
+QSize naturalSize(const QString& path, QByteArray* format = nullptr);
+
+// Whether a quick read (readUnlessStopped, quickly) of a picture of that format and size costs
+// less than reading it at the size needed. Only a JPEG is decoded smaller than it is: its decoder
+// scales by eighths, down to one eighth, while it decodes, and a picture already decoded at one
+// eighth for the size needed can be decoded no smaller. Any other picture is read whole at
+// either size.
+bool quickReadSaves(const QByteArray& format, const QSize& naturalSize, const QSize& needed);
 
 // Decodes the picture at no more than the given size (its proportions kept; an invalid size
 // means full size), at 8 bits a channel whatever the file holds. A null image, with a reason in

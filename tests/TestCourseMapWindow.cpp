@@ -10,6 +10,7 @@
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -192,6 +193,41 @@ private Q_SLOTS:
         window->cmdFit->click();
         QVERIFY(view->isFitted());
         QVERIFY(view->zoom() < 0.5);
+    }
+
+    // From the keyboard: the Courses window's menu has the command, and its keys open the window
+    // from whichever control has the focus.
+    void keysOpenTheCourseMap_data()
+    {
+        QTest::addColumn<QString>("focusedControl");
+        QTest::newRow("a course's box") << "Filename";
+        QTest::newRow("the Next button") << "cmdNext";
+    }
+    void keysOpenTheCourseMap()
+    {
+        QFETCH(QString, focusedControl);
+        makeCourse(stored(), QStringLiteral("kept"));
+        m_courses = WindowRegistry::instance().show<CoursesWindow>();
+        QApplication::setActiveWindow(m_courses);
+        QWidget* control = focusedControl == "cmdNext" ? static_cast<QWidget*>(m_courses->cmdNext)
+                                                       : m_courses->fieldBox(5);
+        control->setFocus();
+        QCOMPARE(QApplication::focusWidget(), control);
+        QAction* command = m_courses->findChild<QAction*>(QStringLiteral("actCourseMap"));
+        QVERIFY(command);
+        QVERIFY(m_courses->actions().contains(command));
+        QCOMPARE(m_courses->contextMenuPolicy(), Qt::ActionsContextMenu);
+        QCOMPARE(command->text(), QStringLiteral("Course Map..."));
+        QVERIFY(!WindowRegistry::instance().find<CourseMapWindow>());
+
+        QTest::keyClick(control, Qt::Key_M, Qt::ControlModifier | Qt::ShiftModifier);
+        auto* window = WindowRegistry::instance().find<CourseMapWindow>();
+        QVERIFY(window);
+        QVERIFY(window->isVisible());
+        QCOMPARE(window->shownPath(), FullResolution::pathFor(stored()));
+        QVERIFY(messageTexts().isEmpty());
+        // The picture says how to open it, for those who cannot see it.
+        QVERIFY(m_courses->imgCourse->accessibleDescription().contains(QStringLiteral("Ctrl+Shift+M")));
     }
 
     // Another course's double-click shows its picture in the same window.

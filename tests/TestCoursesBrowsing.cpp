@@ -9,6 +9,7 @@
 
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QThreadPool>
@@ -26,22 +27,32 @@ class TestCoursesBrowsing : public QObject
     QRgb m_fallbackColour = 0;     // of blank.jpg, shown for a course without a readable picture
 
     static constexpr int courseCount = 12;
+    // More than eight times the course box (10000 x 6250 twips) both ways.
+    static inline const QSize largeScan{5400, 3400};
+    static constexpr int largeScanCourses = 7; // enough to hold a key down over, quick to write
     static QColor colourOf(int course) { return QColor::fromHsv(course * 360 / courseCount, 255, 230); }
 
-    // Courses course00.jpg, course01.jpg, ... each with a 1600 x 1000 picture of its colour, except
-    // those named in damaged: "missing" (no file), "text" (a text file) or "cut" (a JPEG cut short).
-    void makeLibrary(const QHash<int, QString>& damaged = {})
+    // Courses course00.jpg, course01.jpg, ... each with a picture of its colour, except those named
+    // in damaged: "missing" (no file), "text" (a text file) or "cut" (a JPEG cut short). Dark lines
+    // cross the lower half of each picture, so that a picture decoded with less care differs.
+    void makeLibrary(const QHash<int, QString>& damaged = {}, const QSize& pictureSize = QSize(1600, 1000),
+                     int courses = courseCount)
     {
         CourseDatabase database;
         database.open();
         QSqlQuery insert(database.database());
         QVERIFY(insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath, Club) values (?, ?, ?)")));
-        for (int i = 0; i < courseCount; ++i) {
+        for (int i = 0; i < courses; ++i) {
             const QString name = QStringLiteral("course%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
             const QString path = m_folder->filePath(name);
             const QString damage = damaged.value(i);
-            QImage picture(1600, 1000, QImage::Format_RGB32);
+            QImage picture(pictureSize, QImage::Format_RGB32);
             picture.fill(colourOf(i));
+            QPainter lines(&picture);
+            lines.setPen(QPen(Qt::black, pictureSize.width() / 400.0));
+            for (int x = 0; x < pictureSize.width(); x += pictureSize.width() / 40)
+                lines.drawLine(x, pictureSize.height() / 2, x + pictureSize.width() / 10, pictureSize.height());
+            lines.end();
             if (damage.isEmpty() || damage == QLatin1String("cut"))
                 QVERIFY(picture.save(path, "JPG"));
             if (damage == QLatin1String("text"))
@@ -194,6 +205,100 @@ private Q_SLOTS:
         QCOMPARE(shownPicture(window), m_courses.at(position));
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(Prompts::beepCount(), 0);
+    }
+
+    // A scan many times larger than the course box is decoded as small as the decoder goes for
+    // the full picture already, so a quick picture would cost as much: the full picture is asked
+    // at each move, and whichever arrives for the course shown is the full picture, at once.
+    void heldKeyOverLargeScansShowsFullPictures_data()
+    {
+        QTest::addColumn<bool>("deliveredAtEachMove");
+        QTest::newRow("each picture arriving") << true;
+        QTest::newRow("none arriving until let go") << false;
+    }
+    void heldKeyOverLargeScansShowsFullPictures()
+    {
+        QFETCH(bool, deliveredAtEachMove);
+        makeLibrary({}, largeScan, largeScanCourses);
+        CoursesWindow* window = openWindow();
+        deliverPictures();
+        const QSize fullPicture = window->imgCourse->size() * window->devicePixelRatioF();
+        const int moves = 5;
+        for (int move = 0; move < moves; ++move) {
+            if (move > 0)
+                sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
+            sendKey(QEvent::KeyPress, Qt::Key_Down, move > 0);
+            verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
+            if (deliveredAtEachMove && move > 0) {
+                deliverPictures();
+                QCOMPARE(shownPicture(window), current(window));
+                QVERIFY(window->showsFullPicture());
+                QCOMPARE(window->imgCourse->pixmap().size(), fullPicture);
+            }
+        }
+        sendKey(QEvent::KeyRelease, Qt::Key_Down, false);
+        if (deliveredAtEachMove)
+            QVERIFY(window->showsFullPicture()); // nothing more to wait for
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(current(window), m_courses.at(moves));
+        QCOMPARE(shownPicture(window), m_courses.at(moves));
+        QCOMPARE(window->imgCourse->pixmap().size(), fullPicture);
+        deliverPictures();
+        QCOMPARE(shownPicture(window), m_courses.at(moves));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
+    // Once the key is let go, the picture is the very one a single step to that course shows.
+    void letGoShowsWhatASingleStepShows_data()
+    {
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::newRow("a picture a quick one is made of first") << QSize(1600, 1000);
+        QTest::newRow("a scan too large for a quick one to save time") << largeScan;
+    }
+    void letGoShowsWhatASingleStepShows()
+    {
+        QFETCH(QSize, pictureSize);
+        makeLibrary({}, pictureSize, largeScanCourses);
+        CoursesWindow* window = openWindow();
+        deliverPictures();
+        for (int move = 0; move < 4; ++move) {
+            if (move > 0)
+                sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
+            sendKey(QEvent::KeyPress, Qt::Key_Down, move > 0);
+            if (move % 2 == 1)
+                deliverPictures();
+        }
+        sendKey(QEvent::KeyRelease, Qt::Key_Down, false);
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(current(window), m_courses.at(4));
+        const QImage afterTheHold = window->imgCourse->pixmap().toImage();
+
+        // One course on and back, a key press at a time.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        deliverPictures();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Up);
+        deliverPictures();
+        QCOMPARE(current(window), m_courses.at(4));
+        QVERIFY(window->showsFullPicture());
+        QCOMPARE(window->imgCourse->pixmap().toImage(), afterTheHold);
+    }
+
+    // Load shows the first course's particulars without waiting for a large scan's picture,
+    // which follows as it does while browsing.
+    void loadShowsALargeScansCourseBeforeItsPicture()
+    {
+        makeLibrary({}, largeScan, 2);
+        CoursesWindow* window = openWindow();
+        QCOMPARE(current(window), m_courses.at(0));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
+        QVERIFY(!window->showsFullPicture());
+        QCOMPARE(shownPicture(window), QString());
+        QTRY_VERIFY(window->showsFullPicture());
+        QCOMPARE(shownPicture(window), m_courses.at(0));
+        QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
+        deliverPictures();
+        QCOMPARE(shownPicture(window), m_courses.at(0));
+        QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
     void heldKeyOverMissingAndDamagedPictures()

@@ -382,7 +382,7 @@ private Q_SLOTS:
                 shown << action->text() + QLatin1Char(' ') + action->shortcut().toString();
             return shown;
         };
-        QCOMPARE(captions(courses), QStringList{"Export CSV... Ctrl+Shift+E"});
+        QCOMPARE(captions(courses), (QStringList{"Export CSV... Ctrl+Shift+E", "Course Map... Ctrl+Shift+M"}));
         QCOMPARE(captions(results->grdDataGrid),
                  (QStringList{"Dog's Record ", "Export CSV... Ctrl+Shift+E", "Import CSV... Ctrl+Shift+I"}));
         QCOMPARE(results->grdDataGrid->contextMenuPolicy(), Qt::ActionsContextMenu);

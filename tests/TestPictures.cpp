@@ -141,6 +141,38 @@ private Q_SLOTS:
         QCOMPARE(PictureReader::read(path).size(), QSize(2400, 1600));
     }
 
+    // A quick picture is worth decoding only where the decoder can make it smaller than the full
+    // one: a JPEG shown at more than an eighth of its size. Any other format is read whole.
+    void quickReadSavesOnlyWhereTheDecoderGoesSmaller_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QSize>("needed");
+        QTest::addColumn<bool>("saves");
+        QTest::newRow("jpeg at a quarter") << QByteArray("jpeg") << QSize(200, 125) << true;
+        QTest::newRow("jpeg at just over an eighth") << QByteArray("jpeg") << QSize(101, 64) << true;
+        QTest::newRow("jpeg at an eighth") << QByteArray("jpeg") << QSize(100, 62) << false;
+        QTest::newRow("jpeg at an eighth of its width, less of its height") << QByteArray("jpeg") << QSize(100, 40)
+                                                                            << false;
+        QTest::newRow("jpeg at a tenth") << QByteArray("jpeg") << QSize(80, 50) << false;
+        QTest::newRow("png at a quarter") << QByteArray("png") << QSize(200, 125) << false;
+    }
+    void quickReadSavesOnlyWhereTheDecoderGoesSmaller()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QSize, needed);
+        QFETCH(bool, saves);
+        QTemporaryDir dir;
+        // Named as neither, so that the format is known by content.
+        const QString path = dir.filePath(QStringLiteral("course.picture"));
+        QImage picture(800, 500, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        QVERIFY(picture.save(path, format.constData()));
+        QByteArray found;
+        QCOMPARE(PictureReader::naturalSize(path, &found), QSize(800, 500));
+        QCOMPARE(found, format);
+        QCOMPARE(PictureReader::quickReadSaves(found, QSize(800, 500), needed), saves);
+    }
+
     void refusesWhatIsNoPicture_data()
     {
         QTest::addColumn<QByteArray>("bytes");
