@@ -88,6 +88,23 @@ class TestLegacyWindows : public QObject
         QVERIFY(!WindowRegistry::instance().isLoaded(QStringLiteral("frmUtilities")));
     }
 
+    // Another Kestrova library: a copy of the open one with a statement run on it; empty if that fails.
+    QString copyOfLibraryWith(const QString& statement)
+    {
+        const QString other = m_folder->filePath("other.mdb");
+        if (!QFile::copy(library(), other))
+            return QString();
+        bool done = false;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
+            db.setDatabaseName(other);
+            done = db.open() && QSqlQuery(db).exec(statement);
+            db.close();
+        }
+        QSqlDatabase::removeDatabase("other");
+        return done ? other : QString();
+    }
+
 private slots:
     void init()
     {
@@ -185,16 +202,8 @@ private slots:
         QCOMPARE(countOf("SELECT count(*) FROM Dogs"), 12);
 
         // Another Kestrova library holding the same rows and one more course.
-        const QString other = m_folder->filePath("other.mdb");
-        QVERIFY(QFile::copy(library(), other));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
-            db.setDatabaseName(other);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec("INSERT INTO Courses (Filename, Judge) VALUES ('new.crs', 'jürgen weiß')"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("other");
+        const QString other = copyOfLibraryWith("INSERT INTO Courses (Filename, Judge) VALUES ('new.crs', 'jürgen weiß')");
+        QVERIFY(!other.isEmpty());
         pressImport(other);
         QVERIFY2(messageTexts().last().contains("Courses: 1 imported, 6 skipped"), qPrintable(messageTexts().last()));
         QCOMPARE(countOf("SELECT count(*) FROM Courses"), 7);
@@ -213,16 +222,8 @@ private slots:
 
         QTest::mouseClick(courses->cmdAdd, Qt::LeftButton);
         QVERIFY(courses->AddFlag);
-        const QString other = m_folder->filePath("other.mdb");
-        QVERIFY(QFile::copy(library(), other));
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "other");
-            db.setDatabaseName(other);
-            QVERIFY(db.open());
-            QVERIFY(QSqlQuery(db).exec("INSERT INTO Courses (Filename) VALUES ('new.crs')"));
-            db.close();
-        }
-        QSqlDatabase::removeDatabase("other");
+        const QString other = copyOfLibraryWith("INSERT INTO Courses (Filename) VALUES ('new.crs')");
+        QVERIFY(!other.isEmpty());
         pressImport(other);
         QVERIFY(courses->AddFlag);
         QVERIFY(courses->adoPrimaryRS.currentRowIsNew());
