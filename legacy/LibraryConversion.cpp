@@ -36,7 +36,7 @@ constexpr long ErrNotLegacy = 3343;
 constexpr long ErrRowsDiffer = 3021;
 constexpr long ErrFile = 3051;
 // How often the progress is told while the tables are read.
-constexpr std::chrono::milliseconds progressInterval{50};
+constexpr std::chrono::milliseconds progressInterval{10};
 
 QString native(const QString& path)
 {
@@ -147,6 +147,7 @@ struct TableRead
     QString legacyTable;
     QString kestrovaTable;
     QStringList columns;
+    const char* index = nullptr; // made again once the table's rows are in
     std::atomic<qint64> expected{0};
     std::atomic<qint64> written{0};
     qint64 sent = -1;
@@ -192,6 +193,14 @@ void readTable(const QString& library, TableRead& read, SharedWrite& shared)
         read.sent = rows;
         std::lock_guard<std::mutex> lock(shared.mutex);
         writer.reset();
+        // While the other table may still be read.
+        char* message = nullptr;
+        if (sqlite3_exec(shared.connection, read.index, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(shared.connection));
+            sqlite3_free(message);
+            throw AppError(sqlite3_extended_errcode(shared.connection),
+                           QStringLiteral("the new library could not be written (%1).").arg(why));
+        }
     };
     handlers.keepGoing = [&] {
         stopIfAsked();
@@ -274,9 +283,11 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         tables[0].legacyTable = coursesTable;
         tables[0].kestrovaTable = QStringLiteral("Courses");
         tables[0].columns = CourseDatabase::courseColumns();
+        tables[0].index = "CREATE INDEX CoursesByFilename ON Courses (Filename)";
         tables[1].legacyTable = resultsTable;
         tables[1].kestrovaTable = QStringLiteral("DogData");
         tables[1].columns = CourseDatabase::dogColumns();
+        tables[1].index = "CREATE INDEX DogDataByFilename ON DogData (Filename)";
         SharedWrite shared;
         shared.connection = connection;
         bool stopped = false;
@@ -287,16 +298,16 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
                     readTable(library, tables[i], shared);
                 });
             // The progress (a window's, often) is only ever called on this thread.
+            // It is told at least once for each table, however soon the reading ends.
             for (std::future<void>& thread : readers.threads) {
-                while (thread.wait_for(progressInterval) != std::future_status::ready) {
-                    if (stopped || !progress)
-                        continue;
-                    if (!progress(Stage::Reading, tables[0].written + tables[1].written,
-                                  tables[0].expected + tables[1].expected)) {
+                do {
+                    if (!stopped && progress
+                        && !progress(Stage::Reading, tables[0].written + tables[1].written,
+                                     tables[0].expected + tables[1].expected)) {
                         stopped = true;
                         shared.stop = true;
                     }
-                }
+                } while (thread.wait_for(progressInterval) != std::future_status::ready);
             }
         }
         const AppError stop(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
@@ -328,8 +339,6 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
                                        .arg(read.expected)
                                        .arg(stored));
         }
-        exec(connection, "CREATE INDEX CoursesByFilename ON Courses (Filename)", library);
-        exec(connection, "CREATE INDEX DogDataByFilename ON DogData (Filename)", library);
         // The register of dogs is left empty: the Dogs window takes up the dogs of the results when
         // it opens, as after any import.
         exec(connection, "COMMIT", library);
