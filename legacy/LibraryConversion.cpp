@@ -19,10 +19,13 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <exception>
 #include <cstring>
 #include <fcntl.h>
 #include <future>
 #include <memory>
+#include <mutex>
 #include <unistd.h>
 
 namespace LibraryConversion {
@@ -32,7 +35,8 @@ namespace {
 constexpr long ErrNotLegacy = 3343;
 constexpr long ErrRowsDiffer = 3021;
 constexpr long ErrFile = 3051;
-constexpr qint64 rowsPerProgress = 2000;
+// How often the progress is told while the tables are read.
+constexpr std::chrono::milliseconds progressInterval{10};
 
 QString native(const QString& path)
 {
@@ -137,14 +141,95 @@ void keepOriginal(const QString& library, const QString& kept)
                            QStringLiteral("the original could not be kept as %1 (%2).").arg(native(kept), copy.errorString()));
 }
 
+// One of the two tables, read by its own reader child while the other is read by another.
 struct TableRead
 {
+    QString legacyTable;
     QString kestrovaTable;
     QStringList columns;
-    qint64 expected = -1;
-    qint64 written = 0;
+    const char* index = nullptr; // made again once the table's rows are in
+    std::atomic<qint64> expected{0};
+    std::atomic<qint64> written{0};
     qint64 sent = -1;
     QStringList badRows;
+    std::exception_ptr failure;
+};
+
+// What the two readers share: the one connection to the new file, used by one at a time.
+struct SharedWrite
+{
+    sqlite3* connection = nullptr;
+    std::mutex mutex;
+    std::atomic<bool> stop{false};
+};
+
+// Reads one table into the new file; run in a thread of its own. A failure is kept in the table's
+// read, not thrown, and stops the other reader as well.
+void readTable(const QString& library, TableRead& read, SharedWrite& shared)
+{
+    std::unique_ptr<KestrovaTableWriter> writer;
+    const auto stopIfAsked = [&] {
+        if (shared.stop)
+            throw AppError(LegacyReader::Stopped, QStringLiteral("The reading was stopped."));
+    };
+    LegacyReader::Handlers handlers;
+    handlers.table = [&](const LegacyReader::Table& table) {
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        writer = std::make_unique<KestrovaTableWriter>(shared.connection, read.kestrovaTable, read.columns, table);
+        read.expected = table.rowCount;
+    };
+    handlers.row = [&](const LegacyReader::Row& row) {
+        stopIfAsked();
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            writer->write(row);
+        }
+        ++read.written;
+    };
+    handlers.badRow = [&](qint64 number, const QString& why) {
+        read.badRows.append(QStringLiteral("row %1 of %2: %3").arg(number).arg(read.kestrovaTable, why));
+    };
+    handlers.tableEnd = [&](qint64 rows) {
+        read.sent = rows;
+        std::lock_guard<std::mutex> lock(shared.mutex);
+        writer.reset();
+        // While the other table may still be read.
+        char* message = nullptr;
+        if (sqlite3_exec(shared.connection, read.index, nullptr, nullptr, &message) != SQLITE_OK) {
+            const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(shared.connection));
+            sqlite3_free(message);
+            throw AppError(sqlite3_extended_errcode(shared.connection),
+                           QStringLiteral("the new library could not be written (%1).").arg(why));
+        }
+    };
+    handlers.keepGoing = [&] {
+        stopIfAsked();
+        return true;
+    };
+    try {
+        LegacyReader::read(library, {read.legacyTable}, handlers);
+    } catch (...) {
+        read.failure = std::current_exception();
+    }
+    std::lock_guard<std::mutex> lock(shared.mutex);
+    writer.reset();
+    if (read.failure)
+        shared.stop = true;
+}
+
+// The two readers' threads, stopped and waited for however the conversion leaves them.
+struct Readers
+{
+    explicit Readers(SharedWrite& shared) : shared(shared) {}
+    ~Readers()
+    {
+        shared.stop = true;
+        for (std::future<void>& thread : threads)
+            if (thread.valid())
+                thread.wait();
+    }
+    SharedWrite& shared;
+    std::future<void> threads[2];
 };
 
 }
@@ -193,44 +278,53 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         exec(connection, "DROP INDEX CoursesByFilename", library);
         exec(connection, "DROP INDEX DogDataByFilename", library);
 
+        // Both tables are read at once, each by its own reader child, into the one connection.
         TableRead tables[2];
+        tables[0].legacyTable = coursesTable;
         tables[0].kestrovaTable = QStringLiteral("Courses");
         tables[0].columns = CourseDatabase::courseColumns();
+        tables[0].index = "CREATE INDEX CoursesByFilename ON Courses (Filename)";
+        tables[1].legacyTable = resultsTable;
         tables[1].kestrovaTable = QStringLiteral("DogData");
         tables[1].columns = CourseDatabase::dogColumns();
-        int current = -1;
-        std::unique_ptr<KestrovaTableWriter> writer;
-        LegacyReader::Handlers handlers;
-        handlers.table = [&](const LegacyReader::Table& table) {
-            TableRead& read = tables[++current];
-            read.expected = table.rowCount;
-            writer = std::make_unique<KestrovaTableWriter>(connection, read.kestrovaTable, read.columns, table);
-        };
-        handlers.row = [&](const LegacyReader::Row& row) {
-            TableRead& read = tables[current];
-            writer->write(row);
-            if (++read.written % rowsPerProgress == 0)
-                keepGoing(Stage::Reading, read.written, read.expected);
-        };
-        handlers.badRow = [&](qint64 number, const QString& why) {
-            tables[current].badRows.append(QStringLiteral("row %1 of %2: %3").arg(number).arg(tables[current].kestrovaTable, why));
-        };
-        handlers.tableEnd = [&](qint64 rows) {
-            tables[current].sent = rows;
-            writer.reset();
-        };
-        handlers.keepGoing = [&] {
-            keepGoing(Stage::Reading, current < 0 ? 0 : tables[current].written, current < 0 ? 0 : tables[current].expected);
-            return true;
-        };
-        try {
-            LegacyReader::read(library, {coursesTable, resultsTable}, handlers);
-        } catch (const AppError& failure) {
-            writer.reset();
-            if (failure.number() == Stopped || failure.number() == LegacyReader::Stopped)
-                throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
-            throw notConverted(failure.number(), library, failure.description());
+        tables[1].index = "CREATE INDEX DogDataByFilename ON DogData (Filename)";
+        SharedWrite shared;
+        shared.connection = connection;
+        bool stopped = false;
+        {
+            Readers readers(shared);
+            for (int i = 0; i < 2; ++i)
+                readers.threads[i] = std::async(std::launch::async, [&library, &tables, &shared, i] {
+                    readTable(library, tables[i], shared);
+                });
+            // The progress (a window's, often) is only ever called on this thread.
+            // It is told at least once for each table, however soon the reading ends.
+            for (std::future<void>& thread : readers.threads) {
+                do {
+                    if (!stopped && progress
+                        && !progress(Stage::Reading, tables[0].written + tables[1].written,
+                                     tables[0].expected + tables[1].expected)) {
+                        stopped = true;
+                        shared.stop = true;
+                    }
+                } while (thread.wait_for(progressInterval) != std::future_status::ready);
+            }
         }
+        const AppError stop(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
+        // The first table's failure before the second's, as when they were read one after the other;
+        // a reader stopped because the other failed is no failure of its own.
+        for (const TableRead& read : tables) {
+            if (!read.failure)
+                continue;
+            try {
+                std::rethrow_exception(read.failure);
+            } catch (const AppError& failure) {
+                if (failure.number() != Stopped && failure.number() != LegacyReader::Stopped)
+                    throw notConverted(failure.number(), library, failure.description());
+            }
+        }
+        if (stopped || tables[0].failure || tables[1].failure)
+            throw stop;
 
         keepGoing(Stage::Checking, 0, 0);
         for (const TableRead& read : tables) {
@@ -245,8 +339,6 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
                                        .arg(read.expected)
                                        .arg(stored));
         }
-        exec(connection, "CREATE INDEX CoursesByFilename ON Courses (Filename)", library);
-        exec(connection, "CREATE INDEX DogDataByFilename ON DogData (Filename)", library);
         // The register of dogs is left empty: the Dogs window takes up the dogs of the results when
         // it opens, as after any import.
         exec(connection, "COMMIT", library);

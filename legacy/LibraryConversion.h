@@ -7,12 +7,12 @@
 #include <functional>
 
 // Converts a library of the earlier Windows program (a Jet 3, Jet 4 or ACE file) into a Kestrova
-// library in its place. The two tables are read through the Jet reader's child process into a new
-// library under a temporary name beside it; that is checked (as many rows in each table as the
-// file holds, PRAGMA integrity_check) and brought to the current schema version, with an empty
-// register of dogs that the Dogs window fills from the results when it opens. The original file
-// is kept beside under a name that says what it is, and only then does the new library take its
-// name, in one step. The original is never written. Stopped, failed or killed at any point, the
+// library in its place. The two tables are read at once, each through a Jet reader child process of
+// its own, into a new library under a temporary name beside it; that is checked (as many rows in
+// each table as the file holds, PRAGMA integrity_check) and brought to the current schema version,
+// with an empty register of dogs that the Dogs window fills from the results when it opens. The
+// original file is kept beside under a name that says what it is, and only then does the new
+// library take its name, in one step. The original is never written. Stopped, failed or killed at any point, the
 // library is the original file as it was.
 namespace LibraryConversion {
 

@@ -25,6 +25,20 @@
 
 namespace {
 
+// The reader children of this process that have not ended yet, by their process numbers.
+QList<int> readerChildren()
+{
+    const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
+    QList<int> children;
+    for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
+        const QByteArray stat = fileBytes("/proc/" + pid + "/stat");
+        const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+        if (stat.contains("(kestrova-jet-re") && fields.value(1) == self)
+            children.append(pid.toInt());
+    }
+    return children;
+}
+
 struct ReadTable
 {
     LegacyReader::Table table;
@@ -315,11 +329,69 @@ private slots:
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
     }
 
+    // The two tables are read at once; a stop while both readers run ends both and leaves the file.
+    void stopWhileBothTablesAreReadEndsBothReaders()
+    {
+        const int courses = 30000, results = 30000;
+        QVERIFY(makeJet4Library(library(), courses, results));
+        const QByteArray original = fileBytes(library());
+        int readersAtStop = -1;
+        try {
+            LibraryConversion::convert(library(), "Courses", "DogData", [&](LibraryConversion::Stage stage, qint64 done, qint64 total) {
+                // Both tables announced and neither near its end (more rows to come than a pipe
+                // holds): both readers are still at work.
+                if (stage != LibraryConversion::Stage::Reading || total != courses + results || done >= courses - 2000)
+                    return true;
+                readersAtStop = int(readerChildren().size());
+                return false;
+            });
+            QFAIL("not stopped");
+        } catch (const AppError& failure) {
+            QCOMPARE(failure.number(), LibraryConversion::Stopped);
+        }
+        QCOMPARE(readersAtStop, 2);
+        QCOMPARE(readerChildren(), QList<int>());
+        QCOMPARE(fileBytes(library()), original);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
+    // A table that cannot be read ends the reading of the other one too, with the failure's message.
+    void failureOfOneTableEndsTheOtherReader_data()
+    {
+        QTest::addColumn<QString>("coursesTable");
+        QTest::addColumn<QString>("resultsTable");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("courses missing") << "Parcours" << "DogData" << "no table named \"Parcours\"";
+        QTest::newRow("results missing") << "Courses" << "Resultats" << "no table named \"Resultats\"";
+    }
+    void failureOfOneTableEndsTheOtherReader()
+    {
+        QFETCH(QString, coursesTable);
+        QFETCH(QString, resultsTable);
+        QFETCH(QString, message);
+        QVERIFY(makeJet4Library(library(), 20000, 20000));
+        const QByteArray original = fileBytes(library());
+        qint64 mostRead = 0;
+        try {
+            LibraryConversion::convert(library(), coursesTable, resultsTable, [&](LibraryConversion::Stage, qint64 done, qint64) {
+                mostRead = std::max(mostRead, done);
+                return true;
+            });
+            QFAIL("converted a library without one of its tables");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains(message), qPrintable(failure.description()));
+            QVERIFY2(failure.description().contains("left as it was"), qPrintable(failure.description()));
+        }
+        QVERIFY2(mostRead < 20000, qPrintable(QString::number(mostRead))); // the other table was not read whole
+        QCOMPARE(readerChildren(), QList<int>());
+        QCOMPARE(fileBytes(library()), original);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
     // A reader that dies (as libmdb may on a damaged file) gives a message; Kestrova goes on.
     void readerThatDiesGivesMessage()
     {
         QVERIFY(makeJet4Library(library(), 1000, 3000)); // more than the pipe holds: the reader still runs
-        const QByteArray self = QByteArray::number(QCoreApplication::applicationPid());
         int rows = 0;
         LegacyReader::Handlers handlers;
         handlers.row = [&](const LegacyReader::Row&) {
@@ -327,12 +399,8 @@ private slots:
                 return;
             // The reader is this process's child: it is ended as a crash or its limits would end it
             // (by a signal it cannot catch, so that a sanitizer's handler in it has nothing to report).
-            for (const QString& pid : QDir("/proc").entryList(QDir::Dirs)) {
-                const QByteArray stat = fileBytes("/proc/" + pid + "/stat");
-                const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
-                if (stat.contains("(kestrova-jet-re") && fields.value(1) == self)
-                    ::kill(pid.toInt(), SIGKILL);
-            }
+            for (int pid : readerChildren())
+                ::kill(pid, SIGKILL);
         };
         try {
             LegacyReader::read(library(), {"Courses", "DogData"}, handlers);
