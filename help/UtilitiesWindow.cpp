@@ -4,6 +4,7 @@
 #include "app/Fonts.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
+#include "app/StopProgress.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/DatabaseBackup.h"
@@ -41,20 +42,6 @@ const ButtonSpec buttons[] = {
 
 const QColor buttonGrey(0x80, 0x80, 0x80);
 const QString backupTitle = QStringLiteral("Backup Database");
-
-std::unique_ptr<QProgressDialog> makeProgressBar(QWidget* parent)
-{
-    auto bar = std::make_unique<QProgressDialog>(QStringLiteral("Backing up the database..."),
-                                                 QStringLiteral("Stop"), 0, 0, parent);
-    bar->setObjectName(QStringLiteral("prgBackup"));
-    bar->setWindowTitle(backupTitle);
-    bar->setWindowModality(Qt::ApplicationModal);
-    bar->setMinimumDuration(0);
-    bar->setAutoReset(false);
-    bar->setAutoClose(false);
-    bar->show();
-    return bar;
-}
 
 }
 
@@ -102,7 +89,8 @@ void UtilitiesWindow::backUpDatabase()
     options.lockWait = lockWait;
     options.progress = [&](DatabaseBackup::Stage stage, int done, int total) {
         if (!bar && clock.elapsed() >= progressDelay.count())
-            bar = makeProgressBar(this);
+            bar = makeStopProgress(this, backupTitle, QStringLiteral("Backing up the database..."),
+                                   QStringLiteral("prgBackup"));
         if (!bar)
             return true;
         if (stage == DatabaseBackup::Stage::Checking) {

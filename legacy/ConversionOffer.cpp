@@ -7,7 +7,7 @@
 #include "legacy/LegacyFormat.h"
 #include "legacy/LibraryConversion.h"
 #include "legacy/LegacyTables.h"
-#include "legacy/StopProgress.h"
+#include "app/StopProgress.h"
 
 #include <QDir>
 #include <QFileInfo>

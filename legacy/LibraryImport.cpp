@@ -6,7 +6,7 @@
 #include "courses/RereadCourses.h"
 #include "legacy/LibraryMerge.h"
 #include "legacy/LegacyTables.h"
-#include "legacy/StopProgress.h"
+#include "app/StopProgress.h"
 
 #include <QDir>
 

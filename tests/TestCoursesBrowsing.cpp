@@ -5,6 +5,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/OpenCoursesWindow.h"
 #include "support/WindowTestFolder.h"
 
 #include <QKeyEvent>
@@ -69,14 +70,6 @@ class TestCoursesBrowsing : public QObject
         }
         const QImage fallback(m_folder->filePath(QStringLiteral("blank.jpg")));
         m_fallbackColour = fallback.pixel(fallback.width() / 2, fallback.height() / 4);
-    }
-
-    CoursesWindow* openWindow()
-    {
-        auto* window = WindowRegistry::instance().show<CoursesWindow>();
-        QApplication::setActiveWindow(window);
-        window->fieldBox(0)->setFocus();
-        return window;
     }
 
     static QString current(CoursesWindow* window) { return window->fieldText(5); }
@@ -158,7 +151,7 @@ private Q_SLOTS:
         QFETCH(int, pressesBetweenDeliveries);
         QFETCH(bool, letGo);
         makeLibrary();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         if (fromTheEnd) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
             deliverPictures();
@@ -220,7 +213,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, deliveredAtEachMove);
         makeLibrary({}, largeScan, largeScanCourses);
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         deliverPictures();
         const QSize fullPicture = window->imgCourse->size() * window->devicePixelRatioF();
         const int moves = 5;
@@ -259,7 +252,7 @@ private Q_SLOTS:
     {
         QFETCH(QSize, pictureSize);
         makeLibrary({}, pictureSize, largeScanCourses);
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         deliverPictures();
         for (int move = 0; move < 4; ++move) {
             if (move > 0)
@@ -288,7 +281,7 @@ private Q_SLOTS:
     void loadShowsALargeScansCourseBeforeItsPicture()
     {
         makeLibrary({}, largeScan, 2);
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QCOMPARE(current(window), m_courses.at(0));
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
         QVERIFY(!window->showsFullPicture());
@@ -304,7 +297,7 @@ private Q_SLOTS:
     void heldKeyOverMissingAndDamagedPictures()
     {
         makeLibrary({{2, QStringLiteral("missing")}, {3, QStringLiteral("text")}, {4, QStringLiteral("cut")}});
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         for (int move = 0; move < courseCount - 1; ++move) {
             if (move > 0)
                 sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
@@ -343,7 +336,7 @@ private Q_SLOTS:
     void pictureArrivingAfterAPasteIsDropped()
     {
         makeLibrary();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         sendKey(QEvent::KeyPress, Qt::Key_Down, false);
         sendKey(QEvent::KeyPress, Qt::Key_Down, true);
         sendKey(QEvent::KeyPress, Qt::Key_Down, true);
@@ -363,7 +356,7 @@ private Q_SLOTS:
         QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
                                          "insert into Courses (Filename) select printf('course %04d.jpg', i) from n")));
         shared.RecordCount = 0;
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QCOMPARE(current(window), QStringLiteral("course 0001.jpg"));
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
         QVERIFY(window->adoPrimaryRS.rowsRead() < 5000);
@@ -397,7 +390,7 @@ private Q_SLOTS:
         CourseDatabase().open();
         QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 5000) "
                                          "insert into Courses (Filename) select printf('course %04d.jpg', i) from n")));
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(!window->adoPrimaryRS.allRowsRead());
         for (const QString& stroke : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
             const QKeyCombination combination = QKeySequence(stroke)[0];

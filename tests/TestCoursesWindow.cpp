@@ -8,6 +8,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/OpenCoursesWindow.h"
 #include "support/OtherProgram.h"
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
@@ -66,14 +67,6 @@ class TestCoursesWindow : public QObject
                      {QStringLiteral("gamma.jpg"), QString(), QStringLiteral("Gamma Club")}});
     }
 
-    CoursesWindow* openWindow()
-    {
-        auto* window = WindowRegistry::instance().show<CoursesWindow>();
-        QApplication::setActiveWindow(window);
-        window->fieldBox(0)->setFocus();
-        return window;
-    }
-
     static QString current(CoursesWindow* window) { return window->fieldText(5); }
 
     static void press(CoursesWindow* window, const QString& keys)
@@ -94,7 +87,7 @@ private Q_SLOTS:
     {
         makeThreeCourses();
         shared.RecordCount = 99;
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
 
         QCOMPARE(current(window), QStringLiteral("Alpha.jpg")); // ordered without regard to case
         QCOMPARE(window->fieldText(0), QStringLiteral("Alpha Club"));
@@ -142,7 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, course);
         QFETCH(int, beeps);
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         for (const QString& name : clicks.split(QLatin1Char(' '), Qt::SkipEmptyParts))
             QTest::mouseClick(window->findChild<QPushButton*>(name), Qt::LeftButton);
@@ -156,7 +149,7 @@ private Q_SLOTS:
     void keysDoNothingWhileEditing()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(QTest::qWaitForWindowActive(window));
         QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
         press(window, QStringLiteral("Down Ctrl+Down Escape"));
@@ -172,7 +165,7 @@ private Q_SLOTS:
     void addThenUpdateStoresTheCourse()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdNext, Qt::LeftButton);
         QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
 
@@ -198,7 +191,7 @@ private Q_SLOTS:
     void cancelDiscardsAnEditAndGoesBack()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdNext, Qt::LeftButton);
         QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Edit record"));
@@ -222,7 +215,7 @@ private Q_SLOTS:
     void typingWithoutEditIsStoredWhenTheRowIsLeft()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::keyClicks(window->fieldBox(2), QStringLiteral("2026-05-01"));
         QTest::mouseClick(window->cmdNext, Qt::LeftButton);
         QCOMPARE(rowsInFile(QStringLiteral("select Date from Courses where Filename = 'Alpha.jpg'")),
@@ -232,7 +225,7 @@ private Q_SLOTS:
     void deleteAsksThenRemovesTheCourse()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdLast, Qt::LeftButton);
 
         Prompts::setNextAnswer(Prompts::Answer::No);
@@ -249,7 +242,7 @@ private Q_SLOTS:
     void deletingTheOnlyCourseLeavesAnEmptyWindow()
     {
         makeLibrary({{QStringLiteral("only.jpg"), QString(), QStringLiteral("Only Club")}});
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
         QCOMPARE(rowsInFile(QStringLiteral("select count(*) from Courses")), (QList<QStringList>{{"0"}}));
         QCOMPARE(window->fieldText(5), QString());
@@ -262,7 +255,7 @@ private Q_SLOTS:
     {
         makeLibrary({});
         shared.RecordCount = 5;
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QCOMPARE(shared.RecordCount, qint16(0));
         for (int i = 0; i < CoursesWindow::fieldCount; ++i)
             QCOMPARE(window->fieldText(i), QString());
@@ -278,7 +271,7 @@ private Q_SLOTS:
         QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < 40000) "
                                          "insert into Courses (Filename) select printf('course %05d.jpg', i) from n")));
         shared.RecordCount = 5;
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QCOMPARE(window->adoPrimaryRS.recordCount(), 40000);
         // The shared count holds no more than 16 bits: full, never the last library's.
         QCOMPARE(shared.RecordCount, qint16(32767));
@@ -291,7 +284,7 @@ private Q_SLOTS:
         makeThreeCourses();
         shared.RecordCount = 7;
         shared.CurrentSQL = QStringLiteral("select * from Courses where Filename = 'O'Brien'");
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(!window->adoPrimaryRS.isOpen());
         QCOMPARE(shared.RecordCount, qint16(7));
         QCOMPARE(window->fieldText(5), QString());
@@ -316,7 +309,7 @@ private Q_SLOTS:
         QByteArray jet(4096, '\0');
         jet.replace(4, 15, "Standard Jet DB");
         m_folder->writeFile(QStringLiteral("Courses1.mdb"), jet);
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(!window->adoPrimaryRS.isOpen());
         QCOMPARE(Prompts::shownMessages().size(), 1);
         QVERIFY(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("Courses1.mdb")));
@@ -327,7 +320,7 @@ private Q_SLOTS:
     void judgesData()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         const QList<int> judges{11, 12, 13, 16, 17, 18, 20, 21, 22};
         QTest::mouseClick(window->cmdJudgeFields, Qt::LeftButton);
         for (int i : judges) {
@@ -344,7 +337,7 @@ private Q_SLOTS:
     void performanceButtonsHandOverTheCourse()
     {
         makeLibrary({{QStringLiteral("O'Brien run.jpg"), QString(), QString()}});
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
         QVERIFY(!window->cmdPerformance->isVisible());
         QVERIFY(window->cmdDisplayPrf->isVisible() && window->cmdAdd_Modify->isVisible());
@@ -360,7 +353,7 @@ private Q_SLOTS:
     {
         makeThreeCourses();
         QVERIFY(runInFile(QStringLiteral("insert into DogData (Dog_name, Filename) values ('Rex', 'beta.jpg')")));
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdNext, Qt::LeftButton);
         window->setFieldText(5, QStringLiteral("beta") + QChar(0) + QStringLiteral(".jpg"));
         QTest::mouseClick(window->cmdPerformance, Qt::LeftButton);
@@ -377,7 +370,7 @@ private Q_SLOTS:
     {
         makeThreeCourses();
         shared.CurrentSQL = QStringLiteral("select * from Courses where Filename LIKE 'beta%'");
-        CoursesWindow* first = openWindow();
+        CoursesWindow* first = openCoursesWindow();
         QCOMPARE(shared.RecordCount, qint16(1));
         QTest::mouseClick(first->cmdRefreshData, Qt::LeftButton);
         CoursesWindow* second = WindowRegistry::instance().find<CoursesWindow>();
@@ -421,7 +414,7 @@ private Q_SLOTS:
         QFETCH(bool, stored);
         QFETCH(bool, left);
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         if (adding) {
             QTest::mouseClick(window->cmdAdd, Qt::LeftButton);
             window->setFieldText(5, QStringLiteral("typed.jpg"));
@@ -467,7 +460,7 @@ private Q_SLOTS:
     void aSaveThatFailsBeforeAReloadKeepsTheEdit()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
         window->setFieldText(0, QStringLiteral("typed club"));
         QVERIFY(runInFile(QStringLiteral("update Courses set Club = 'theirs' where Filename = 'Alpha.jpg'")));
@@ -504,7 +497,7 @@ private Q_SLOTS:
         QFETCH(bool, adding);
         QFETCH(QList<QStringList>, stored);
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(adding ? window->cmdAdd : window->cmdEdit, Qt::LeftButton);
         QTest::keyClick(window->fieldBox(5), Qt::Key_End);
         QTest::keyClicks(window->fieldBox(5), adding ? QStringLiteral("delta.jpg") : QStringLiteral("-renamed"));
@@ -536,7 +529,7 @@ private Q_SLOTS:
     void reloadWhileEditingWithNothingTypedAsksNothing()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QTest::mouseClick(window->cmdEdit, Qt::LeftButton);
         QTest::mouseClick(window->cmdRefreshData, Qt::LeftButton);
         QVERIFY(Prompts::shownMessages().isEmpty());
@@ -569,7 +562,7 @@ private Q_SLOTS:
             m_folder->writeFile(QStringLiteral("course map.jpg"), content);
         makeLibrary({{QStringLiteral("a.jpg"), pathAround.arg(path), QString()}});
 
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QVERIFY(window->imgCourse->isVisible());
         QCOMPARE(window->imgCourse->size(), shown);
         QCOMPARE(window->imgCourse->pos(), QPoint(twips(1800), twips(960)));
@@ -594,14 +587,14 @@ private Q_SLOTS:
         QFETCH(bool, offered);
         shared.CdExt = cdExt;
         makeLibrary({{filename, QString(), QString()}});
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         QCOMPARE(window->cmdCrun->isVisible(), offered);
     }
 
     void movingRestoresTheWindowSize()
     {
         makeThreeCourses();
-        CoursesWindow* window = openWindow();
+        CoursesWindow* window = openCoursesWindow();
         window->resize(500, 400);
         QTest::mouseClick(window->cmdNext, Qt::LeftButton);
         QCOMPARE(window->size(), QSize(twips(16140), twips(10245)));

@@ -5,8 +5,8 @@
 
 #include <memory>
 
-// The progress bar with Stop shown while a library is converted or imported. A screen reader
-// announces it by its title.
+// The progress bar with Stop shown during long work (a backup, a conversion, an import). A screen
+// reader announces it by its title.
 inline std::unique_ptr<QProgressDialog> makeStopProgress(QWidget* parent, const QString& title, const QString& label,
                                                          const QString& objectName)
 {
