@@ -68,11 +68,10 @@ KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, cons
         if (i > 0 || !m_hasKey)
             equal.append(QStringLiteral("\"%1\" IS ?%2 COLLATE BINARY").arg(columns.at(i)).arg(i + 1));
     }
-    m_insert = prepare(db,
-                       QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
-                           .arg(table, quoted.join(QStringLiteral(", ")),
-                                QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                       table);
+    const QString insert = QStringLiteral("INSERT INTO \"%1\" (%2) VALUES ").arg(table, quoted.join(QStringLiteral(", ")));
+    const QString values = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    m_insert = prepare(db, insert + values, table);
+    m_insertManySql = insert + QStringList(RowsPerStatement, values).join(QLatin1Char(','));
     m_find = prepare(db,
                      QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1")
                          .arg(table, equal.join(QStringLiteral(" AND "))),
@@ -83,6 +82,7 @@ KestrovaTableWriter::~KestrovaTableWriter()
 {
     sqlite3_finalize(m_insert);
     sqlite3_finalize(m_find);
+    sqlite3_finalize(m_insertMany);
 }
 
 void KestrovaTableWriter::setSkipEqualRows(bool skip)
@@ -90,12 +90,17 @@ void KestrovaTableWriter::setSkipEqualRows(bool skip)
     m_skipEqual = skip;
 }
 
-void KestrovaTableWriter::bind(sqlite3_stmt* statement, const LegacyReader::Row& row, bool withKey)
+void KestrovaTableWriter::checkSize(const LegacyReader::Row& row) const
 {
-    sqlite3_reset(statement);
+    if (row.size() != m_sourceCount)
+        throw AppError(ErrColumns, QStringLiteral("A row of %1 has not as many values as columns.").arg(m_table));
+}
+
+void KestrovaTableWriter::bind(sqlite3_stmt* statement, int firstParameter, const LegacyReader::Row& row, bool withKey)
+{
     for (size_t i = 0; i < m_sourceColumn.size(); ++i) {
         const int source = m_sourceColumn[i];
-        const int parameter = int(i) + 1;
+        const int parameter = firstParameter + int(i) + 1;
         if (i == 0 && m_hasKey && !withKey)
             continue;
         if (row.isNull(source))
@@ -105,12 +110,21 @@ void KestrovaTableWriter::bind(sqlite3_stmt* statement, const LegacyReader::Row&
     }
 }
 
+void KestrovaTableWriter::step(sqlite3_stmt* statement)
+{
+    if (sqlite3_step(statement) != SQLITE_DONE) {
+        const AppError failure = sqliteFailure(m_db, m_table);
+        sqlite3_reset(statement);
+        throw failure;
+    }
+    sqlite3_reset(statement);
+}
+
 bool KestrovaTableWriter::write(const LegacyReader::Row& row)
 {
-    if (row.size() != m_sourceCount)
-        throw AppError(ErrColumns, QStringLiteral("A row of %1 has not as many values as columns.").arg(m_table));
+    checkSize(row);
     if (m_skipEqual) {
-        bind(m_find, row, false);
+        bind(m_find, 0, row, false);
         const int found = sqlite3_step(m_find);
         sqlite3_reset(m_find);
         if (found == SQLITE_ROW)
@@ -119,14 +133,31 @@ bool KestrovaTableWriter::write(const LegacyReader::Row& row)
             throw sqliteFailure(m_db, m_table);
     }
     // A merged course takes the next number of the library it comes into.
-    bind(m_insert, row, !m_skipEqual);
+    bind(m_insert, 0, row, !m_skipEqual);
     if (m_skipEqual && m_hasKey)
         sqlite3_bind_null(m_insert, 1);
-    if (sqlite3_step(m_insert) != SQLITE_DONE) {
-        const AppError failure = sqliteFailure(m_db, m_table);
-        sqlite3_reset(m_insert);
-        throw failure;
-    }
-    sqlite3_reset(m_insert);
+    step(m_insert);
     return true;
+}
+
+void KestrovaTableWriter::writeAll(const RowBatch& rows)
+{
+    Q_ASSERT(!m_skipEqual);
+    int row = 0;
+    if (rows.rowCount() >= RowsPerStatement && !m_insertMany)
+        m_insertMany = prepare(m_db, m_insertManySql, m_table);
+    for (; row + RowsPerStatement <= rows.rowCount(); row += RowsPerStatement) {
+        for (int i = 0; i < RowsPerStatement; ++i) {
+            rows.view(row + i, m_batchRow);
+            checkSize(m_batchRow);
+            bind(m_insertMany, i * int(m_sourceColumn.size()), m_batchRow, true);
+        }
+        step(m_insertMany);
+    }
+    for (; row < rows.rowCount(); ++row) {
+        rows.view(row, m_batchRow);
+        checkSize(m_batchRow);
+        bind(m_insert, 0, m_batchRow, true);
+        step(m_insert);
+    }
 }

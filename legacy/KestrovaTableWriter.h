@@ -1,6 +1,7 @@
 #pragma once
 
 #include "legacy/LegacyReader.h"
+#include "legacy/RowBatch.h"
 
 #include <QString>
 #include <QStringList>
@@ -31,10 +32,21 @@ public:
     // Returns whether the row was written. Throws AppError when it cannot be.
     bool write(const LegacyReader::Row& row);
 
+    // Writes every row of the batch, with a statement for many rows at a time: much quicker than
+    // one by one for a whole table. Not for merging (equal rows are not looked for). Throws
+    // AppError when a row cannot be written.
+    void writeAll(const RowBatch& rows);
+
+    // The rows one statement of writeAll writes together.
+    static constexpr int RowsPerStatement = 32;
+
     const QString& table() const { return m_table; }
 
 private:
-    void bind(sqlite3_stmt* statement, const LegacyReader::Row& row, bool withKey);
+    void checkSize(const LegacyReader::Row& row) const;
+    // Binds the row's values from the parameter after `firstParameter` on.
+    void bind(sqlite3_stmt* statement, int firstParameter, const LegacyReader::Row& row, bool withKey);
+    void step(sqlite3_stmt* statement);
 
     sqlite3* m_db;
     QString m_table;
@@ -46,4 +58,7 @@ private:
     bool m_skipEqual = false;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_find = nullptr;
+    sqlite3_stmt* m_insertMany = nullptr; // RowsPerStatement rows; made when first needed
+    QString m_insertManySql;
+    LegacyReader::Row m_batchRow;
 };

@@ -35,6 +35,8 @@ namespace {
 constexpr long ErrNotLegacy = 3343;
 constexpr long ErrRowsDiffer = 3021;
 constexpr long ErrFile = 3051;
+// The rows a reader gathers before it takes the connection to write them.
+constexpr int BatchRows = 8 * KestrovaTableWriter::RowsPerStatement;
 // How often the progress is told while the tables are read.
 constexpr std::chrono::milliseconds progressInterval{10};
 
@@ -168,6 +170,16 @@ struct SharedWrite
 void readTable(const QString& library, TableRead& read, SharedWrite& shared)
 {
     std::unique_ptr<KestrovaTableWriter> writer;
+    // Rows are gathered outside the lock and written many at a time.
+    RowBatch pending;
+    const auto writePending = [&] {
+        {
+            std::lock_guard<std::mutex> lock(shared.mutex);
+            writer->writeAll(pending);
+        }
+        read.written += pending.rowCount();
+        pending.clear();
+    };
     const auto stopIfAsked = [&] {
         if (shared.stop)
             throw AppError(LegacyReader::Stopped, QStringLiteral("The reading was stopped."));
@@ -180,17 +192,16 @@ void readTable(const QString& library, TableRead& read, SharedWrite& shared)
     };
     handlers.row = [&](const LegacyReader::Row& row) {
         stopIfAsked();
-        {
-            std::lock_guard<std::mutex> lock(shared.mutex);
-            writer->write(row);
-        }
-        ++read.written;
+        pending.add(row);
+        if (pending.rowCount() == BatchRows)
+            writePending();
     };
     handlers.badRow = [&](qint64 number, const QString& why) {
         read.badRows.append(QStringLiteral("row %1 of %2: %3").arg(number).arg(read.kestrovaTable, why));
     };
     handlers.tableEnd = [&](qint64 rows) {
         read.sent = rows;
+        writePending();
         std::lock_guard<std::mutex> lock(shared.mutex);
         writer.reset();
         // While the other table may still be read.

@@ -224,14 +224,27 @@ private slots:
         QCOMPARE(QString::fromUtf8(read.at(1).rows.at(6).at(2)).size(), 4787); // several pages, whole
     }
 
-    // The library's two tables, converted: every row and column, the original kept as it was.
+    // The library's two tables, converted: every row and column, the original kept as it was. The
+    // hard values are in make_jet4.py's own rows; tables of many rows are written many at a time,
+    // with rows left over.
+    void convertsLibrary_data()
+    {
+        QTest::addColumn<int>("courses");
+        QTest::addColumn<int>("results");
+        QTest::newRow("hard values") << 6 << 12;
+        QTest::newRow("many rows") << 70 << 300;
+    }
+
     void convertsLibrary()
     {
-        QVERIFY(makeJet4Library(library()));
+        QFETCH(int, courses);
+        QFETCH(int, results);
+        const bool hardValues = QByteArray(QTest::currentDataTag()) == "hard values";
+        QVERIFY(hardValues ? makeJet4Library(library()) : makeJet4Library(library(), courses, results));
         const QByteArray original = fileBytes(library());
         const LibraryConversion::Result result = LibraryConversion::convert(library(), "Courses", "DogData");
-        QCOMPARE(result.courses, 6);
-        QCOMPARE(result.results, 12);
+        QCOMPARE(result.courses, courses);
+        QCOMPARE(result.results, results);
         QCOMPARE(result.keptOriginal, m_folder->filePath("Courses1_original_jet4.mdb"));
         QCOMPARE(fileBytes(result.keptOriginal), original);
         QCOMPARE(filesIn(m_folder->path()), (QStringList{"Courses1.mdb", "Courses1_original_jet4.mdb"}));
@@ -256,6 +269,8 @@ private slots:
                     QCOMPARE(rows.at(r).at(c).toString().toUtf8(), reference.at(r + 1).at(c).text);
             }
         }
+        if (!hardValues)
+            return;
         // What mdb-export cannot tell apart: a NULL stays NULL and an empty text stays empty.
         const auto third = tableRows(library(), "SELECT Ring_size, SCT_midi, Notes, Judge FROM Courses WHERE CourseId = 3");
         QVERIFY(!third.first().at(0).isNull());

@@ -209,7 +209,10 @@ int readTable(MdbHandle* mdb, const char* name)
         BoundColumn& bound = columns[i];
         bound.column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
         bound.buffer.assign(BindSize, 0);
-        mdb_bind_column(table, int(i + 1), bound.buffer.data(), &bound.length);
+        // Text is converted below, straight into the buffer: bound, libmdb would convert it into
+        // a buffer of its own and copy it over with snprintf, value by value.
+        if (bound.column->col_type != MDB_TEXT)
+            mdb_bind_column(table, int(i + 1), bound.buffer.data(), &bound.length);
         out.add(bound.column->name);
         out.add(std::to_string(bound.column->col_type));
     }
@@ -242,6 +245,14 @@ int readTable(MdbHandle* mdb, const char* name)
                 out.addNull();
             } else if (column->col_type == MDB_DATETIME && column->cur_value_len == 8) {
                 out.add(jetDate(littleEndianDouble(mdb->pg_buf + column->cur_value_start)));
+            } else if (column->col_type == MDB_TEXT) {
+                // The same conversion as a bound column's, ending at a NUL as that does.
+                mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(mdb->pg_buf) + column->cur_value_start,
+                                  size_t(column->cur_value_len), bound.buffer.data(), BindSize - 1);
+                const size_t length = strnlen(bound.buffer.data(), BindSize - 1);
+                if (length >= BindSize - 1)
+                    tooLong = column->name;
+                out.add(bound.buffer.data(), length);
             } else if (column->col_type == MDB_BINARY) {
                 out.add(reinterpret_cast<const char*>(mdb->pg_buf) + column->cur_value_start,
                         size_t(column->cur_value_len));
