@@ -78,16 +78,40 @@ qint64 countRows(sqlite3* db, const char* table)
     return count;
 }
 
-QString integrity(sqlite3* db)
+// Steps of SQLite's virtual machine between two words to the progress while the new file is
+// checked: a few milliseconds of work.
+constexpr int checkStepsPerProgress = 100000;
+
+// PRAGMA integrity_check of the whole new file: "ok", or what is wrong with it. The progress is
+// told as the check goes; when it says to stop, so does the check, and `stopped` is set.
+QString integrity(sqlite3* db, const Progress& progress, bool& stopped)
 {
+    struct Check
+    {
+        const Progress& progress;
+        bool& stopped;
+    } check{progress, stopped};
+    if (progress)
+        sqlite3_progress_handler(
+            db, checkStepsPerProgress,
+            [](void* state) {
+                auto* check = static_cast<Check*>(state);
+                if (!check->stopped && !check->progress(Stage::Checking, 0, 0))
+                    check->stopped = true;
+                return check->stopped ? 1 : 0; // not 0 interrupts the check
+            },
+            &check);
     QStringList problems;
-    sqlite3_exec(
+    const int code = sqlite3_exec(
         db, "PRAGMA integrity_check",
         [](void* found, int, char** values, char**) {
             static_cast<QStringList*>(found)->append(QString::fromUtf8(values[0] ? values[0] : ""));
             return 0;
         },
         &problems, nullptr);
+    sqlite3_progress_handler(db, 0, nullptr, nullptr);
+    if (code != SQLITE_OK && !stopped)
+        problems.append(QString::fromUtf8(sqlite3_errstr(code)));
     return problems.join(QStringLiteral("; "));
 }
 
@@ -355,9 +379,11 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         exec(connection, "COMMIT", library);
         // The new file goes to disk while it is checked, which only reads it.
         std::future<bool> flushed = std::async(std::launch::async, [&part] { return part.flush(); });
-        const QString check = integrity(connection);
+        const QString check = integrity(connection, progress, stopped);
         if (!flushed.get())
             throw notConverted(ErrFile, library, QStringLiteral("the new library could not be written (%1).").arg(part.errorString()));
+        if (stopped)
+            throw stop;
         if (check != QLatin1String("ok"))
             throw notConverted(ErrFile, library, QStringLiteral("the new library did not pass its check (%1).").arg(check));
         result.courses = tables[0].written;

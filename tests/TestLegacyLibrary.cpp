@@ -344,6 +344,26 @@ private slots:
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
     }
 
+    // The check of the new file is told to the progress as it goes, and Stop ends it too.
+    void stopsWhileNewLibraryIsChecked()
+    {
+        QVERIFY(makeJet4Library(library(), 3000, 9000));
+        const QByteArray original = fileBytes(library());
+        int checking = 0;
+        try {
+            LibraryConversion::convert(library(), "Courses", "DogData", [&](LibraryConversion::Stage stage, qint64, qint64) {
+                // The first call of the stage comes before the check begins.
+                return stage != LibraryConversion::Stage::Checking || ++checking < 2;
+            });
+            QFAIL("not stopped");
+        } catch (const AppError& failure) {
+            QCOMPARE(failure.number(), LibraryConversion::Stopped);
+        }
+        QCOMPARE(checking, 2);
+        QCOMPARE(fileBytes(library()), original);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
     // The two tables are read at once; a stop while both readers run ends both and leaves the file.
     void stopWhileBothTablesAreReadEndsBothReaders()
     {
