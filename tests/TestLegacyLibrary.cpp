@@ -326,40 +326,34 @@ private slots:
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
     }
 
+    // Stop ends the reading, and the check of the new file as well, leaving the file as it was.
+    void stopsWhenAsked_data()
+    {
+        QTest::addColumn<bool>("whileChecking");
+        QTest::addColumn<int>("stopAtCall");
+        QTest::newRow("reading") << false << 3;
+        // The first call of the checking stage comes before the check begins.
+        QTest::newRow("checking") << true << 2;
+    }
+
     void stopsWhenAsked()
     {
+        QFETCH(bool, whileChecking);
+        QFETCH(int, stopAtCall);
         QVERIFY(makeJet4Library(library(), 3000, 9000));
         const QByteArray original = fileBytes(library());
         int calls = 0;
         try {
-            LibraryConversion::convert(library(), "Courses", "DogData", [&](LibraryConversion::Stage, qint64, qint64) {
-                return ++calls < 3;
-            });
-            QFAIL("not stopped");
-        } catch (const AppError& failure) {
-            QCOMPARE(failure.number(), LibraryConversion::Stopped);
-        }
-        QCOMPARE(calls, 3);
-        QCOMPARE(fileBytes(library()), original);
-        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
-    }
-
-    // The check of the new file is told to the progress as it goes, and Stop ends it too.
-    void stopsWhileNewLibraryIsChecked()
-    {
-        QVERIFY(makeJet4Library(library(), 3000, 9000));
-        const QByteArray original = fileBytes(library());
-        int checking = 0;
-        try {
             LibraryConversion::convert(library(), "Courses", "DogData", [&](LibraryConversion::Stage stage, qint64, qint64) {
-                // The first call of the stage comes before the check begins.
-                return stage != LibraryConversion::Stage::Checking || ++checking < 2;
+                if (whileChecking && stage != LibraryConversion::Stage::Checking)
+                    return true;
+                return ++calls < stopAtCall;
             });
             QFAIL("not stopped");
         } catch (const AppError& failure) {
             QCOMPARE(failure.number(), LibraryConversion::Stopped);
         }
-        QCOMPARE(checking, 2);
+        QCOMPARE(calls, stopAtCall);
         QCOMPARE(fileBytes(library()), original);
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
     }
