@@ -88,15 +88,6 @@ void makeLibrary(const QString& folder, const QString& tree)
     query.exec(QStringLiteral("COMMIT"));
 }
 
-// Processor time used so far, in milliseconds: of this process (all its threads), or of its
-// children that have ended.
-double processorMilliseconds(int who)
-{
-    rusage usage{};
-    getrusage(who, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
 // `find` listing the tree, its names read to the end; the time in milliseconds and the files listed.
 double findListing(const QString& tree, int* files)
 {
@@ -131,12 +122,6 @@ double searchToTable(FindMovedFilesWindow* window, int* found)
     return elapsed;
 }
 
-double loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0).toDouble() : -1;
-}
-
 }
 
 int main(int argc, char* argv[])
@@ -157,7 +142,7 @@ int main(int argc, char* argv[])
     findListing(tree, &listed);
     searchToTable(window, &found);
     std::vector<double> bySearch, byFind, searchProcessor, findProcessor;
-    const double loadBefore = loadAverage();
+    const QString loadBefore = loadAverage();
     for (int i = 0; i < 7; ++i) {
         double before = processorMilliseconds(RUSAGE_CHILDREN);
         byFind.push_back(findListing(tree, &listed));
@@ -178,6 +163,7 @@ int main(int argc, char* argv[])
                 "ratio %.2f\n",
                 median(searchProcessor), fastest(searchProcessor), median(findProcessor), fastest(findProcessor),
                 median(searchProcessor) / median(findProcessor));
-    std::printf("load average over the last minute: %.2f before, %.2f after\n", loadBefore, loadAverage());
+    std::printf("load average over the last minute: %s before, %s after\n", qPrintable(loadBefore),
+                qPrintable(loadAverage()));
     return 0;
 }

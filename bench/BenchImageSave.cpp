@@ -36,8 +36,6 @@
 #include <cstdio>
 #include <vector>
 
-#include <sys/resource.h>
-
 namespace {
 
 // White page, black lines and obstacles, coloured numbers, smooth edges: 700 x 1000. Each seed
@@ -202,22 +200,6 @@ QString onePixelPng(const QString& folder)
     onePixel.fill(Qt::white);
     onePixel.save(dot, "PNG");
     return dot;
-}
-
-// The machine's load over the last minute, as uptime shows it.
-QString loadAverage()
-{
-    QFile file(QStringLiteral("/proc/loadavg"));
-    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0)) : QStringLiteral("?");
-}
-
-// Processor time, user and system, in milliseconds: of this process and all its threads
-// (RUSAGE_SELF), or of its children that have ended (RUSAGE_CHILDREN).
-double processorMilliseconds(int whose)
-{
-    rusage usage{};
-    getrusage(whose, &usage);
-    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
 // The maps, each written as a PNG into the folder; their paths.

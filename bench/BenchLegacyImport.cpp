@@ -28,21 +28,7 @@ namespace {
 // Processor seconds, user and system, of this process and of its children waited for.
 double processorSeconds()
 {
-    double seconds = 0;
-    for (const int who : {RUSAGE_SELF, RUSAGE_CHILDREN}) {
-        rusage usage{};
-        getrusage(who, &usage);
-        seconds += usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec
-                   + usage.ru_stime.tv_usec / 1e6;
-    }
-    return seconds;
-}
-
-// The machine's load average over the last minute.
-QByteArray loadAverage()
-{
-    QFile load(QStringLiteral("/proc/loadavg"));
-    return load.open(QIODevice::ReadOnly) ? load.readAll().split(' ').value(0) : QByteArray("?");
+    return (processorMilliseconds(RUSAGE_SELF) + processorMilliseconds(RUSAGE_CHILDREN)) / 1e3;
 }
 
 // The highest peak resident memory of this process's children while they run, sampled.
@@ -213,7 +199,7 @@ int main(int argc, char** argv)
         theirsSameWorkProcessor.push_back(toolsSameWork.value(3).toDouble());
         std::printf("run %d (load %s): Kestrova %.2f s (processor %.2f s), mdb-export | sqlite3 %.2f s (%.2f s), "
                     "with the same indexes and check %.2f s (%.2f s)\n",
-                    run + 1, loadAverage().constData(), ours.back(), oursProcessor.back(), theirs.back(),
+                    run + 1, qPrintable(loadAverage()), ours.back(), oursProcessor.back(), theirs.back(),
                     theirsProcessor.back(), theirsSameWork.back(), theirsSameWorkProcessor.back());
     }
     const double kestrova = median(ours);

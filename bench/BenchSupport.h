@@ -7,16 +7,35 @@
 #include <QPainter>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QString>
 #include <QStringList>
 
 #include <algorithm>
 #include <vector>
+
+#include <sys/resource.h>
 
 // The middle of a set of timings.
 inline double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// Processor time, user and system, in milliseconds: of this process and all its threads
+// (RUSAGE_SELF), or of its children that have ended (RUSAGE_CHILDREN).
+inline double processorMilliseconds(int whose)
+{
+    rusage usage{};
+    getrusage(whose, &usage);
+    return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The machine's load over the last minute, as uptime shows it ("?" where it cannot be read).
+inline QString loadAverage()
+{
+    QFile file(QStringLiteral("/proc/loadavg"));
+    return file.open(QIODevice::ReadOnly) ? QString::fromLatin1(file.readAll().split(' ').value(0)) : QStringLiteral("?");
 }
 
 // Runs this benchmark again with the arguments, in a process of its own so that its peak memory
