@@ -3,11 +3,11 @@
 #include "app/AppError.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
+#include "app/StopProgress.h"
 #include "courses/CourseDatabase.h"
 #include "legacy/LegacyFormat.h"
 #include "legacy/LibraryConversion.h"
 #include "legacy/LegacyTables.h"
-#include "app/StopProgress.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -56,13 +56,24 @@ QString connectionName()
     return QStringLiteral("kestrova-conversion-%1").arg(++count);
 }
 
-void exec(sqlite3* db, const char* sql, const QString& library)
+// Runs the statement on the new library; throws AppError saying why it could not be written.
+void exec(sqlite3* db, const char* sql)
 {
     char* message = nullptr;
     if (sqlite3_exec(db, sql, nullptr, nullptr, &message) != SQLITE_OK) {
         const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(db));
         sqlite3_free(message);
-        throw notConverted(sqlite3_extended_errcode(db), library, QStringLiteral("the new library could not be written (%1).").arg(why));
+        throw AppError(sqlite3_extended_errcode(db), QStringLiteral("the new library could not be written (%1).").arg(why));
+    }
+}
+
+// The same, the failure saying that the library was not converted.
+void exec(sqlite3* db, const char* sql, const QString& library)
+{
+    try {
+        exec(db, sql);
+    } catch (const AppError& failure) {
+        throw notConverted(failure.number(), library, failure.description());
     }
 }
 
@@ -229,13 +240,7 @@ void readTable(const QString& library, TableRead& read, SharedWrite& shared)
         std::lock_guard<std::mutex> lock(shared.mutex);
         writer.reset();
         // While the other table may still be read.
-        char* message = nullptr;
-        if (sqlite3_exec(shared.connection, read.index, nullptr, nullptr, &message) != SQLITE_OK) {
-            const QString why = QString::fromUtf8(message ? message : sqlite3_errmsg(shared.connection));
-            sqlite3_free(message);
-            throw AppError(sqlite3_extended_errcode(shared.connection),
-                           QStringLiteral("the new library could not be written (%1).").arg(why));
-        }
+        exec(shared.connection, read.index);
     };
     handlers.keepGoing = [&] {
         stopIfAsked();

@@ -12,8 +12,8 @@
 // each table as the file holds, PRAGMA integrity_check) and brought to the current schema version,
 // with an empty register of dogs that the Dogs window fills from the results when it opens. The
 // original file is kept beside under a name that says what it is, and only then does the new
-// library take its name, in one step. The original is never written. Stopped, failed or killed at any point, the
-// library is the original file as it was.
+// library take its name, in one step. The original is never written. Stopped, failed or killed at
+// any point, the library is the original file as it was.
 namespace LibraryConversion {
 
 enum class Stage { Reading, Checking, PuttingInPlace };

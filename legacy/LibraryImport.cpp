@@ -3,10 +3,10 @@
 #include "app/AppError.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
+#include "app/StopProgress.h"
 #include "courses/RereadCourses.h"
 #include "legacy/LibraryMerge.h"
 #include "legacy/LegacyTables.h"
-#include "app/StopProgress.h"
 
 #include <QDir>
 
