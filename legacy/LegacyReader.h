@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -63,6 +64,9 @@ struct Handlers
     // Asked now and then; false stops the reading (AppError Stopped).
     std::function<bool()> keepGoing;
 };
+
+// How long a reader of a file of that size may send nothing before it is ended as stuck.
+std::chrono::milliseconds silenceLimit(qint64 fileBytes);
 
 // The child program: beside the running program, where it is installed and built.
 QString programPath();
