@@ -221,11 +221,12 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
 
 }
 
-QStringList tables(const QString& file)
+QStringList tables(const QString& file, const std::function<bool()>& keepGoing)
 {
-    Handlers none;
-    FrameReader frames(file, none);
-    run(file, {QStringLiteral("--tables")}, frames, none);
+    Handlers handlers;
+    handlers.keepGoing = keepGoing;
+    FrameReader frames(file, handlers);
+    run(file, {QStringLiteral("--tables")}, frames, handlers);
     return frames.tableList();
 }
 

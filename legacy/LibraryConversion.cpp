@@ -317,8 +317,11 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
     // Both tables are read at once, and the first reader to fail stops the other: every table the
     // file lacks is named here, before either begins.
     try {
-        TableCheck::requireTables(library, {coursesTable, resultsTable});
+        TableCheck::requireTables(library, {coursesTable, resultsTable},
+                                  [&] { return !progress || progress(Stage::Reading, 0, 0); });
     } catch (const AppError& failure) {
+        if (failure.number() == LegacyReader::Stopped)
+            throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
         throw notConverted(failure.number(), library, failure.description());
     }
 

@@ -161,13 +161,16 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
     // are read.
     qint64 resultsRows = 0;
     try {
+        const auto keepGoing = [&] { return !progress || progress(0, 0); };
         if (fromKestrova) {
             resultsRows = kestrovaRowCount(source, "DogData");
         } else {
-            TableCheck::requireTables(source, {coursesTable, resultsTable});
-            resultsRows = TableCheck::rowCount(source, resultsTable);
+            TableCheck::requireTables(source, {coursesTable, resultsTable}, keepGoing);
+            resultsRows = TableCheck::rowCount(source, resultsTable, keepGoing);
         }
     } catch (const AppError& failure) {
+        if (failure.number() == LegacyReader::Stopped)
+            throw stopped();
         throw nothingMerged(failure.number(), source, failure.description());
     }
 

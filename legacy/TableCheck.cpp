@@ -17,9 +17,9 @@ QString quoted(const QString& name)
 
 }
 
-void requireTables(const QString& file, const QStringList& names)
+void requireTables(const QString& file, const QStringList& names, const std::function<bool()>& keepGoing)
 {
-    const QStringList present = LegacyReader::tables(file);
+    const QStringList present = LegacyReader::tables(file, keepGoing);
     QStringList missing;
     for (const QString& name : names) {
         if (!present.contains(name, Qt::CaseInsensitive))
@@ -34,12 +34,13 @@ void requireTables(const QString& file, const QStringList& names)
     throw AppError(ErrCannotRead, QStringLiteral("The file has %1 (its tables: %2).").arg(lacking, have));
 }
 
-qint64 rowCount(const QString& file, const QString& table)
+qint64 rowCount(const QString& file, const QString& table, const std::function<bool()>& keepGoing)
 {
     // The table's first record gives its count: the reader is ended there, before its rows.
     constexpr long counted = -1;
     qint64 rows = 0;
     LegacyReader::Handlers handlers;
+    handlers.keepGoing = keepGoing;
     handlers.table = [&](const LegacyReader::Table& read) {
         rows = read.rowCount;
         throw AppError(counted, QString());
