@@ -4,6 +4,8 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+
 namespace {
 
 constexpr long ErrColumns = 3265; // the old engine's "item not found in this collection"
@@ -145,9 +147,11 @@ void KestrovaTableWriter::checkKey(const LegacyReader::Row& row, int source) con
     // value comes from a damaged page or a column of another type, not from the writing.
     if (row.isNull(source))
         return;
-    bool whole = false;
-    QByteArray(row.data(source), row.length(source)).toLongLong(&whole);
-    if (whole)
+    const char* first = row.data(source);
+    const char* end = first + row.length(source);
+    long long number = 0;
+    const std::from_chars_result read = std::from_chars(first, end, number);
+    if (row.length(source) > 0 && read.ec == std::errc() && read.ptr == end)
         return;
     const QString value = row.length(source) == 0 ? QStringLiteral("an empty text")
                                                   : QStringLiteral("\"%1\"").arg(QString::fromUtf8(row.bytes(source)).left(80));
