@@ -31,7 +31,7 @@ void requireTables(const QString& file, const QStringList& names, const std::fun
     for (qsizetype i = 1; i < missing.size(); ++i)
         lacking += QStringLiteral(" and none named %1").arg(quoted(missing.at(i)));
     const QString have = present.isEmpty() ? QStringLiteral("none") : present.join(QStringLiteral(", "));
-    throw AppError(ErrCannotRead, QStringLiteral("The file has %1 (its tables: %2).").arg(lacking, have));
+    throw AppError(ErrCannotRead, QStringLiteral("it has %1 (its tables: %2).").arg(lacking, have));
 }
 
 qint64 rowCount(const QString& file, const QString& table, const std::function<bool()>& keepGoing)

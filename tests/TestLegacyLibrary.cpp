@@ -385,9 +385,9 @@ private slots:
         QTest::addColumn<QString>("damage");
         QTest::addColumn<QString>("message");
         QTest::newRow("both") << "rename table Courses DogData"
-                              << "The file has no table named \"Courses\" and none named \"DogData\" (its tables: Parkurs, Results).";
-        QTest::newRow("courses") << "rename table Courses" << "The file has no table named \"Courses\" (its tables: Parkurs, DogData).";
-        QTest::newRow("results") << "rename table DogData" << "The file has no table named \"DogData\" (its tables: Courses, Results).";
+                              << "it has no table named \"Courses\" and none named \"DogData\" (its tables: Parkurs, Results).";
+        QTest::newRow("courses") << "rename table Courses" << "it has no table named \"Courses\" (its tables: Parkurs, DogData).";
+        QTest::newRow("results") << "rename table DogData" << "it has no table named \"DogData\" (its tables: Courses, Results).";
     }
     void namesEveryMissingTable()
     {
