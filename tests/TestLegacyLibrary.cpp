@@ -680,8 +680,8 @@ private slots:
         const QList<QByteArray> zoe = readAll(earlier, {"DogData"}).first().rows.at(2);
         QCOMPARE(QString::fromUtf8(zoe.first()), QString::fromUtf8("Zoë"));
         // Bär's result, on the same course, is stored in as many bytes: its values are overwritten
-        // with Zoë's, from the name to the last column (each a text of one byte a letter after its
-        // two-byte mark, the note after its 12-byte memo header).
+        // with Zoë's, from the name to the last column (each text one byte a letter after a two-byte
+        // mark, the note after its 12-byte memo header).
         qsizetype span = 12;
         for (const QByteArray& value : zoe)
             span += 2 + QString::fromUtf8(value).toLatin1().size();
