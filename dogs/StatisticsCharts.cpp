@@ -1,14 +1,17 @@
 #include "dogs/StatisticsCharts.h"
 
+#include "dogs/ChartAxes.h"
 #include "dogs/RunDots.h"
 #include "dogs/StatisticsTables.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -27,6 +30,10 @@ QChart* newChart(const QString& title)
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->legend()->setAlignment(Qt::AlignBottom);
+    // Four charts share the window: the room of wide margins goes to the plot and its axes' titles.
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     return chart;
 }
 
@@ -58,17 +65,16 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         for (const QDate& month : months)
             categories << month.toString(QStringLiteral("yyyy-MM"));
         charts.byMonth = newChart(QStringLiteral("Qualifying rate by month"));
-        auto* monthAxis = new QBarCategoryAxis;
-        monthAxis->append(categories);
+        auto* monthAxis = new QCategoryAxis;
         auto* runsAxis = new QValueAxis;
         runsAxis->setTitleText(QStringLiteral("Runs"));
-        runsAxis->setLabelFormat(QStringLiteral("%d"));
         auto* rateAxis = new QValueAxis;
         rateAxis->setTitleText(QStringLiteral("Qualifying rate (%)"));
         rateAxis->setRange(0, 100);
         charts.byMonth->addAxis(monthAxis, Qt::AlignBottom);
         charts.byMonth->addAxis(runsAxis, Qt::AlignLeft);
         charts.byMonth->addAxis(rateAxis, Qt::AlignRight);
+        new ChartAxes::MonthLabels(charts.byMonth, monthAxis, categories);
         auto* bars = new QBarSeries;
         int mostRuns = 0;
         QStringList said;
@@ -92,7 +98,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             rate->attachAxis(monthAxis);
             rate->attachAxis(rateAxis);
         }
-        runsAxis->setRange(0, std::max(1, mostRuns));
+        ChartAxes::showWholeCounts(runsAxis, mostRuns);
         charts.byMonth->addSeries(bars);
         bars->attachAxis(monthAxis);
         bars->attachAxis(runsAxis);
@@ -184,13 +190,12 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         stacked->append({qualified, notQualified, eliminated});
         charts.byLevel->addSeries(stacked);
         auto* levelAxis = new QBarCategoryAxis;
-        levelAxis->append(categories);
         auto* countAxis = new QValueAxis;
         countAxis->setTitleText(QStringLiteral("Runs"));
-        countAxis->setLabelFormat(QStringLiteral("%d"));
-        countAxis->setRange(0, tallest);
+        ChartAxes::showWholeCounts(countAxis, tallest);
         charts.byLevel->addAxis(levelAxis, Qt::AlignBottom);
         charts.byLevel->addAxis(countAxis, Qt::AlignLeft);
+        new ChartAxes::CategoryLabels(charts.byLevel, levelAxis, categories);
         stacked->attachAxis(levelAxis);
         stacked->attachAxis(countAxis);
         charts.byLevelDescription =
@@ -219,8 +224,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         placeAxis->append({QStringLiteral("1st"), QStringLiteral("2nd"), QStringLiteral("3rd"), QStringLiteral("4th")});
         auto* countAxis = new QValueAxis;
         countAxis->setTitleText(QStringLiteral("Runs"));
-        countAxis->setLabelFormat(QStringLiteral("%d"));
-        countAxis->setRange(0, tallest);
+        ChartAxes::showWholeCounts(countAxis, tallest);
         charts.placements->addAxis(placeAxis, Qt::AlignBottom);
         charts.placements->addAxis(countAxis, Qt::AlignLeft);
         bars->attachAxis(placeAxis);
