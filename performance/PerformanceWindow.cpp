@@ -13,12 +13,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+
+#include <memory>
 
 namespace {
 
@@ -287,6 +292,14 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ChildAdded && watched == grdDataGrid->viewport())
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
 
+    if (event->type() == QEvent::ContextMenu && watched != grdDataGrid->viewport()) {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (editor && editor->parentWidget() == grdDataGrid->viewport()) {
+            showCellEditorMenu(editor, static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+
     if (event->type() == QEvent::KeyPress) {
         // A key the focused control passes up reaches the window again: take it once only.
         QWidget* focused = QApplication::focusWidget();
@@ -297,6 +310,18 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return RecordsWindow::eventFilter(watched, event);
+}
+
+void PerformanceWindow::showCellEditorMenu(QWidget* editor, const QPoint& globalPlace)
+{
+    // A cell being typed in lies over its row: the row's commands first, then the text's own.
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    const std::unique_ptr<QMenu> menu(text ? text->createStandardContextMenu() : new QMenu);
+    QAction* textsFirst = menu->actions().value(0);
+    menu->insertActions(textsFirst, grdDataGrid->actions());
+    if (textsFirst)
+        menu->insertSeparator(textsFirst);
+    menu->exec(globalPlace);
 }
 
 void PerformanceWindow::closeCellEditor(TypedText typed)

@@ -83,6 +83,8 @@ private:
     // A cell being typed in belongs to the row it was opened on: settle it before the set moves.
     enum class TypedText { Keep, Discard };
     void closeCellEditor(TypedText typed);
+    // The grid's menu with the cell editor's own items, where a right-click on that editor lands.
+    void showCellEditorMenu(QWidget* editor, const QPoint& globalPlace);
 
     void onFirst() override;
     void onPrevious() override;

@@ -14,11 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -777,6 +779,59 @@ private Q_SLOTS:
         window->resize(50, 100); // narrower than the label: nothing goes negative
         QCOMPARE(window->lblStatus->width(), 0);
         QVERIFY(window->grdDataGrid->height() >= 0);
+    }
+
+    // A right-click on a row shows the grid's menu: on another row, on the current cell (without
+    // opening it for typing), and on a cell being typed in, whose own Cut, Copy and Paste are there
+    // as well.
+    void rightClickOnARowShowsTheGridsMenu_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("another row") << "another row";
+        QTest::newRow("the current cell") << "current cell";
+        QTest::newRow("a cell being typed in") << "typed cell";
+    }
+    void rightClickOnARowShowsTheGridsMenu()
+    {
+        QFETCH(QString, where);
+        makeStandardLibrary();
+        PerformanceWindow* window = openBetaResults();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTableView* grid = window->grdDataGrid;
+        const QModelIndex notes = grid->model()->index(1, columnOf(grid, QStringLiteral("Notes")));
+        QWidget* target = grid->viewport();
+        QPoint at = grid->visualRect(notes).center();
+        if (where != QLatin1String("another row")) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            QCOMPARE(grid->currentIndex(), notes);
+        }
+        if (where == QLatin1String("typed cell")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+            target = openCellEditor(grid);
+            QVERIFY(target);
+            at = target->rect().center();
+        }
+
+        // The menu as it comes up, read and closed.
+        QStringList offered;
+        QTimer::singleShot(0, window, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        offered << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+                menu->close();
+            }
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, target->mapTo(window, at));
+        for (const char* item : {"Dog's Record", "Export CSV...", "Import CSV..."})
+            QVERIFY2(offered.contains(QLatin1String(item)), qPrintable(offered.join(QLatin1String(", "))));
+        if (where == QLatin1String("typed cell")) {
+            QVERIFY2(offered.contains(QLatin1String("Copy")) && offered.contains(QLatin1String("Paste")),
+                     qPrintable(offered.join(QLatin1String(", "))));
+        } else {
+            QTest::qWait(QApplication::doubleClickInterval() + 100); // a cell clicked while current opens then
+            QVERIFY(!openCellEditor(grid));
+        }
     }
 
     void longResultIsReadWithoutMoving()
