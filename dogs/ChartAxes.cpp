@@ -3,6 +3,8 @@
 #include <QBarCategoryAxis>
 #include <QCategoryAxis>
 #include <QChart>
+#include <QDate>
+#include <QDateTimeAxis>
 #include <QFontMetricsF>
 #include <QValueAxis>
 
@@ -129,6 +131,25 @@ void CategoryLabels::fit()
             m_shown[i] = shown;
         }
     }
+}
+
+DateTicks::DateTicks(QChart* chart, QDateTimeAxis* axis) : QObject(chart), m_chart(chart), m_axis(axis)
+{
+    fit();
+    connect(m_chart, &QChart::plotAreaChanged, this, &DateTicks::fit);
+}
+
+void DateTicks::fit()
+{
+    constexpr int mostTicks = 5;
+    const QFontMetricsF metrics(m_axis->labelsFont());
+    const qreal needed = metrics.boundingRect(QDate(2000, 12, 28).toString(m_axis->format())).width()
+        + 2 * labelPadding + metrics.averageCharWidth();
+    // Qt Charts gives each tick's label the axis's width shared among the ticks.
+    const int fitting = int(m_chart->plotArea().width() / needed);
+    const int ticks = std::clamp(fitting, 2, mostTicks);
+    if (ticks != m_axis->tickCount())
+        m_axis->setTickCount(ticks);
 }
 
 }

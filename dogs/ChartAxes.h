@@ -6,6 +6,7 @@
 class QBarCategoryAxis;
 class QCategoryAxis;
 class QChart;
+class QDateTimeAxis;
 class QValueAxis;
 
 // Axes of the statistics charts whose labels stay readable at any size of the chart.
@@ -56,6 +57,22 @@ private:
     QBarCategoryAxis* m_axis;
     QStringList m_categories;
     QStringList m_shown;
+};
+
+// Dates under a chart, with as many ticks as their labels fit side by side, counted again
+// whenever the plot area changes size.
+class DateTicks : public QObject
+{
+    Q_OBJECT
+
+public:
+    DateTicks(QChart* chart, QDateTimeAxis* axis);
+
+private:
+    void fit();
+
+    QChart* m_chart;
+    QDateTimeAxis* m_axis;
 };
 
 }

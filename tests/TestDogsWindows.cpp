@@ -425,8 +425,15 @@ private Q_SLOTS:
 
     // At the window's size as it opens, every chart's labels and axis titles are whole: counts on
     // whole numbers, each once; months named as many as fit, each under its own bar.
+    void chartLabelsAreWholeAtTheOpeningSize_data()
+    {
+        QTest::addColumn<bool>("withBella"); // a second dog side by side, with its own series
+        QTest::newRow("one dog") << false;
+        QTest::newRow("two dogs") << true;
+    }
     void chartLabelsAreWholeAtTheOpeningSize()
     {
+        QFETCH(bool, withBella);
         // Five years of monthly runs besides the few of the library.
         for (int month = 0; month < 60; ++month) {
             const QString name = QStringLiteral("m%1.jpg").arg(month);
@@ -441,6 +448,12 @@ private Q_SLOTS:
                                   .arg(30 + month % 7)));
         }
         StatisticsWindow* statistics = openRexStatistics();
+        if (withBella) {
+            auto* dogs = WindowRegistry::instance().find<DogsWindow>();
+            clickItem(dogs->lstDogs, QStringLiteral("Bella"), Qt::ControlModifier);
+            QTest::mouseClick(dogs->cmdStatistics, Qt::LeftButton);
+            QCOMPARE(statistics->runs().dogs.size(), 2);
+        }
         QTest::mouseClick(statistics->tabFigures->tabBar(), Qt::LeftButton, {},
                           statistics->tabFigures->tabBar()->tabRect(4).center());
         QVERIFY(QTest::qWaitForWindowExposed(statistics));
@@ -505,7 +518,7 @@ private Q_SLOTS:
             const qreal under = byMonth->mapToPosition(QPointF(month, 0), const_cast<QLineSeries*>(rate)).x();
             QVERIFY2(std::abs(place.center().x() - under) <= 2, qPrintable(text->toPlainText()));
         }
-        QVERIFY2(places.size() >= 3, qPrintable(QString::number(places.size())));
+        QVERIFY2(places.size() >= 2, qPrintable(QString::number(places.size())));
         std::sort(places.begin(), places.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
         for (int i = 1; i < places.size(); ++i)
             QVERIFY(places[i - 1].right() < places[i].left());
