@@ -168,8 +168,7 @@ void PerformanceWindow::connectCommands()
 
     connect(&adoDogRS, &Recordset::moveComplete, this, &PerformanceWindow::showPosition);
     connect(&m_model, &RecordsetTableModel::recordsetRowChanged, this, &PerformanceWindow::showRowInGrid);
-    connect(&m_model, &RecordsetTableModel::failed, this,
-            [this](const QString& description) { Prompts::message(this, description); });
+    connect(&m_model, &RecordsetTableModel::failed, this, &PerformanceWindow::showSaveFailure);
     connect(grdDataGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid())
@@ -354,6 +353,22 @@ void PerformanceWindow::showFailure(const AppError& error)
     Prompts::message(this, error.description());
 }
 
+void PerformanceWindow::showSaveFailure(const AppError& error)
+{
+    if (!Recordset::heldByAnotherProgram(error)) {
+        showFailure(error);
+        return;
+    }
+    // The result is still pending in the record set. Typed while browsing, it is shown as an edit
+    // under way, so that Update and Cancel are there to settle it.
+    if (!m_editing)
+        cmdEdit->click();
+    Prompts::message(this, QStringLiteral("This result is not saved yet: another program is using the library (%1). "
+                                          "It is kept here: press Update to save it once that program lets go of "
+                                          "the library, or Cancel to drop it.")
+                               .arg(error.description()));
+}
+
 void PerformanceWindow::ShowBrowseButtons(bool browsing)
 {
     for (QWidget* w : {cmdAdd, cmdEdit, cmdDelete, cmdClose, cmdRefresh})
@@ -445,7 +460,7 @@ void PerformanceWindow::onUpdate()
         adoDogRS.updateBatch();
     } catch (const AppError& error) {
         // Still editing, with the changes pending, so that they can be corrected.
-        showFailure(error);
+        showSaveFailure(error);
         return;
     }
     m_editing = false;

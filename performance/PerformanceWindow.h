@@ -67,6 +67,9 @@ protected:
     // Appends a row holding only the presets, makes it current and shows it ready for typing.
     void startNewRow(const QVariantMap& presets = {});
     void showFailure(const AppError& error);
+    // A result that could not be saved; one refused only because another program holds the
+    // library stays in the window, to be saved by Update.
+    void showSaveFailure(const AppError& error);
 
 private:
     void buildGrid();

@@ -653,23 +653,38 @@ private Q_SLOTS:
             QCOMPARE(currentDog(window), QStringLiteral("Bolt"));
     }
 
-    // While another program reads the library, Update cannot store the result: it says why and the
-    // typed result stays; once the other program lets go, Update stores it, and so does every
-    // later change.
+    // While another program reads the library, the result cannot be stored, by Update or by
+    // leaving a row typed into while browsing: the window says that the result is kept and that
+    // Update saves it once the other program lets go, and keeps it with Update and Cancel. Once the
+    // other program lets go, Update stores it, and so does every later change.
+    void updateRefusedWhileAnotherProgramReadsIsStoredLater_data()
+    {
+        QTest::addColumn<bool>("editing"); // otherwise typed while browsing, then another row clicked
+        QTest::newRow("Edit") << true;
+        QTest::newRow("typed while browsing") << false;
+    }
     void updateRefusedWhileAnotherProgramReadsIsStoredLater()
     {
+        QFETCH(bool, editing);
         makeStandardLibrary();
         PerformanceWindow* window = openBetaResults();
-        click(window, QStringLiteral("cmdEdit"));
+        if (editing)
+            click(window, QStringLiteral("cmdEdit"));
         typeIntoCell(window, 0, QStringLiteral("Notes"), QStringLiteral("clean run"));
 
         OtherReader reader;
         QVERIFY(reader.start());
-        click(window, QStringLiteral("cmdUpdate"));
+        if (editing)
+            click(window, QStringLiteral("cmdUpdate"));
+        else
+            clickRow(window, 1);
         QCOMPARE(Prompts::shownMessages().size(), 1);
-        QVERIFY2(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("locked")),
-                 qPrintable(Prompts::shownMessages().constFirst().text));
-        QVERIFY(window->isEditing() && window->cmdUpdate->isVisible());
+        const QString said = Prompts::shownMessages().constFirst().text;
+        for (const char* words : {"not saved yet", "another program is using the library (database is locked)",
+                                  "press Update to save", "once that program lets go of the library"})
+            QVERIFY2(said.contains(QLatin1String(words)), qPrintable(said));
+        QVERIFY(window->isEditing() && window->cmdUpdate->isVisible() && window->cmdCancel->isVisible());
+        QCOMPARE(currentDog(window), QStringLiteral("Ace"));
         QCOMPARE(shown(window, QStringLiteral("Notes"))[0], QStringLiteral("clean run"));
         QVERIFY(reader.letGo());
 
