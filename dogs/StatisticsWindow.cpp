@@ -74,6 +74,7 @@ QComboBox* filterBox(QWidget* parent, const char* name, const QString& heard)
     box->completer()->setCompletionMode(QCompleter::PopupCompletion);
     box->lineEdit()->setAccessibleName(heard);
     box->view()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
+    box->completer()->popup()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
     return box;
 }
 

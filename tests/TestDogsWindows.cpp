@@ -408,6 +408,8 @@ private Q_SLOTS:
             QTest::keyClick(receiver(), letter.toLatin1());
         if (then.startsWith(QLatin1String("Down"))) {
             QVERIFY(QApplication::activePopupWidget()); // the judges found, offered
+            QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::activePopupWidget())->text(QAccessible::Name),
+                     QStringLiteral("Judge found in the courses"));
             QCOMPARE(statistics->cboJudge->lineEdit()->text(), typed);
         }
         for (const QString& key : then.split(QLatin1Char(' ')))
