@@ -8,7 +8,7 @@
 #include <QFontMetricsF>
 #include <QValueAxis>
 
-#include <cmath>
+#include <algorithm>
 
 namespace ChartAxes {
 
