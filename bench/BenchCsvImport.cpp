@@ -1,0 +1,229 @@
+// Importing results from CSV files a handler may pick by mistake or receive: each file chosen
+// through "Import CSV..." as the results window offers it, the Import Results window answered with
+// Import (taking the rows without the refused lines), in a process of its own so that its peak
+// memory is its own. Beside each, libcsv alone parsing the same file, counting values, as the
+// least any reading of it costs. Run by hand: bench_csv_import [folder]
+// The files are generated once into the folder and reused.
+
+#include "app/Prompts.h"
+#include "app/ProgramFolder.h"
+#include "app/SharedState.h"
+#include "courses/CourseDatabase.h"
+#include "csv/CsvCommands.h"
+#include "csv/ImportResultsWindow.h"
+#include "BenchSupport.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QSqlQuery>
+
+#include <csv.h>
+
+#include <cstdio>
+
+#include <sys/stat.h>
+
+namespace {
+
+struct Case
+{
+    const char* name;
+    const char* what;
+};
+
+const Case cases[] = {
+    {"fifo", "a FIFO named results.csv"},
+    {"columns", "a 1 MB header of 524,290 columns"},
+    {"refused", "1,000,000 refused lines round 2 good rows"},
+    {"one-value", "10 MB of one-value rows"},
+    {"long-line", "one 50 MB line of 25,000,000 values"},
+    {"long-value", "one 50 MB quoted value"},
+    {"rows", "1,000,000 results of 7 columns"},
+};
+
+// Writes the file in pieces, so that making it takes little memory.
+void writeFile(const QString& path, const QByteArray& head, const QByteArray& piece, qint64 repeats,
+               const QByteArray& tail)
+{
+    if (QFileInfo::exists(path))
+        return;
+    QFile file(path + QStringLiteral(".part"));
+    if (!file.open(QIODevice::WriteOnly))
+        qFatal("cannot write %s", qPrintable(path));
+    file.write(head);
+    const qint64 perWrite = qMax<qint64>(1, (1 << 20) / piece.size());
+    const QByteArray block = piece.repeated(perWrite);
+    for (qint64 done = 0; done < repeats; done += perWrite)
+        file.write(done + perWrite <= repeats ? block : piece.repeated(repeats - done));
+    file.write(tail);
+    file.close();
+    file.rename(path);
+}
+
+QString makeCase(const QString& folder, const QByteArray& name)
+{
+    const QString path = folder + QStringLiteral("/%1.csv").arg(QString::fromLatin1(name));
+    if (name == "fifo") {
+        if (!QFileInfo::exists(path) && ::mkfifo(QFile::encodeName(path).constData(), 0600) != 0)
+            qFatal("mkfifo failed");
+    } else if (name == "columns") {
+        writeFile(path, "a", ",a", 524289, "\r\nRex\r\n");
+    } else if (name == "refused") {
+        writeFile(path, "Dog_name,Notes\r\nRex,fast\r\n", "Bolt\r\n", 1000000, "Ace,clean\r\n");
+    } else if (name == "one-value") {
+        writeFile(path, "Dog_name\r\n", "Rex\r\n", (10 << 20) / 5, QByteArray());
+    } else if (name == "long-line") {
+        writeFile(path, "Dog_name,Notes\r\n", "x,", 25 << 20, "\r\n");
+    } else if (name == "long-value") {
+        writeFile(path, "Dog_name,Notes\r\nRex,\"", "n", 50 << 20, "\"\r\nAce,clean\r\n");
+    } else if (name == "rows") {
+        writeFile(path, "Dog_name,Filename,Notes,Placement,Points,Time,Qualify\r\n",
+                  "Rex,Jumpers 3.jpg,tight turns at 7 then a clean weave entry,1,10,35.21,Q\r\n", 1000000, QByteArray());
+    }
+    return path;
+}
+
+// libcsv alone over the file: the values and rows counted, nothing kept.
+double bareParseSeconds(const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QElapsedTimer timer;
+    timer.start();
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_EMPTY_IS_NULL);
+    csv_set_blk_size(&parser, 1 << 20);
+    qint64 counts[2] = {0, 0};
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    while (true) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty())
+            break;
+        csv_parse(
+            &parser, chunk.constData(), size_t(chunk.size()),
+            [](void*, size_t, void* data) { ++static_cast<qint64*>(data)[0]; },
+            [](int, void* data) { ++static_cast<qint64*>(data)[1]; }, counts);
+    }
+    csv_fini(
+        &parser, [](void*, size_t, void* data) { ++static_cast<qint64*>(data)[0]; },
+        [](int, void* data) { ++static_cast<qint64*>(data)[1]; }, counts);
+    csv_free(&parser);
+    return timer.nsecsElapsed() / 1e9;
+}
+
+// Notes the longest time the windows were not answered while a progress window was up: the time
+// between two turns of the event loop.
+class AnswerWatch : public QObject
+{
+public:
+    AnswerWatch()
+    {
+        qApp->installEventFilter(this);
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [this] {
+            if (m_up) {
+                longestMs = qMax(longestMs, m_clock.nsecsElapsed() / 1e6);
+                m_clock.restart();
+            }
+        });
+    }
+
+    double longestMs = 0;
+    int progressWindows = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (qobject_cast<QProgressDialog*>(watched)) {
+            if (event->type() == QEvent::Show && !m_up) {
+                m_up = true;
+                ++progressWindows;
+                m_clock.restart();
+            } else if (event->type() == QEvent::Hide) {
+                m_up = false;
+            }
+        }
+        return false;
+    }
+
+private:
+    bool m_up = false;
+    QElapsedTimer m_clock;
+};
+
+// One file through the window, in this process: prints the figures main reads.
+int measure(const QString& folder, const QByteArray& name)
+{
+    const QString path = makeCase(folder, name);
+    const QString library = folder + QStringLiteral("/library-") + QString::fromLatin1(name);
+    QDir(library).removeRecursively();
+    QDir().mkpath(library);
+    setProgramFolderForTesting(library);
+    {
+        CourseDatabase database;
+        database.open();
+    }
+    shared.AppPath = library;
+    Prompts::startAnswering();
+
+    QWidget results;
+    results.setWindowTitle(QStringLiteral("Results"));
+    results.show();
+    QCoreApplication::processEvents();
+
+    AnswerWatch watch;
+    QElapsedTimer timer;
+    double toWindowMs = -1;
+    Prompts::setNextFileName(path);
+    Prompts::setNextDialogAnswer([&](QDialog& dialog) {
+        toWindowMs = timer.nsecsElapsed() / 1e6;
+        auto& window = static_cast<ImportResultsWindow&>(dialog);
+        if (window.chkWithoutRefused->isVisible())
+            window.chkWithoutRefused->setChecked(true);
+        window.cmdImport->click();
+    });
+    timer.start();
+    CsvCommands::importResults(&results);
+    const double totalMs = timer.nsecsElapsed() / 1e6;
+
+    QString said;
+    for (const Prompts::Shown& shown : Prompts::shownMessages())
+        said = shown.text.left(60).replace(QLatin1Char(' '), QLatin1Char('_'));
+    std::printf("%.0f %.0f %.1f %d %.0f %s\n", totalMs, toWindowMs, watch.longestMs, watch.progressWindows,
+                peakResidentMegabytes(), qPrintable(said));
+    return 0;
+}
+
+}
+
+int main(int argc, char* argv[])
+{
+    QApplication application(argc, argv);
+    if (argc == 4 && QByteArray(argv[1]) == "measure")
+        return measure(QString::fromLocal8Bit(argv[2]), QByteArray(argv[3]));
+
+    const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::homePath() + "/kestrova-bench-csv";
+    QDir().mkpath(folder);
+    std::printf("load %s; targets: peak <= 200 MB, no wait over 100 ms once the progress window is up\n",
+                qPrintable(loadAverage()));
+    std::printf("%-46s %9s %9s %9s %8s %8s %9s %6s  %s\n", "file", "total ms", "window ms", "libcsv ms", "ratio",
+                "waits ms", "progress", "peak MB", "message");
+    for (const Case& each : cases) {
+        const QString path = makeCase(folder, each.name);
+        const QList<QByteArray> figures = runChild({QStringLiteral("measure"), folder, QString::fromLatin1(each.name)});
+        const double bare = bareParseSeconds(path) * 1e3;
+        const double total = figures.value(0).toDouble();
+        std::printf("%-46s %9.0f %9s %9.0f %8s %8s %9s %6s  %s\n", each.what, total, figures.value(1).constData(), bare,
+                    bare > 0 ? qPrintable(QString::number(total / bare, 'f', 1)) : "-", figures.value(2).constData(),
+                    figures.value(3).constData(), figures.value(4).constData(),
+                    qPrintable(QString::fromUtf8(figures.value(5)).replace(QLatin1Char('_'), QLatin1Char(' '))));
+    }
+    return 0;
+}
