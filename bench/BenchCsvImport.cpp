@@ -45,6 +45,7 @@ const Case cases[] = {
     {"one-value", "10 MB of one-value rows"},
     {"long-line", "one 50 MB line of 25,000,000 values"},
     {"long-value", "one 50 MB quoted value"},
+    {"wide-rows", "60 rows of two 1 MB values"},
     {"rows", "1,000,000 results of 7 columns"},
 };
 
@@ -83,6 +84,9 @@ QString makeCase(const QString& folder, const QByteArray& name)
         writeFile(path, "Dog_name,Notes\r\n", "x,", 25 << 20, "\r\n");
     } else if (name == "long-value") {
         writeFile(path, "Dog_name,Notes\r\nRex,\"", "n", 50 << 20, "\"\r\nAce,clean\r\n");
+    } else if (name == "wide-rows") {
+        writeFile(path, "Dog_name,Notes\r\n", QByteArray(1000000, 'd') + "," + QByteArray(1000000, 'n') + "\r\n", 60,
+                  QByteArray());
     } else if (name == "rows") {
         writeFile(path, "Dog_name,Filename,Notes,Placement,Points,Time,Qualify\r\n",
                   "Rex,Jumpers 3.jpg,tight turns at 7 then a clean weave entry,1,10,35.21,Q\r\n", 1000000, QByteArray());
@@ -146,6 +150,8 @@ protected:
                 m_up = true;
                 ++progressWindows;
                 m_clock.restart();
+                // A progress window goes without a Hide its filter would see.
+                connect(watched, &QObject::destroyed, this, [this] { m_up = false; });
             } else if (event->type() == QEvent::Hide) {
                 m_up = false;
             }
@@ -188,6 +194,9 @@ int measure(const QString& folder, const QByteArray& name)
         if (window.chkWithoutRefused->isVisible())
             window.chkWithoutRefused->setChecked(true);
         window.cmdImport->click();
+        // A file without a row to import leaves the window up, Import disabled.
+        if (window.isVisible())
+            window.reject();
     });
     timer.start();
     CsvCommands::importResults(&results);
@@ -224,6 +233,7 @@ int main(int argc, char* argv[])
                     bare > 0 ? qPrintable(QString::number(total / bare, 'f', 1)) : "-", figures.value(2).constData(),
                     figures.value(3).constData(), figures.value(4).constData(),
                     qPrintable(QString::fromUtf8(figures.value(5)).replace(QLatin1Char('_'), QLatin1Char(' '))));
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -90,7 +90,9 @@ bool importResults(QWidget* window)
     QStringList columns;
     try {
         StatementProgress progress(QStringLiteral("Reading CSV"), QStringLiteral("Reading the file: %L1 lines so far."));
-        table = CsvReader::read(path, {ImportResultsWindow::previewRows, ImportResultsWindow::refusedListed},
+        table = CsvReader::read(path,
+                                {ImportResultsWindow::previewRows, ImportResultsWindow::refusedListed,
+                                 ImportResultsWindow::previewLength},
                                 progress.callback());
         CourseDatabase database;
         database.open();

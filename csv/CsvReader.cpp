@@ -44,6 +44,16 @@ int noBlanks(unsigned char)
     return 0;
 }
 
+// Whether the row being read, if refused, is among the refused lines kept: only those are worded,
+// so that a million refused lines cost no more than counting them.
+bool refusalKept(const Reading& reading)
+{
+    return !reading.headerRead || reading.table.refused.size() < reading.kept.refused;
+}
+
+// Stands for the reason of a refused line that is only counted.
+const QString counted = QStringLiteral("-");
+
 void onValue(void* bytes, size_t length, void* data)
 {
     auto& reading = *static_cast<Reading*>(data);
@@ -65,7 +75,7 @@ void onValue(void* bytes, size_t length, void* data)
         return;
     }
     if (length > size_t(CsvReader::valueLimit)) {
-        reading.refusal = QStringLiteral("value %1 is %L2 bytes long; a value may hold up to %L3 bytes.")
+        reading.refusal = !refusalKept(reading) ? counted : QStringLiteral("value %1 is %L2 bytes long; a value may hold up to %L3 bytes.")
                               .arg(number)
                               .arg(qulonglong(length))
                               .arg(CsvReader::valueLimit);
@@ -73,7 +83,7 @@ void onValue(void* bytes, size_t length, void* data)
     }
     reading.rowBytes += qsizetype(length);
     if (reading.rowBytes > CsvReader::rowLimit) {
-        reading.refusal = QStringLiteral("its values hold more than %L1 bytes together, the most a row may hold.")
+        reading.refusal = !refusalKept(reading) ? counted : QStringLiteral("its values hold more than %L1 bytes together, the most a row may hold.")
                               .arg(CsvReader::rowLimit);
         return;
     }
@@ -82,7 +92,7 @@ void onValue(void* bytes, size_t length, void* data)
                                                      | QStringDecoder::Flag::ConvertInitialBom);
     const QString text = decoder(QByteArrayView(static_cast<const char*>(bytes), qsizetype(length)));
     if (decoder.hasError()) {
-        reading.refusal = QStringLiteral("value %1 is not UTF-8 text.").arg(number);
+        reading.refusal = !refusalKept(reading) ? counted : QStringLiteral("value %1 is not UTF-8 text.").arg(number);
         return;
     }
     reading.values.append(FormulaGuard::unguarded(text));
@@ -104,7 +114,7 @@ void endRow(Reading& reading)
     }
     const qsizetype expected = reading.table.header.size();
     if (reading.refusal.isEmpty() && reading.valueCount != expected)
-        reading.refusal = (reading.valueCount == 1 ? QStringLiteral("it has 1 value")
+        reading.refusal = !refusalKept(reading) ? counted : (reading.valueCount == 1 ? QStringLiteral("it has 1 value")
                                                    : QStringLiteral("it has %L1 values").arg(reading.valueCount))
             + QStringLiteral(" where the header row names %1 columns.").arg(expected);
     if (!reading.refusal.isEmpty()) {
@@ -114,11 +124,16 @@ void endRow(Reading& reading)
         return;
     }
     ++reading.table.rowCount;
-    CsvRow row{reading.recordLine, reading.values};
-    if (reading.table.rows.size() < reading.kept.rows)
-        reading.table.rows.append(row);
+    if (reading.table.rows.size() < reading.kept.rows) {
+        CsvRow shown{reading.recordLine, reading.values};
+        for (QVariant& value : shown.values) {
+            if (value.toString().size() > reading.kept.valueLength)
+                value = QString(value.toString().left(reading.kept.valueLength) + QChar(0x2026));
+        }
+        reading.table.rows.append(shown);
+    }
     if (reading.handingRows) {
-        reading.batch.append(std::move(row));
+        reading.batch.append({reading.recordLine, reading.values});
         reading.batchBytes += reading.rowBytes;
     }
 }

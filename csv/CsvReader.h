@@ -55,11 +55,13 @@ public:
     static constexpr int batchRows = 1000;
     static constexpr qsizetype batchBytes = qsizetype(4) << 20;
 
-    // How much of the file the table keeps: its first rows and its first refused lines.
+    // How much of the file the table keeps: its first rows, with each value cut to valueLength
+    // characters and an ellipsis, and its first refused lines.
     struct Kept
     {
         int rows = 0;
         int refused = 0;
+        qsizetype valueLength = valueLimit;
     };
 
     // Asked now and then with the lines read so far: whether to go on.

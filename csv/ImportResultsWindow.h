@@ -24,6 +24,9 @@ class ImportResultsWindow : public QDialog
 public:
     // How many rows the preview shows.
     static constexpr int previewRows = 20;
+    // How many characters of a value the preview shows: a cell shows no more, and laying out a
+    // value of a megabyte would hold the window up for seconds.
+    static constexpr int previewLength = 500;
     // How many refused lines the list names; the rest are counted.
     static constexpr int refusedListed = 1000;
 

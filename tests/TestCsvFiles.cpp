@@ -249,6 +249,18 @@ private Q_SLOTS:
         QCOMPARE(m_folder->readFile(QStringLiteral("in.csv")), bytes);
     }
 
+    // The most columns a header may name: the row under them is read like any other.
+    void aHeaderOfTheMostColumnsIsRead()
+    {
+        const QByteArray names = "c1" + QByteArray(",c").repeated(CsvReader::columnLimit - 1);
+        const QByteArray values = "1" + QByteArray(",2").repeated(CsvReader::columnLimit - 1);
+        const CsvTable table = readBytes(names + "\r\n" + values + "\r\n");
+        QCOMPARE(table.header.size(), CsvReader::columnLimit);
+        QCOMPARE(refusals(table), QStringList());
+        QCOMPARE(table.rows.size(), 1);
+        QCOMPARE(table.rows.constFirst().values.size(), CsvReader::columnLimit);
+    }
+
     void aFileThatCannotBeOpenedSaysWhy()
     {
         try {
@@ -260,8 +272,9 @@ private Q_SLOTS:
         }
     }
 
-    // However long the file, the table keeps its first rows and refused lines and counts the rest;
-    // every row is handed over, in order, in batches of a bounded size.
+    // However long the file, the table keeps its first rows, their values cut for showing, and its
+    // first refused lines, and counts the rest; every row is handed over whole, in order, in
+    // batches of a bounded size.
     void onlyWhatIsShownIsKeptAndEveryRowIsHandedOver()
     {
         QByteArray bytes("Dog_name,Points\r\n");
@@ -274,9 +287,10 @@ private Q_SLOTS:
         QList<qint64> lines;
         QList<int> batches;
         const CsvTable table =
-            CsvReader::read(m_folder->filePath(QStringLiteral("in.csv")), {3, 2}, {}, [&](const QVector<CsvRow>& batch) {
+            CsvReader::read(m_folder->filePath(QStringLiteral("in.csv")), {3, 2, 4}, {}, [&](const QVector<CsvRow>& batch) {
                 batches << int(batch.size());
                 for (const CsvRow& row : batch) {
+                    QCOMPARE(row.values.value(0).toString(), QStringLiteral("Dog %1").arg(lines.size() + 1));
                     QCOMPARE(row.values.value(1).toString(), QString::number(lines.size() + 1));
                     lines << row.line;
                 }
@@ -284,7 +298,7 @@ private Q_SLOTS:
         QCOMPARE(table.rowCount, qint64(2500));
         QCOMPARE(table.refusedCount, qint64(25));
         QCOMPARE(table.rows.size(), 3);
-        QCOMPARE(texts(table.rows.at(2).values), (QStringList{"Dog 3", "3"}));
+        QCOMPARE(texts(table.rows.at(2).values), (QStringList{QStringLiteral("Dog \u2026"), "3"}));
         QCOMPARE(refusals(table), (QStringList{"102: it has 1 value where the header row names 2 columns.",
                                                "203: it has 1 value where the header row names 2 columns."}));
         QCOMPARE(lines.size(), 2500);

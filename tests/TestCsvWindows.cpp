@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -66,6 +67,37 @@ QStringList refusedShown(const ImportResultsWindow& window)
         lines << window.lstRefused->item(i)->text();
     return lines;
 }
+
+// Notes each progress window shown and presses its Stop, as a person would, when it is the one
+// named.
+class StopPresser : public QObject
+{
+public:
+    explicit StopPresser(QString title) : m_title(std::move(title)) { qApp->installEventFilter(this); }
+
+    QStringList shownTitles;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QProgressDialog*>(watched);
+        if (bar && event->type() == QEvent::Show) {
+            shownTitles << bar->windowTitle();
+            if (bar->windowTitle() == m_title) {
+                QPointer<QProgressDialog> shown(bar);
+                QTimer::singleShot(0, this, [shown] {
+                    auto* stop = shown ? shown->findChild<QPushButton*>() : nullptr;
+                    QVERIFY(stop && stop->text() == QStringLiteral("Stop"));
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_title;
+};
 
 }
 
@@ -396,6 +428,30 @@ private Q_SLOTS:
         });
         QCOMPARE(resultsInFile(), (QStringList{"'Rex'|NULL|'fast'|NULL|NULL|NULL|NULL",
                                                "'Ace'|NULL|'clean'|NULL|NULL|NULL|NULL"}));
+    }
+
+    // Stop pressed on the import's progress window: the results are as they were, nothing is said,
+    // and the Import Results window stays with the handler's choices.
+    void stopLeavesTheResultsAsTheyWere()
+    {
+        addResults({"'Ace', 'a.jpg', NULL, NULL, NULL, NULL, NULL"});
+        const QStringList before = resultsInFile();
+        QByteArray bytes("Dog_name,Notes\r\n");
+        for (int i = 0; i < 300000; ++i)
+            bytes += "Dog " + QByteArray::number(i) + ",fast\r\n";
+        writeCsv(QStringLiteral("in.csv"), bytes);
+        PerformanceDisplayWindow* window = openAllResults();
+        QStringList progressShown;
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [&](ImportResultsWindow& importWindow) {
+            StopPresser presser(QStringLiteral("Importing Results"));
+            pressImport(importWindow);
+            progressShown = presser.shownTitles;
+            QVERIFY(importWindow.isVisible());
+            QCOMPARE(importWindow.cboColumns.at(1)->currentText(), QStringLiteral("Notes"));
+        });
+        QCOMPARE(progressShown, QStringList{"Importing Results"});
+        QCOMPARE(resultsInFile(), before);
+        QCOMPARE(lastMessages(), QStringList());
     }
 
     // The file changed between the window's reading and Import: said in the window, nothing added.
