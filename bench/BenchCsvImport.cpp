@@ -1,8 +1,9 @@
 // Importing results from CSV files a handler may pick by mistake or receive: each file chosen
 // through "Import CSV..." as the results window offers it, the Import Results window answered with
 // Import (taking the rows without the refused lines), in a process of its own so that its peak
-// memory is its own. Beside each, libcsv alone parsing the same file, counting values, as the
-// least any reading of it costs. Run by hand: bench_csv_import [folder]
+// memory is its own. Beside the reading up to the window, libcsv alone parsing the same file,
+// counting values; beside the import (Import pressed to done), libcsv and SQLite's C API alone
+// adding the same rows to an empty library. Run by hand: bench_csv_import [folder]
 // The files are generated once into the folder and reused.
 
 #include "app/Prompts.h"
@@ -25,7 +26,9 @@
 #include <QSqlQuery>
 
 #include <csv.h>
+#include <sqlite3.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include <sys/stat.h>
@@ -121,6 +124,92 @@ double bareParseSeconds(const QString& path)
         [](int, void* data) { ++static_cast<qint64*>(data)[1]; }, counts);
     csv_free(&parser);
     return timer.nsecsElapsed() / 1e9;
+}
+
+// What the bare import gathers while libcsv reads: the row being read and the statement.
+struct BareImport
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* insert = nullptr;
+    QByteArrayList header;
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+    qint64 rows = 0;
+};
+
+void bareValue(void* bytes, size_t length, void* data)
+{
+    auto& bare = *static_cast<BareImport*>(data);
+    bare.values.emplace_back(bytes ? QByteArray(static_cast<const char*>(bytes), qsizetype(length)) : QByteArray());
+    bare.nulls.push_back(!bytes);
+}
+
+void bareRowEnd(int, void* data)
+{
+    auto& bare = *static_cast<BareImport*>(data);
+    if (bare.header.isEmpty()) {
+        for (const QByteArray& name : bare.values)
+            bare.header << name;
+        QByteArrayList marks;
+        for (qsizetype i = 0; i < bare.header.size(); ++i)
+            marks << "?";
+        const QByteArray sql = "INSERT INTO DogData (" + bare.header.join(", ") + ") VALUES (" + marks.join(", ") + ")";
+        if (bare.header.size() > 255 || sqlite3_prepare_v2(bare.db, sql.constData(), -1, &bare.insert, nullptr) != SQLITE_OK)
+            bare.insert = nullptr;
+    } else if (bare.insert && qsizetype(bare.values.size()) == bare.header.size()
+               && std::all_of(bare.values.cbegin(), bare.values.cend(),
+                              [](const QByteArray& value) { return value.size() <= (1 << 20); })) {
+        for (size_t i = 0; i < bare.values.size(); ++i) {
+            if (bare.nulls[i])
+                sqlite3_bind_null(bare.insert, int(i + 1));
+            else
+                sqlite3_bind_text(bare.insert, int(i + 1), bare.values[i].constData(), int(bare.values[i].size()),
+                                  SQLITE_STATIC);
+        }
+        if (sqlite3_step(bare.insert) == SQLITE_DONE)
+            ++bare.rows;
+        sqlite3_reset(bare.insert);
+    }
+    bare.values.clear();
+    bare.nulls.clear();
+}
+
+// The same import without Kestrova: libcsv reads the file once and each row that has as many
+// values as the header goes into an empty library through SQLite's C API, in one transaction.
+double bareImportSeconds(const QString& path, const QString& folder)
+{
+    if (!QFileInfo(path).isFile())
+        return 0;
+    QDir(folder).removeRecursively();
+    QDir().mkpath(folder);
+    setProgramFolderForTesting(folder);
+    {
+        CourseDatabase database;
+        database.open();
+    }
+    BareImport bare;
+    sqlite3_open(QFile::encodeName(CourseDatabase::filePath()).constData(), &bare.db);
+    QElapsedTimer timer;
+    timer.start();
+    sqlite3_exec(bare.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    csv_parser parser;
+    csv_init(&parser, CSV_STRICT | CSV_EMPTY_IS_NULL);
+    csv_set_blk_size(&parser, 1 << 20);
+    QFile file(path);
+    file.open(QIODevice::ReadOnly);
+    while (true) {
+        const QByteArray chunk = file.read(64 * 1024);
+        if (chunk.isEmpty() || (bare.header.size() > 255))
+            break;
+        csv_parse(&parser, chunk.constData(), size_t(chunk.size()), bareValue, bareRowEnd, &bare);
+    }
+    csv_fini(&parser, bareValue, bareRowEnd, &bare);
+    csv_free(&parser);
+    sqlite3_finalize(bare.insert);
+    sqlite3_exec(bare.db, "COMMIT", nullptr, nullptr, nullptr);
+    const double seconds = timer.nsecsElapsed() / 1e9;
+    sqlite3_close(bare.db);
+    return bare.rows > 0 ? seconds : 0;
 }
 
 // Notes the longest time the windows were not answered while a progress window was up: the time
@@ -222,16 +311,24 @@ int main(int argc, char* argv[])
     QDir().mkpath(folder);
     std::printf("load %s; targets: peak <= 200 MB, no wait over 100 ms once the progress window is up\n",
                 qPrintable(loadAverage()));
-    std::printf("%-46s %9s %9s %9s %8s %8s %9s %6s  %s\n", "file", "total ms", "window ms", "libcsv ms", "ratio",
-                "waits ms", "progress", "peak MB", "message");
+    std::printf("%-46s %9s %9s %6s %9s %9s %6s %8s %8s %7s  %s\n", "file", "window ms", "libcsv ms", "ratio",
+                "import ms", "bare ms", "ratio", "waits ms", "progress", "peak MB", "message");
     for (const Case& each : cases) {
         const QString path = makeCase(folder, each.name);
         const QList<QByteArray> figures = runChild({QStringLiteral("measure"), folder, QString::fromLatin1(each.name)});
-        const double bare = bareParseSeconds(path) * 1e3;
+        const double parse = bareParseSeconds(path) * 1e3;
+        const double bareImport = bareImportSeconds(path, folder + QStringLiteral("/bare")) * 1e3;
         const double total = figures.value(0).toDouble();
-        std::printf("%-46s %9.0f %9s %9.0f %8s %8s %9s %6s  %s\n", each.what, total, figures.value(1).constData(), bare,
-                    bare > 0 ? qPrintable(QString::number(total / bare, 'f', 1)) : "-", figures.value(2).constData(),
-                    figures.value(3).constData(), figures.value(4).constData(),
+        const double window = figures.value(1).toDouble();
+        // Without a window the file was refused: all its time is the reading's.
+        const double reading = window < 0 ? total : window;
+        const double import = window < 0 ? 0 : total - window;
+        const auto ratio = [](double ours, double theirs) {
+            return ours > 0 && theirs > 0 ? QString::number(ours / theirs, 'f', 1) : QStringLiteral("-");
+        };
+        std::printf("%-46s %9.0f %9.0f %6s %9.0f %9.0f %6s %8s %8s %7s  %s\n", each.what, reading, parse,
+                    qPrintable(ratio(reading, parse)), import, bareImport, qPrintable(ratio(import, bareImport)),
+                    figures.value(2).constData(), figures.value(3).constData(), figures.value(4).constData(),
                     qPrintable(QString::fromUtf8(figures.value(5)).replace(QLatin1Char('_'), QLatin1Char(' '))));
         std::fflush(stdout);
     }
