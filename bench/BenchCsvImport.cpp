@@ -32,6 +32,7 @@
 #include <cstdio>
 
 #include <sys/stat.h>
+#include <time.h>
 
 namespace {
 
@@ -44,6 +45,7 @@ struct Case
 const Case cases[] = {
     {"fifo", "a FIFO named results.csv"},
     {"columns", "a 1 MB header of 524,290 columns"},
+    {"most-columns", "255 columns (the most taken), 1,000 rows"},
     {"refused", "1,000,000 refused lines round 2 good rows"},
     {"one-value", "10 MB of one-value rows"},
     {"long-line", "one 50 MB line of 25,000,000 values"},
@@ -79,6 +81,9 @@ QString makeCase(const QString& folder, const QByteArray& name)
             qFatal("mkfifo failed");
     } else if (name == "columns") {
         writeFile(path, "a", ",a", 524289, "\r\nRex\r\n");
+    } else if (name == "most-columns") {
+        writeFile(path, "Dog_name" + QByteArray(",Remarks").repeated(254) + "\r\n",
+                  "Rex" + QByteArray(",tight turns").repeated(254) + "\r\n", 1000, QByteArray());
     } else if (name == "refused") {
         writeFile(path, "Dog_name,Notes\r\nRex,fast\r\n", "Bolt\r\n", 1000000, "Ace,clean\r\n");
     } else if (name == "one-value") {
@@ -223,12 +228,22 @@ public:
         connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, this, [this] {
             if (m_up) {
                 longestMs = qMax(longestMs, m_clock.nsecsElapsed() / 1e6);
-                m_clock.restart();
+                longestProcessorMs = qMax(longestProcessorMs, threadProcessorMs() - m_processorAt);
+                restart();
             }
         });
     }
 
+    // The same wait counted in this thread's processor time: what it would be on an idle machine.
+    static double threadProcessorMs()
+    {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+    }
+
     double longestMs = 0;
+    double longestProcessorMs = 0;
     int progressWindows = 0;
 
 protected:
@@ -238,7 +253,7 @@ protected:
             if (event->type() == QEvent::Show && !m_up) {
                 m_up = true;
                 ++progressWindows;
-                m_clock.restart();
+                restart();
                 // A progress window goes without a Hide its filter would see.
                 connect(watched, &QObject::destroyed, this, [this] { m_up = false; });
             } else if (event->type() == QEvent::Hide) {
@@ -249,8 +264,15 @@ protected:
     }
 
 private:
+    void restart()
+    {
+        m_clock.restart();
+        m_processorAt = threadProcessorMs();
+    }
+
     bool m_up = false;
     QElapsedTimer m_clock;
+    double m_processorAt = 0;
 };
 
 // One file through the window, in this process: prints the figures main reads.
@@ -294,8 +316,8 @@ int measure(const QString& folder, const QByteArray& name)
     QString said;
     for (const Prompts::Shown& shown : Prompts::shownMessages())
         said = shown.text.left(60).replace(QLatin1Char(' '), QLatin1Char('_'));
-    std::printf("%.0f %.0f %.1f %d %.0f %s\n", totalMs, toWindowMs, watch.longestMs, watch.progressWindows,
-                peakResidentMegabytes(), qPrintable(said));
+    std::printf("%.0f %.0f %.1f/%.1f %d %.0f %s\n", totalMs, toWindowMs, watch.longestMs, watch.longestProcessorMs,
+                watch.progressWindows, peakResidentMegabytes(), qPrintable(said));
     return 0;
 }
 
@@ -309,10 +331,11 @@ int main(int argc, char* argv[])
 
     const QString folder = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::homePath() + "/kestrova-bench-csv";
     QDir().mkpath(folder);
-    std::printf("load %s; targets: peak <= 200 MB, no wait over 100 ms once the progress window is up\n",
+    std::printf("load %s; targets: peak <= 200 MB, no wait over 100 ms once the progress window is up (wait/cpu: the "
+                "longest wait on the wall clock / in the window thread's processor time)\n",
                 qPrintable(loadAverage()));
-    std::printf("%-46s %9s %9s %6s %9s %9s %6s %8s %8s %7s  %s\n", "file", "window ms", "libcsv ms", "ratio",
-                "import ms", "bare ms", "ratio", "waits ms", "progress", "peak MB", "message");
+    std::printf("%-46s %9s %9s %6s %9s %9s %6s %11s %8s %7s  %s\n", "file", "window ms", "libcsv ms", "ratio",
+                "import ms", "bare ms", "ratio", "wait/cpu", "progress", "peak MB", "message");
     for (const Case& each : cases) {
         const QString path = makeCase(folder, each.name);
         const QList<QByteArray> figures = runChild({QStringLiteral("measure"), folder, QString::fromLatin1(each.name)});
@@ -326,7 +349,7 @@ int main(int argc, char* argv[])
         const auto ratio = [](double ours, double theirs) {
             return ours > 0 && theirs > 0 ? QString::number(ours / theirs, 'f', 1) : QStringLiteral("-");
         };
-        std::printf("%-46s %9.0f %9.0f %6s %9.0f %9.0f %6s %8s %8s %7s  %s\n", each.what, reading, parse,
+        std::printf("%-46s %9.0f %9.0f %6s %9.0f %9.0f %6s %11s %8s %7s  %s\n", each.what, reading, parse,
                     qPrintable(ratio(reading, parse)), import, bareImport, qPrintable(ratio(import, bareImport)),
                     figures.value(2).constData(), figures.value(3).constData(), figures.value(4).constData(),
                     qPrintable(QString::fromUtf8(figures.value(5)).replace(QLatin1Char('_'), QLatin1Char(' '))));

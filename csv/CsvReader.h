@@ -51,8 +51,10 @@ public:
     // The most columns a header may name: the earlier program's tables hold at most 255 (Jet's
     // own limit), the results far fewer.
     static constexpr int columnLimit = 255;
-    // The most rows, and about the most bytes of values, handed over at once to what writes them.
-    static constexpr int batchRows = 1000;
+    // The most rows, and about the most bytes of values, handed over at once to what writes them;
+    // the progress is asked after each batch, so a batch is written well within a tenth of a
+    // second even on a busy machine.
+    static constexpr int batchRows = 250;
     static constexpr qsizetype batchBytes = qsizetype(4) << 20;
 
     // How much of the file the table keeps: its first rows, with each value cut to valueLength
