@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown)
-    : m_path(path), m_frame(frame), m_edits(sourceSize, shown)
+EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown,
+                           const QString& name)
+    : m_path(path), m_name(name.isEmpty() ? QDir::toNativeSeparators(path) : name), m_frame(frame),
+      m_edits(sourceSize, shown)
 {
     const QFileInfo file(path);
     if (!file.isFile()) {
@@ -22,7 +24,7 @@ EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSi
 
 QImage EditedSource::editedPicture() const
 {
-    const QString shown = QDir::toNativeSeparators(m_path);
+    const QString& shown = m_name;
     const QFileInfo file(m_path);
     if (!file.isFile())
         throw AppError(ImageError::FileNotFound,

@@ -13,8 +13,10 @@ class EditedSource
 public:
     EditedSource() = default; // none: isNull()
     // path: the file, as it is now; frame (from 1): the frame read from it, of sourceSize pixels;
-    // shown: the size of the smaller picture made from it.
-    EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown);
+    // shown: the size of the smaller picture made from it. name: what messages call the picture,
+    // the file the user chose where path is Kestrova's working copy of it; path when empty.
+    EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown,
+                 const QString& name = QString());
 
     bool isNull() const { return m_edits.isNull(); }
     SourceEdits& edits() { return m_edits; }
@@ -26,6 +28,7 @@ public:
 
 private:
     QString m_path;
+    QString m_name;
     int m_frame = 1;
     qint64 m_bytes = -1;
     QDateTime m_modified;
