@@ -22,9 +22,10 @@ public:
     SourceEdits& edits() { return m_edits; }
     const SourceEdits& edits() const { return m_edits; }
 
-    // The file's pixels the edits keep, turned and flipped. AppError, saying why, when the file is
-    // gone or no longer holds the picture that was read from it.
-    QImage editedPicture() const;
+    // The file's pixels the edits keep, turned and flipped, at no more than needed (an invalid
+    // size: all of them); only the kept part is read. AppError, saying why, when the file is gone
+    // or no longer holds the picture that was read from it.
+    QImage editedPicture(const QSize& needed = QSize()) const;
 
 private:
     QString m_path;

@@ -348,9 +348,9 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
 
 }
 
-QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
+QImage read(QIODevice* device, int frame, const QSize& needed, QString* error, const QRect& part)
 {
-    return readFrame(device, frame, needed, error, std::nullopt);
+    return readFrame(device, frame, needed, error, std::nullopt, part);
 }
 
 namespace {

@@ -55,7 +55,9 @@ QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly,
 
 // The same for one frame of a picture held in a device (open, at the picture's start); frame 0
 // is the first, a multi-page TIFF or an animated GIF has more.
-QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr);
+// part, when not empty, is the part of the frame (in its own pixels) to read, at no more than needed.
+QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr,
+            const QRect& part = QRect());
 
 // What a picture held in a device is: its format by content ("jpeg", "png", ...; empty when it
 // is no picture Qt knows) and the size of each of its frames. No frames, with a reason in *error,
