@@ -102,10 +102,10 @@ auto lookThrough(QIODevice* device, Look look)
 // through whatever size it is wanted at, so a file that repeats its scans thousands of times keeps
 // the decoder busy for many minutes. A PNG block that claims more than the file holds would have
 // Qt's reader set that much memory aside before it finds out.
-QString refusalOf(QIODevice* device, const QByteArray& format)
+QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Reading reading = PngStream::Reading::Header)
 {
     if (format == "png")
-        return lookThrough(device, [](QByteArrayView bytes) { return PngStream::refusal(bytes); });
+        return lookThrough(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
     if (format != "jpeg")
         return QString();
     const int scans = lookThrough(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
@@ -320,6 +320,14 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             return QImage();
         }
         return PngStream::read(device, kept, smaller ? needed : QSize(), maxPixels, error);
+    }
+    // Qt's reader decoding a PNG reads the blocks after its pixels as well.
+    if (reader.format() == "png") {
+        if (const QString refusal = refusalOf(device, reader.format(), PngStream::Reading::Whole); !refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return QImage();
+        }
     }
     if (reader.format() == "tiff") {
         if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {

@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -48,9 +49,9 @@ void readData(png_structp png, png_bytep data, size_t length)
 const png_byte skippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
 constexpr int skippedChunkCount = 6;
 
-// The side of the largest picture made from an interlaced file by averaging, which holds 20 bytes
+// The side of the largest picture made from an interlaced file by averaging, which holds 40 bytes
 // of sums for each of its pixels until the last pass: 80 MB at most.
-constexpr int largestInterlacedAverage = 2000;
+constexpr int largestInterlacedAverage = 1400;
 
 // Averages the file's pixels under each pixel of the picture made. Rows of the file come in order
 // within each interlace pass; a row of the picture is written out once no later file row falls on
@@ -75,19 +76,33 @@ public:
         if (!m_interlaced)
             writeRowsBefore(row);
         const int stride = m_channels + 1; // the sums, then the count
-        std::vector<float>& sums = m_rows[size_t(row)];
+        std::vector<quint64>& sums = m_rows[size_t(row)];
         if (sums.empty())
-            sums.assign(size_t(m_picture.width()) * size_t(stride), 0.0f);
+            sums.assign(size_t(m_picture.width()) * size_t(stride), 0);
+        // Only the pixels inside the part.
         const int left = m_region.left();
-        const int right = m_region.right();
-        for (int i = 0, x = first; i < count; ++i, x += step) {
-            if (x < left || x > right)
-                continue;
-            const png_byte* pixel = pixels + m_channels * i;
-            float* sum = sums.data() + stride * m_column[size_t(x - left)];
-            for (int channel = 0; channel < m_channels; ++channel)
-                sum[channel] += pixel[channel];
-            sum[m_channels] += 1.0f;
+        if (first > m_region.right())
+            return;
+        const int from = first >= left ? 0 : (left - first + step - 1) / step;
+        const int to = std::min(count, (m_region.right() - first) / step + 1);
+        const int* column = m_column.data() - left;
+        quint64* sumsData = sums.data();
+        if (m_channels == 4) {
+            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
+                const png_byte* pixel = pixels + 4 * i;
+                quint64* sum = sumsData + 5 * column[x];
+                sum[0] += pixel[0];
+                sum[1] += pixel[1];
+                sum[2] += pixel[2];
+                sum[3] += pixel[3];
+                sum[4] += 1;
+            }
+        } else {
+            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
+                quint64* sum = sumsData + 2 * column[x];
+                sum[0] += pixels[i];
+                sum[1] += 1;
+            }
         }
     }
 
@@ -98,20 +113,20 @@ private:
     {
         const int stride = m_channels + 1;
         for (; m_written < end; ++m_written) {
-            std::vector<float>& sums = m_rows[size_t(m_written)];
+            std::vector<quint64>& sums = m_rows[size_t(m_written)];
             uchar* line = m_picture.scanLine(m_written);
             for (int x = 0; x < m_picture.width(); ++x) {
-                const float* sum = sums.empty() ? nullptr : sums.data() + stride * x;
-                const float count = sum ? sum[m_channels] : 0.0f;
+                const quint64* sum = sums.empty() ? nullptr : sums.data() + stride * x;
+                const quint64 count = sum ? sum[m_channels] : 0;
                 int average[4] = {0, 0, 0, 0};
                 for (int channel = 0; count > 0 && channel < m_channels; ++channel)
-                    average[channel] = int(sum[channel] / count + 0.5f);
+                    average[channel] = int((sum[channel] + count / 2) / count);
                 if (m_channels == 1)
                     line[x] = uchar(average[0]);
                 else
                     reinterpret_cast<QRgb*>(line)[x] = qRgba(average[0], average[1], average[2], average[3]);
             }
-            std::vector<float>().swap(sums);
+            std::vector<quint64>().swap(sums);
         }
     }
 
@@ -120,7 +135,7 @@ private:
     int m_channels;
     bool m_interlaced;
     std::vector<int> m_column;
-    std::vector<std::vector<float>> m_rows;
+    std::vector<std::vector<quint64>> m_rows;
     int m_written = 0;
 };
 
@@ -254,7 +269,7 @@ bool decodeRows(png_structp png, png_infop info, Decode& decode)
 
 }
 
-QString refusal(QByteArrayView bytes)
+QString refusal(QByteArrayView bytes, Reading reading)
 {
     constexpr qsizetype signatureBytes = 8;
     constexpr qsizetype headerBytes = 8; // length and type
@@ -267,7 +282,7 @@ QString refusal(QByteArrayView bytes)
     while (at + headerBytes <= bytes.size()) {
         const quint32 length = number(at);
         const QByteArrayView type = bytes.sliced(at + 4, 4);
-        if (type == "IEND")
+        if (type == "IEND" || (type == "IDAT" && reading == Reading::Header))
             break;
         const qsizetype left = bytes.size() - at - headerBytes - crcBytes;
         const QString name = QString::fromLatin1(type.data(), 4);

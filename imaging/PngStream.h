@@ -21,8 +21,10 @@ constexpr std::size_t largestChunk = 8'000'000;
 // Why Qt's own reader may not be given the PNG whose bytes these are, or empty when it may: a
 // chunk other than the pixels' claiming more bytes than the file holds or than largestChunk,
 // which that reader would set memory aside for before finding out. Only the chunks' headers are
-// looked at.
-QString refusal(QByteArrayView bytes);
+// looked at: up to the pixels for a reader that reads only the picture's header, all of them
+// for one that decodes it (which reads the chunks after the pixels as well).
+enum class Reading { Header, Whole };
+QString refusal(QByteArrayView bytes, Reading reading);
 
 // The part region (in the file's pixels; an empty rectangle: all of it) of the PNG in device
 // (open, at the picture's start), at no more than needed (its proportions kept; an invalid size:

@@ -90,18 +90,37 @@ QByteArray pngChunk(const QByteArray& type, const QByteArray& data, quint32 clai
     return chunk + crc;
 }
 
-// Like libpng's own test file huge_zTXt_chunk.png: 57 bytes, a one-pixel header, then a zTXt
-// block claiming nearly 2 GB, of which the file holds nothing, and the end.
+// A zTXt block claiming nearly 2 GB, of which the file holds nothing.
+QByteArray hugeTextBlock()
+{
+    QByteArray text(4, '\0');
+    qToBigEndian(quint32(0x7FFFFFFF), text.data());
+    return text + QByteArray("zTXt") + QByteArray(4, '\0');
+}
+
+// Like libpng's own test file huge_zTXt_chunk.png: 57 bytes, a one-pixel header, then the huge
+// block, and the end.
 QByteArray pngClaimingAHugeTextBlock()
 {
     QByteArray header(13, '\0');
     qToBigEndian(quint32(1), header.data());
     qToBigEndian(quint32(1), header.data() + 4);
     header[8] = 8; // bits a sample; grey, no interlacing
-    QByteArray text(4, '\0');
-    qToBigEndian(quint32(0x7FFFFFFF), text.data());
-    text += QByteArray("zTXt") + QByteArray(4, '\0');
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header, 13) + text + pngChunk("IEND", {}, 0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header, 13) + hugeTextBlock()
+        + pngChunk("IEND", {}, 0);
+}
+
+// A real picture with the huge block after its pixels, where a decoder reads it at the end.
+QByteArray pngWithAHugeTextBlockAfterItsPixels()
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const qsizetype end = png.lastIndexOf("IEND") - 4;
+    return png.left(end) + hugeTextBlock() + png.mid(end);
 }
 
 // Each pixel of the picture made smaller by whole blocks: the average of the block under it.
@@ -262,26 +281,36 @@ private Q_SLOTS:
     }
 
     // A block's header claiming more than the file holds is refused before any reader sets memory
-    // aside for it; the same file is no picture to a window either.
+    // aside for it, before the pixels (where reading the header finds it) or after them (where
+    // decoding does).
+    void pngBlockClaimingMoreThanTheFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("headerRefused");
+        QTest::newRow("before the pixels, as huge_zTXt_chunk.png") << pngClaimingAHugeTextBlock() << true;
+        QTest::newRow("after the pixels") << pngWithAHugeTextBlockAfterItsPixels() << false;
+    }
     void pngBlockClaimingMoreThanTheFileIsRefused()
     {
+        QFETCH(QByteArray, png);
+        QFETCH(bool, headerRefused);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("huge_zTXt_chunk.png"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(pngClaimingAHugeTextBlock()), qint64(57));
+        QCOMPARE(file.write(png), png.size());
         file.close();
 
-        QVERIFY(!PictureReader::naturalSize(path).isValid());
+        QCOMPARE(PictureReader::naturalSize(path).isValid(), !headerRefused);
         QString error;
         QVERIFY(PictureReader::read(path, QSize(), &error).isNull());
         QVERIFY2(error.contains(QStringLiteral("zTXt")), qPrintable(error));
         QBuffer buffer;
-        buffer.setData(pngClaimingAHugeTextBlock());
+        buffer.setData(png);
         buffer.open(QIODevice::ReadOnly);
         const PictureReader::Frames frames = PictureReader::frames(&buffer, &error);
-        QVERIFY(frames.sizes.isEmpty());
-        QVERIFY(frames.refused);
+        QCOMPARE(frames.sizes.isEmpty(), headerRefused);
+        QCOMPARE(frames.refused, headerRefused);
 
         const auto [growth, depth] = peakGrowthOfReading(path);
         QCOMPARE(depth, 0);
