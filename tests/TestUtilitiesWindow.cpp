@@ -287,6 +287,7 @@ private Q_SLOTS:
         pressBackup();
 
         QVERIFY(Prompts::shownMessages().isEmpty());
+        QVERIFY(QFile::exists(inFolder(backup)));
         QCOMPARE(coursesIn(inFolder(backup)), QStringList{"opened0000.jpg"});
         QCOMPARE(QDir(shared.AppPath).entryList(QDir::Files), QStringList{database});
         QCOMPARE(bytesOf(elsewhere), otherBefore);
