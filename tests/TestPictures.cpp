@@ -13,9 +13,12 @@
 #include <QtEndian>
 #include <QtTest>
 
+#include <png.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -121,6 +124,32 @@ QByteArray pngWithAHugeTextBlockAfterItsPixels()
     picture.save(&buffer, "PNG");
     const qsizetype end = png.lastIndexOf("IEND") - 4;
     return png.left(end) + hugeTextBlock() + png.mid(end);
+}
+
+// The picture as an interlaced (Adam7) PNG, written through libpng: Qt's writer never interlaces.
+bool writeInterlacedPng(const QImage& picture, const QString& path)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows(size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
+    bool written = false;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return written;
 }
 
 // Each pixel of the picture made smaller by whole blocks: the average of the block under it.
@@ -323,20 +352,25 @@ private Q_SLOTS:
     {
         QTest::addColumn<QRect>("part");
         QTest::addColumn<int>("block"); // file pixels a side under each pixel read
-        QTest::newRow("the whole at a quarter") << QRect() << 2;
-        QTest::newRow("the whole at a sixteenth") << QRect() << 4;
-        QTest::newRow("a part, pixel for pixel") << QRect(101, 53, 200, 120) << 1;
-        QTest::newRow("a part at a quarter") << QRect(101, 53, 200, 120) << 2;
-        QTest::newRow("a part over the edge") << QRect(500, 400, 400, 400) << 1;
+        QTest::addColumn<bool>("interlaced");
+        for (bool interlaced : {false, true}) {
+            const char* how = interlaced ? ", interlaced" : "";
+            QTest::addRow("the whole at a quarter%s", how) << QRect() << 2 << interlaced;
+            QTest::addRow("the whole at a sixteenth%s", how) << QRect() << 4 << interlaced;
+            QTest::addRow("a part, pixel for pixel%s", how) << QRect(101, 53, 200, 120) << 1 << interlaced;
+            QTest::addRow("a part at a quarter%s", how) << QRect(101, 53, 200, 120) << 2 << interlaced;
+            QTest::addRow("a part over the edge%s", how) << QRect(500, 400, 400, 400) << 1 << interlaced;
+        }
     }
     void pngIsReadSmallerAndInPart()
     {
         QFETCH(QRect, part);
         QFETCH(int, block);
+        QFETCH(bool, interlaced);
         const QImage page = noisyPage(QSize(640, 480)).convertToFormat(QImage::Format_RGB32);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("scan.png"));
-        QVERIFY(page.save(path, "PNG"));
+        QVERIFY(interlaced ? writeInterlacedPng(page, path) : page.save(path, "PNG"));
 
         const QRect kept = part.isEmpty() ? page.rect() : part.intersected(page.rect());
         const QImage expected = averagedBy(page.copy(kept), block);
