@@ -1,17 +1,17 @@
-// Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens
-// them, and large pictures near Kestrova's ceiling where they are only shown: the Course Map
-// window on a 150-megapixel full-resolution copy (peak memory, against 400 MB; its first view,
-// against one scaled decode of the copy; then 1:1 and the far corner at 1:1), and a 12,600 x
-// 12,600 PNG of 16 bits a channel as a course's picture in the Courses window (peak memory,
-// against 400 MB). Those two alone: bench_large_pictures [folder] --near-the-ceiling. Also: a 150-megapixel PNG (a scan at 1200 dpi), whose peak memory is set against one plain
-// full decode of the same file; a 90-megapixel PNG of 16 bits a channel, which must be shown; a
-// floating-point TIFF with transparency, whose peak memory is set against one decode of the same
-// pixels in an 8-bit TIFF; and a multi-page TIFF and an animated GIF at two frame counts, whose time per frame must not
-// grow with the count. Run by hand, headless:
+// Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens them,
+// and large pictures near Kestrova's ceiling where they are only shown: the Course Map window on a
+// 150-megapixel full-resolution copy (peak memory, against 400 MB; its first view, against one scaled
+// decode of the copy; then 1:1 and the far corner at 1:1), and a 12,600 x 12,600 PNG of 16 bits a
+// channel as a course's picture in the Courses window (peak memory, against 400 MB). Those two alone:
+// bench_large_pictures [folder] --near-the-ceiling. Also: a 150-megapixel PNG (a scan at 1200 dpi),
+// whose peak memory is set against one plain full decode of the same file; a 90-megapixel PNG of 16
+// bits a channel, which must be shown; a floating-point TIFF with transparency, whose peak memory is
+// set against one decode of the same pixels in an 8-bit TIFF; and a multi-page TIFF and an animated
+// GIF at two frame counts, whose time per frame must not grow with the count. Run by hand, headless:
 //   bench_large_pictures [folder] [frames]
-// The PNGs take a while to make; they are kept in the folder (a temporary one by default) and
-// reused. The many-frame pictures have `frames` (10,000 by default) and four times as many.
-// Each measurement runs in a process of its own, so that its peak memory is its own.
+// The PNGs take a while to make; they are kept in the folder (a temporary one by default) and reused.
+// The many-frame pictures have `frames` (10,000 by default) and four times as many. Each measurement
+// runs in a process of its own, so that its peak memory is its own.
 
 #include "app/ProgramFolder.h"
 #include "app/Prompts.h"
@@ -380,7 +380,8 @@ void measureNearTheCeiling(const QString& folder, const QString& png)
     const double scaledDecode = decoded.value(0).toDouble();
     std::printf("Course Map window on a %d x %d full-resolution copy (%.0f megapixels)\n", pngWidth, pngHeight,
                 pngWidth * double(pngHeight) / 1e6);
-    std::printf("  one scaled decode, Kestrova's  %8.1f ms  peak %6.0f MB\n", scaledDecode, decoded.value(1).toDouble());
+    std::printf("  one scaled decode, Kestrova's  %8.1f ms  peak %6.0f MB\n", scaledDecode,
+                decoded.value(1).toDouble());
     std::printf("  one scaled decode, Qt's        %8.1f ms  (peak of both %s MB)\n", decoded.value(2).toDouble(),
                 decoded.value(3).constData());
     std::printf("  first view                     %8.1f ms  ratio %.2f to Kestrova's scaled decode (target <= 1.0)\n",

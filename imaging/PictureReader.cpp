@@ -313,7 +313,8 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
         && (needed.width() < kept.width() || needed.height() < kept.height());
     // A PNG read smaller, in part or deeper than 8 bits is read a row at a time, keeping only what
     // is asked for: Qt's reader holds it whole, at its own depth, before scaling it.
-    if (reader.format() == "png" && frame == 0 && (smaller || kept != whole || deeperThanEightBits(reader.imageFormat()))) {
+    if (reader.format() == "png" && frame == 0
+        && (smaller || kept != whole || deeperThanEightBits(reader.imageFormat()))) {
         if (!device->seek(start)) {
             if (error)
                 *error = device->errorString();

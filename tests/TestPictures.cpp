@@ -380,7 +380,8 @@ private Q_SLOTS:
         if (block == 1)
             QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected);
         else
-            QVERIFY2(largestDifference(read, expected) <= 1, qPrintable(QString::number(largestDifference(read, expected))));
+            QVERIFY2(largestDifference(read, expected) <= 1,
+                     qPrintable(QString::number(largestDifference(read, expected))));
     }
 
     // A picture of 16 bits a channel is kept at 8, its colours as they were.
