@@ -1,7 +1,8 @@
 // Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens them,
 // and large pictures near Kestrova's ceiling where they are only shown: the Course Map window on a
 // 150-megapixel full-resolution copy (peak memory, against 400 MB; its first view, against one scaled
-// decode of the copy; then 1:1 and the far corner at 1:1), and a 12,600 x 12,600 PNG of 16 bits a
+// decode of the copy; then 1:1 and the far corner at 1:1; then the course printed from it to a PDF
+// file, peak memory against 400 MB), and a 12,600 x 12,600 PNG of 16 bits a
 // channel as a course's picture in the Courses window (peak memory, against 400 MB). Those two alone:
 // bench_large_pictures [folder] --near-the-ceiling. Also: a 150-megapixel PNG (a scan at 1200 dpi),
 // whose peak memory is set against one plain full decode of the same file; a 90-megapixel PNG of 16
@@ -27,6 +28,7 @@
 #include "imaging/LoadImageWindow.h"
 #include "imaging/PictureReader.h"
 #include "imaging/ZoomingPictureView.h"
+#include "printing/PrintCourseWindow.h"
 #include "support/AnimatedGif.h"
 #include "support/MultiPageTiff.h"
 #include "BenchSupport.h"
@@ -292,12 +294,14 @@ int measureCourseMap(const QString& stored)
 
     QElapsedTimer timer;
     timer.start();
+    const double processorBefore = processorMilliseconds(RUSAGE_SELF);
     CourseMapWindow::open(courses, stored);
     auto* window = registry.find<CourseMapWindow>();
     if (!window || window->shownPath() != FullResolution::pathFor(stored))
         qFatal("the Course Map window did not open on the full-resolution copy");
     window->picture->viewport()->repaint();
     const double firstView = timer.nsecsElapsed() / 1e6;
+    const double firstViewProcessor = processorMilliseconds(RUSAGE_SELF) - processorBefore;
 
     timer.start();
     window->cmdActualSize->click();
@@ -309,7 +313,34 @@ int measureCourseMap(const QString& stored)
     window->picture->verticalScrollBar()->setValue(window->picture->verticalScrollBar()->maximum());
     waitUntilSharp(window->picture);
     const double farCorner = timer.nsecsElapsed() / 1e6;
-    std::printf("%.1f %.1f %.1f %.0f\n", firstView, actualSize, farCorner, peakResidentMegabytes());
+    std::printf("%.1f %.1f %.1f %.0f %.1f\n", firstView, actualSize, farCorner, peakResidentMegabytes(),
+                firstViewProcessor);
+    registry.unloadAll();
+    return 0;
+}
+
+// In a process of its own: the course printed to a PDF file from the print window, as the
+// toolbar's Print opens it, from its full-resolution copy. Prints the time of Print and the peak
+// memory.
+int measurePrint(const QString& stored)
+{
+    QTemporaryDir programFolder;
+    makeLibrary(programFolder.path(), stored);
+    shared.ImagePath = QFileInfo(stored).absolutePath();
+    WindowRegistry& registry = WindowRegistry::instance();
+    auto* courses = registry.show<CoursesWindow>();
+    courses->Toolbar1->ButtonClick(courses->Toolbar1->button(QStringLiteral("Print")));
+    auto* window = registry.find<PrintCourseWindow>();
+    if (!window || window->fullResolution().isNull())
+        qFatal("the print window did not find the picture kept at full resolution");
+    Prompts::setNextPrintFile(programFolder.filePath(QStringLiteral("course.pdf")));
+    QElapsedTimer timer;
+    timer.start();
+    window->btnPrint->click();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (!Prompts::shownMessages().isEmpty())
+        qFatal("printing failed: %s", qPrintable(Prompts::shownMessages().constLast().text));
+    std::printf("%.1f %.0f\n", elapsed, peakResidentMegabytes());
     registry.unloadAll();
     return 0;
 }
@@ -322,8 +353,10 @@ int measureScaledDecode(const QString& picture)
     const QSize needed(2048, 2048);
     QElapsedTimer timer;
     timer.start();
+    const double processorBefore = processorMilliseconds(RUSAGE_SELF);
     const QImage ours = PictureReader::read(picture, needed);
     const double oursTime = timer.nsecsElapsed() / 1e6;
+    const double oursProcessor = processorMilliseconds(RUSAGE_SELF) - processorBefore;
     const double oursPeak = peakResidentMegabytes();
     timer.start();
     QImageReader reader(picture);
@@ -333,7 +366,7 @@ int measureScaledDecode(const QString& picture)
     const double qtTime = timer.nsecsElapsed() / 1e6;
     if (ours.isNull() || qts.isNull())
         qFatal("scaled decode failed");
-    std::printf("%.1f %.0f %.1f %.0f\n", oursTime, oursPeak, qtTime, peakResidentMegabytes());
+    std::printf("%.1f %.0f %.1f %.0f %.1f\n", oursTime, oursPeak, qtTime, peakResidentMegabytes(), oursProcessor);
     return 0;
 }
 
@@ -386,9 +419,16 @@ void measureNearTheCeiling(const QString& folder, const QString& png)
                 decoded.value(3).constData());
     std::printf("  first view                     %8.1f ms  ratio %.2f to Kestrova's scaled decode (target <= 1.0)\n",
                 map.value(0).toDouble(), map.value(0).toDouble() / scaledDecode);
+    std::printf("  processor time: scaled decode %.1f ms, first view %.1f ms, ratio %.2f; load average %s\n",
+                decoded.value(4).toDouble(), map.value(4).toDouble(),
+                map.value(4).toDouble() / decoded.value(4).toDouble(), qPrintable(loadAverage()));
     std::printf("  1:1, the part in sight read    %8.1f ms\n", map.value(1).toDouble());
     std::printf("  the far corner at 1:1          %8.1f ms\n", map.value(2).toDouble());
     std::printf("  peak memory                              %6.0f MB (target <= 400)\n", map.value(3).toDouble());
+    const QList<QByteArray> printed = runChild({QStringLiteral("--print"), stored});
+    std::printf("Printing that course to a PDF file from its full-resolution copy\n");
+    std::printf("  Print                          %8.1f ms  peak %6.0f MB (target <= 400)\n",
+                printed.value(0).toDouble(), printed.value(1).toDouble());
     std::fflush(stdout);
 
     const QString hugeDeep = folder + QStringLiteral("/scan12600-16bit.png");
@@ -437,6 +477,8 @@ int main(int argc, char** argv)
         return measureCourseMap(arguments[2]);
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--scaled-decode"))
         return measureScaledDecode(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--print"))
+        return measurePrint(arguments[2]);
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--courses-window"))
         return measureCoursesWindow(arguments[2]);
     const bool nearTheCeilingOnly = arguments.contains(QStringLiteral("--near-the-ceiling"));

@@ -324,7 +324,8 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
     }
     // Qt's reader decoding a PNG reads the blocks after its pixels as well.
     if (reader.format() == "png") {
-        if (const QString refusal = refusalOf(device, reader.format(), PngStream::Reading::Whole); !refusal.isEmpty()) {
+        const QString refusal = refusalOf(device, reader.format(), PngStream::Reading::Whole);
+        if (!refusal.isEmpty()) {
             if (error)
                 *error = refusal;
             return QImage();
