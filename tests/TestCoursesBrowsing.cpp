@@ -4,6 +4,7 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/PictureDecodes.h"
 #include "support/DatabaseFile.h"
 #include "support/OpenCoursesWindow.h"
 #include "support/WindowTestFolder.h"
@@ -128,7 +129,7 @@ class TestCoursesBrowsing : public QObject
     // The decodes under way end and their pictures reach the window.
     static void deliverPictures()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        pictureDecodes().waitForDone();
         QCoreApplication::processEvents();
     }
 
