@@ -165,7 +165,7 @@ QString cutShort(const AppError& error, qint64 count, const Recordset::Ceiling& 
 qint64 heldBytes(const QVector<QVariant>& values)
 {
     constexpr qint64 sharedDataHeader = 32;
-    constexpr qint64 rowItself = 64; // bookmark, the two lists of values, flags
+    constexpr qint64 rowItself = 80; // bookmark, rowid, the two lists of values, flags
     qint64 bytes = rowItself + sharedDataHeader + values.size() * qint64(sizeof(QVariant));
     for (const QVariant& value : values) {
         if (value.typeId() == QMetaType::QString)
