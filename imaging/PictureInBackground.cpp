@@ -1,5 +1,6 @@
 #include "imaging/PictureInBackground.h"
 
+#include "imaging/PictureDecodes.h"
 #include "imaging/PictureReader.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -41,7 +42,8 @@ void PictureInBackground::start(const Request& request)
     const bool quickly = m_detail == Detail::Quick;
     // The decode holds nothing of this object but its stop, so it may end after the object is gone.
     m_watcher.setFuture(QtConcurrent::run(
-        [path = request.path, needed = request.needed, part = request.part, quickly, stop = m_stopRunning] {
+        &pictureDecodes(), [path = request.path, needed = request.needed, part = request.part, quickly,
+                            stop = m_stopRunning] {
             return PictureReader::readUnlessStopped(path, needed, quickly, *stop, part);
         }));
 }
