@@ -26,6 +26,9 @@ namespace {
 const QString programName = QStringLiteral("kestrova-jet-reader");
 // The child's last words kept for a message, never more.
 constexpr qsizetype stderrKept = 2000;
+// What libmdb writes to standard error when the file is shorter than a page it reads: "offset
+// 1234567 is beyond EOF".
+const QByteArray pageBeyondEnd("is beyond EOF");
 
 quint32 numberAt(const char* bytes)
 {
@@ -169,6 +172,7 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
         throw AppError(ErrNoReader, QStringLiteral("The reader of Access databases (%1) could not be started: %2")
                                         .arg(QDir::toNativeSeparators(reader.program()), reader.errorString()));
     QByteArray lastWords;
+    QByteArray pageMissing;
     try {
         for (;;) {
             const bool running = reader.state() != QProcess::NotRunning;
@@ -177,7 +181,13 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
             const QByteArray bytes = reader.readAllStandardOutput();
             if (!bytes.isEmpty())
                 frames.add(bytes);
-            lastWords = (lastWords + reader.readAllStandardError()).right(stderrKept);
+            lastWords += reader.readAllStandardError();
+            // libmdb tells of a page it could not read only here, then goes on with what it has.
+            if (pageMissing.isEmpty() && lastWords.contains(pageBeyondEnd))
+                pageMissing = lastWords.mid(lastWords.lastIndexOf('\n', lastWords.indexOf(pageBeyondEnd)) + 1)
+                                  .split('\n')
+                                  .first();
+            lastWords = lastWords.right(stderrKept);
             if (handlers.keepGoing && !handlers.keepGoing())
                 throw AppError(Stopped, QStringLiteral("The reading was stopped."));
             if (!running && bytes.isEmpty())
@@ -190,6 +200,10 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
     }
     if (!frames.error().isEmpty())
         throw cannotRead(file, frames.error());
+    // A value or a row left out without a record of it: nothing of the reading can be trusted.
+    if (!pageMissing.isEmpty())
+        throw cannotRead(file, QStringLiteral("it refers to parts of itself that it does not hold, so it is damaged (%1).")
+                                   .arg(QString::fromLocal8Bit(pageMissing).trimmed()));
     if (reader.exitStatus() == QProcess::CrashExit || reader.exitCode() != 0 || !frames.atFrameBoundary()) {
         const QString detail = QString::fromLocal8Bit(lastWords).trimmed().split(QLatin1Char('\n')).last();
         throw cannotRead(file, QStringLiteral("the reader stopped part-way, so the file is probably damaged%1.")

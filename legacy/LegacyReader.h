@@ -20,6 +20,9 @@ struct Column
 {
     QString name;
     int type = 0; // libmdb's type number (10 text, 12 memo, 8 date, 11 OLE...)
+
+    // Binary and OLE values are bytes of any kind, not text.
+    bool holdsBytes() const { return type == 9 || type == 11; }
 };
 
 struct Table
