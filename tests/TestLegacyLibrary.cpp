@@ -202,6 +202,26 @@ private slots:
         QCOMPARE(int(LegacyFormat::of(copy)), kind);
     }
 
+    // The reader found is the one of this build, made as this program is: under the sanitizers in
+    // their build, so that a fault of its own is caught in the reading as one of Kestrova's is.
+    void readerIsBuiltAsThisProgram()
+    {
+        QCOMPARE(QFileInfo(LegacyReader::programPath()).canonicalPath(),
+                 QFileInfo(QCoreApplication::applicationDirPath() + "/..").canonicalFilePath());
+        QProcess reader;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "help=1"); // AddressSanitizer's runtime names its settings
+        reader.setProcessEnvironment(environment);
+        reader.start(LegacyReader::programPath(), QStringList());
+        QVERIFY(reader.waitForFinished(60000));
+        const bool underSanitizers = reader.readAllStandardError().contains("AddressSanitizer");
+#ifdef __SANITIZE_ADDRESS__
+        QVERIFY(underSanitizers);
+#else
+        QVERIFY(!underSanitizers);
+#endif
+    }
+
     // Every table of the real files reads equal to what mdb-export makes of it.
     void readsTablesEqualToReference_data()
     {
