@@ -138,6 +138,13 @@ bool damageLibrary(QByteArray& bytes, const QString& damage)
         if (row.start < 0)
             return false;
         putNumber(bytes, variableOffsetAt(bytes, row, 6), numberAt(bytes, variableOffsetAt(bytes, row, 5), 2) - 2, 2);
+    } else if (damage == "text holding a NUL") {
+        // DogData's row 8: "Łajka", kept as UCS-2 for its first letter; its "a" made U+0000.
+        const Row row = tableRow(bytes, DogDataDefinition, 8);
+        const qsizetype name = row.start < 0 ? -1 : variableValueAt(bytes, row, 0);
+        if (name < 0 || bytes.mid(name, 4) != QByteArray("\x41\x01\x61\x00", 4))
+            return false;
+        bytes[name + 2] = 0;
     } else if (damage == "results' pages beyond the file") {
         // The map of DogData's pages (named at byte 55 of its definition) begins far past the end.
         const qsizetype map = longValueRowAt(bytes, numberAt(bytes, DogDataDefinition * PageSize + 55, 4));
@@ -455,6 +462,9 @@ private slots:
         QTest::newRow("text of negative length") << "text of negative length" << "Courses" << 1
                                                  << "the value of its column \"Date\" is damaged (it lies outside its row)"
                                                  << QByteArray();
+        QTest::newRow("text holding a NUL") << "text holding a NUL" << "DogData" << 8
+                                            << "the value of its column \"Dog_name\" is damaged (it holds a NUL character)"
+                                            << QByteArray();
     }
     void damagedValueReportsItsRow()
     {

@@ -173,7 +173,9 @@ struct BoundColumn
 
 // Text, memo, OLE and binary values are of any length: they are read here, from the row's own
 // account of where each value lies, checked against the row. libmdb would take a damaged row's
-// lengths as they are (one below zero included) and read past the value, or past the page.
+// lengths as they are (one below zero included) and read past the value, or past the page. Dates
+// are worked out here as well (jetDate); values of the other types, all of a fixed size, are
+// libmdb's to convert.
 bool readHere(const MdbColumn* column)
 {
     switch (column->col_type) {
@@ -181,6 +183,7 @@ bool readHere(const MdbColumn* column)
     case MDB_MEMO:
     case MDB_OLE:
     case MDB_BINARY:
+    case MDB_DATETIME:
         return true;
     default:
         return false;
@@ -200,6 +203,23 @@ std::string placeRow(MdbTableDef* table, std::vector<MdbField>& fields, int& sta
     return std::string();
 }
 
+// Converts a stored text to UTF-8 as a bound column's is and adds it to the frame: empty, or why
+// it cannot be had whole.
+std::string addText(MdbHandle* mdb, const char* stored, size_t length, std::vector<char>& text)
+{
+    // UTF-8 takes at most three bytes for each byte of the stored text (a Jet 3 code page's euro
+    // sign), so the text is never cut for want of room.
+    text.resize(std::max(BindSize, length * 3 + 1));
+    const size_t converted = size_t(std::max(0, mdb_unicode2ascii(mdb, stored, length, text.data(), text.size())));
+    if (converted >= BindSize - 1)
+        return LongValue::TooLong;
+    // The text a bound column gives ends at a NUL: one inside would cut it short.
+    if (strnlen(text.data(), converted) != converted)
+        return "it holds a NUL character";
+    out.add(text.data(), converted);
+    return std::string();
+}
+
 // Reads the value of one column of the row just fetched and adds it to the frame: empty, or why
 // the value cannot be read whole (then the row is sent as not read).
 std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, int rowStart, size_t rowLength,
@@ -210,7 +230,7 @@ std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, 
         out.addNull();
         return std::string();
     }
-    if (!readHere(column) && column->col_type != MDB_DATETIME) {
+    if (!readHere(column)) {
         if (size_t(bound.length) >= BindSize - 1)
             return LongValue::TooLong;
         out.add(bound.buffer.data(), size_t(bound.length));
@@ -225,12 +245,8 @@ std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, 
             return "it is not a date";
         out.add(jetDate(littleEndianDouble(mdb->pg_buf + field.start)));
         return std::string();
-    case MDB_TEXT: {
-        // The same conversion as a bound column's, ending at a NUL as that does.
-        mdb_unicode2ascii(mdb, value, size_t(field.siz), text.data(), BindSize - 1);
-        out.add(text.data(), strnlen(text.data(), BindSize - 1));
-        return std::string();
-    }
+    case MDB_TEXT:
+        return addText(mdb, value, size_t(field.siz), text);
     case MDB_BINARY:
         out.add(value, size_t(field.siz));
         return std::string();
@@ -244,15 +260,7 @@ std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, 
         const std::string why = LongValue::read(mdb, field.start, field.siz, LongValueLimit, longValue);
         if (!why.empty())
             return why;
-        // UTF-8 takes at most three bytes for each byte of the stored text (a Jet 3 code page's
-        // euro sign), so the text cannot be cut here.
-        text.resize(std::max(BindSize, longValue.size() * 3 + 1));
-        mdb_unicode2ascii(mdb, longValue.data(), longValue.size(), text.data(), text.size());
-        const size_t length = strnlen(text.data(), text.size());
-        if (length >= BindSize - 1)
-            return LongValue::TooLong;
-        out.add(text.data(), length);
-        return std::string();
+        return addText(mdb, longValue.data(), longValue.size(), text);
     }
     }
 }
