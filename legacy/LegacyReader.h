@@ -75,7 +75,10 @@ QStringList tables(const QString& file);
 
 // Reads every column and row of the tables, in the order given (names without regard to case).
 // A handler may throw AppError: the reading stops and it is thrown on. Throws AppError when the
-// file or a table cannot be read, or when the reader ends without sending everything.
+// file or a table cannot be read, when the reader ends without sending everything, or when libmdb
+// found a page the file points to beyond its end (rows or values may then be missing unseen).
+// A row the reader could not read whole comes to the badRow handler, never cut short to the row
+// handler.
 void read(const QString& file, const QStringList& tables, const Handlers& handlers);
 
 }
