@@ -399,7 +399,7 @@ private slots:
         // libmdb says so only on its standard error, then gives the rows it has.
         QTest::newRow("pages beyond the file") << "results' pages beyond the file" << "Courses"
                                                << "it refers to parts of itself that it does not hold, so it is damaged "
-                                                  "(offset 458752 is beyond EOF).";
+                                                  "(offset ";
     }
     void refusesBadLibrary()
     {

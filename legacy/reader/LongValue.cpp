@@ -70,14 +70,15 @@ std::string read(MdbHandle* mdb, int start, int size, size_t limit, std::string&
     const uint32_t header = int32At(field);
     const size_t length = header & ~KindBits;
     const uint32_t firstRow = int32At(field + 4);
-    if (length > limit)
-        return TooLong;
-    switch (header & KindBits) {
-    case InRow:
+    if ((header & KindBits) == InRow) {
         if (length != size_t(size - MDB_MEMO_OVERHEAD))
             return lengthDiffers(size_t(size - MDB_MEMO_OVERHEAD), length);
         bytes.assign(reinterpret_cast<const char*>(field + MDB_MEMO_OVERHEAD), length);
         return std::string();
+    }
+    if (length > limit)
+        return TooLong;
+    switch (header & KindBits) {
     case OneRow: {
         const unsigned char* row = nullptr;
         size_t rowLength = 0;

@@ -15,7 +15,7 @@
 namespace LongValue {
 
 // Reads the value whose field is `size` bytes at `start` of the page at hand (mdb->pg_buf) into
-// `bytes`, up to `limit` bytes. Returns an empty text when `bytes` holds the whole value, otherwise
+// `bytes`; one kept on other pages is read only up to `limit` bytes (TooLong). Returns an empty text when `bytes` holds the whole value, otherwise
 // why it does not, as a clause ("it holds 8000 bytes where its length says 9574"). The page at hand
 // is left as it was.
 std::string read(MdbHandle* mdb, int start, int size, size_t limit, std::string& bytes);
