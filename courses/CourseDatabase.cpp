@@ -81,10 +81,23 @@ void CourseDatabase::createSchema(QSqlDatabase& db, const QString& path)
 
 namespace {
 
+// The library of the earlier program whose conversion failed in this run, if any.
+QString& notConverted()
+{
+    static QString path;
+    return path;
+}
+
 AppError unrecognisedFile(const QString& path, const QByteArray& start)
 {
     const QByteArray engine = start.mid(4, 15);
-    if (engine == "Standard Jet DB" || engine == "Standard ACE DB")
+    const bool fromAccess = engine == "Standard Jet DB" || engine == "Standard ACE DB";
+    if (fromAccess && !notConverted().isEmpty() && QFileInfo(notConverted()) == QFileInfo(path))
+        return AppError(ErrUnrecognisedFile,
+                        QStringLiteral("%1 is a Microsoft Access database from another program, which could not be "
+                                       "converted. Kestrova left it unchanged.")
+                            .arg(path));
+    if (fromAccess)
         return AppError(ErrUnrecognisedFile,
                         QStringLiteral("%1 is a Microsoft Access database from another program. Kestrova left it "
                                        "unchanged: it offers to convert the library of its earlier Windows program "
@@ -173,6 +186,11 @@ bool CourseDatabase::isOpen() const
 QSqlDatabase CourseDatabase::database() const
 {
     return QSqlDatabase::database(m_connectionName, false);
+}
+
+void CourseDatabase::noteNotConverted(const QString& path)
+{
+    notConverted() = path;
 }
 
 QString CourseDatabase::filePath()

@@ -22,6 +22,10 @@ public:
 
     static QString filePath();
 
+    // The library at path is one of the earlier Windows program that could not be converted just
+    // now: opening it says so, rather than that it is offered for conversion.
+    static void noteNotConverted(const QString& path);
+
     // The columns of the two tables, in their order (Courses' key first).
     static QStringList courseColumns();
     static QStringList dogColumns();

@@ -745,6 +745,26 @@ void CoursesWindow::showFailure(const AppError& error)
     Prompts::message(this, error.description());
 }
 
+void CoursesWindow::showSaveFailure(const AppError& error)
+{
+    if (!Recordset::heldByAnotherProgram(error)) {
+        showFailure(error);
+        return;
+    }
+    // The edit is still pending in the record set. Typed while browsing, it is shown as an edit
+    // under way, so that Update and Cancel are there to settle it.
+    if (!EditFlag && !AddFlag)
+        cmdEdit->click();
+    const QString text = AddFlag
+        ? QStringLiteral("The new course is not saved yet: another program is using the library (%1). It is kept "
+                         "here: press Update to save it once that program lets go of the library, or Cancel to "
+                         "drop it.")
+        : QStringLiteral("The changes to this course are not saved yet: another program is using the library (%1). "
+                         "They are kept here: press Update to save them once that program lets go of the library, "
+                         "or Cancel to drop them.");
+    Prompts::message(this, text.arg(error.description()));
+}
+
 void CoursesWindow::moveAndShow(void (Recordset::*move)())
 {
     const bool rowEdited = adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges();
@@ -753,7 +773,7 @@ void CoursesWindow::moveAndShow(void (Recordset::*move)())
     } catch (const AppError& error) {
         // Staying put silently would leave the user thinking the change was kept.
         if (rowEdited && adoPrimaryRS.hasPendingChanges())
-            showFailure(error);
+            showSaveFailure(error);
         return;
     }
     showPicture();
@@ -783,7 +803,7 @@ bool CoursesWindow::showCourse(qint64 courseId, int likelyPosition)
         adoPrimaryRS.setAbsolutePosition(found);
     } catch (const AppError& error) {
         if (rowEdited && adoPrimaryRS.hasPendingChanges())
-            showFailure(error);
+            showSaveFailure(error);
         return false;
     }
     showPicture();
@@ -861,7 +881,7 @@ void CoursesWindow::onUpdate()
         if (AddFlag)
             adoPrimaryRS.moveLast();
     } catch (const AppError& error) {
-        showFailure(error);
+        showSaveFailure(error);
         return;
     }
     const bool added = AddFlag;

@@ -161,6 +161,9 @@ private:
     // Reads the next few courses of the query; again later while any are left.
     void readOn();
     void showFailure(const AppError& error);
+    // A course's edit or addition that could not be saved; one refused only because another
+    // program holds the library stays in the window, to be saved by Update.
+    void showSaveFailure(const AppError& error);
     // Moves and shows the picture; a move that could not write the row's edit says why.
     void moveAndShow(void (Recordset::*move)());
 

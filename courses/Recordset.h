@@ -40,6 +40,10 @@ public:
     // would read more than the ceiling allows.
     static constexpr long ReadingStopped = 3712;
     static constexpr long ReadingTooLarge = 7;
+    // Whether a write failed only because another program holds the file (SQLite's BUSY or
+    // LOCKED): the write was undone and stays pending, and the same write succeeds once the
+    // other program lets go.
+    static bool heldByAnotherProgram(const AppError& error) { return error.number() == 5 || error.number() == 6; }
 
     // What one statement may read into the set. Beyond it the reading stops and the set stays
     // closed: a typed statement may go on for ever.

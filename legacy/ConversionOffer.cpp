@@ -59,6 +59,8 @@ bool offerLibraryConversion(QWidget* parent)
         return true;
     } catch (const AppError& failure) {
         bar.reset();
+        if (failure.number() != LibraryConversion::Stopped)
+            CourseDatabase::noteNotConverted(library);
         Prompts::message(parent, failure.description(), title);
         return false;
     }

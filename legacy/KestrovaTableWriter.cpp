@@ -4,13 +4,16 @@
 
 #include <sqlite3.h>
 
+#include <charconv>
+
 namespace {
 
 constexpr long ErrColumns = 3265; // the old engine's "item not found in this collection"
+constexpr long ErrDataType = 3464; // the old engine's "data type mismatch in criteria expression"
 
 AppError sqliteFailure(sqlite3* db, const QString& table)
 {
-    return AppError(sqlite3_extended_errcode(db), QStringLiteral("A row could not be written to the table %1: %2")
+    return AppError(sqlite3_extended_errcode(db), QStringLiteral("A row could not be written to the table %1: %2.")
                                                       .arg(table, QString::fromUtf8(sqlite3_errmsg(db))));
 }
 
@@ -30,6 +33,7 @@ KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, cons
     , m_table(table)
     , m_hasKey(table.compare(QLatin1String("Courses"), Qt::CaseInsensitive) == 0)
     , m_sourceCount(int(source.columns.size()))
+    , m_sourceName(source.name)
 {
     QStringList missing;
     for (const QString& column : columns) {
@@ -59,6 +63,9 @@ KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, cons
                                        .arg(source.name, table, problems.join(QStringLiteral("; "))));
     }
 
+    if (m_hasKey)
+        m_keyName = source.columns.at(m_sourceColumn.front()).name;
+
     QStringList quoted;
     QStringList equal;
     for (int i = 0; i < columns.size(); ++i) {
@@ -73,10 +80,10 @@ KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, cons
     const QString values = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     m_insert = prepare(db, insert + values, table);
     m_insertManySql = insert + QStringList(RowsPerStatement, values).join(QLatin1Char(','));
-    m_find = prepare(db,
-                     QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 LIMIT 1")
-                         .arg(table, equal.join(QStringLiteral(" AND "))),
-                     table);
+    // Only the rows that were there before: rows the source holds twice come across as they are.
+    m_findSql = QStringLiteral("SELECT 1 FROM \"%1\" WHERE %2 AND rowid <= ?%3 LIMIT 1")
+                    .arg(table, equal.join(QStringLiteral(" AND ")))
+                    .arg(columns.size() + 1);
 }
 
 KestrovaTableWriter::~KestrovaTableWriter()
@@ -89,6 +96,18 @@ KestrovaTableWriter::~KestrovaTableWriter()
 void KestrovaTableWriter::setSkipEqualRows(bool skip)
 {
     m_skipEqual = skip;
+    if (!skip || m_find)
+        return;
+    m_find = prepare(m_db, m_findSql, m_table);
+    // The last row before any of the source's: rows come after it (Courses' key counts up, never
+    // reusing a number, and DogData's rows take the number after the last).
+    sqlite3_stmt* last = prepare(m_db, QStringLiteral("SELECT max(rowid) FROM \"%1\"").arg(m_table), m_table);
+    const int found = sqlite3_step(last);
+    const sqlite3_int64 lastRow = found == SQLITE_ROW ? sqlite3_column_int64(last, 0) : 0;
+    sqlite3_finalize(last);
+    if (found != SQLITE_ROW)
+        throw sqliteFailure(m_db, m_table);
+    sqlite3_bind_int64(m_find, int(m_sourceColumn.size()) + 1, lastRow);
 }
 
 void KestrovaTableWriter::checkSize(const LegacyReader::Row& row) const
@@ -104,6 +123,8 @@ void KestrovaTableWriter::bind(sqlite3_stmt* statement, int firstParameter, cons
         const int parameter = firstParameter + int(i) + 1;
         if (i == 0 && m_hasKey && !withKey)
             continue;
+        if (i == 0 && m_hasKey)
+            checkKey(row, source);
         if (row.isNull(source))
             sqlite3_bind_null(statement, parameter);
         else if (m_bytes[i])
@@ -121,6 +142,24 @@ void KestrovaTableWriter::step(sqlite3_stmt* statement)
         throw failure;
     }
     sqlite3_reset(statement);
+}
+
+void KestrovaTableWriter::checkKey(const LegacyReader::Row& row, int source) const
+{
+    // Courses are numbered by whole numbers, which SQLite keeps as the row's own number: any other
+    // value comes from a damaged page or a column of another type, not from the writing.
+    if (row.isNull(source))
+        return;
+    const char* first = row.data(source);
+    const char* end = first + row.length(source);
+    long long number = 0;
+    const std::from_chars_result read = std::from_chars(first, end, number);
+    if (row.length(source) > 0 && read.ec == std::errc() && read.ptr == end)
+        return;
+    const QString value = row.length(source) == 0 ? QStringLiteral("an empty text")
+                                                  : QStringLiteral("\"%1\"").arg(QString::fromUtf8(row.bytes(source)).left(80));
+    throw AppError(ErrDataType, QStringLiteral("its table %1 holds %2 in the column %3, where each course has a whole number.")
+                                    .arg(m_sourceName, value, m_keyName));
 }
 
 bool KestrovaTableWriter::write(const LegacyReader::Row& row)

@@ -25,8 +25,9 @@ public:
     KestrovaTableWriter(const KestrovaTableWriter&) = delete;
     KestrovaTableWriter& operator=(const KestrovaTableWriter&) = delete;
 
-    // For merging: a row equal in every column to one already there (Courses' own key aside,
-    // since each library numbers its courses itself) is not written.
+    // For merging: a row equal in every column to one that was there before (Courses' own key
+    // aside, since each library numbers its courses itself) is not written. Rows written by this
+    // writer are not compared with: a source's own equal rows all come. Throws AppError.
     void setSkipEqualRows(bool skip);
 
     // Returns whether the row was written. Throws AppError when it cannot be.
@@ -44,6 +45,8 @@ public:
 
 private:
     void checkSize(const LegacyReader::Row& row) const;
+    // Throws AppError when the course's number in the row is not a whole number.
+    void checkKey(const LegacyReader::Row& row, int source) const;
     // Binds the row's values from the parameter after `firstParameter` on.
     void bind(sqlite3_stmt* statement, int firstParameter, const LegacyReader::Row& row, bool withKey);
     void step(sqlite3_stmt* statement);
@@ -58,10 +61,13 @@ private:
     // Whether the table's first column is its own key (Courses' CourseId).
     bool m_hasKey;
     int m_sourceCount;
+    QString m_sourceName;
+    QString m_keyName; // the source's name of Courses' key
     bool m_skipEqual = false;
     sqlite3_stmt* m_insert = nullptr;
     sqlite3_stmt* m_find = nullptr;
     sqlite3_stmt* m_insertMany = nullptr; // RowsPerStatement rows; made when first needed
     QString m_insertManySql;
+    QString m_findSql;
     LegacyReader::Row m_batchRow;
 };

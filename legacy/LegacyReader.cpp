@@ -1,10 +1,12 @@
 #include "legacy/LegacyReader.h"
 
 #include "app/AppError.h"
+#include "legacy/ReaderEnding.h"
 #include "legacy/ReaderFrames.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
 
@@ -143,6 +145,12 @@ private:
     int m_tablesEnded = 0;
 };
 
+std::chrono::milliseconds silenceLimit(qint64 fileBytes)
+{
+    // Ten seconds, and one for every 4 MB: libmdb reads far quicker, also from a slow disk.
+    return std::chrono::seconds(10 + fileBytes / (4 << 20));
+}
+
 QString programPath()
 {
     const QString beside = QCoreApplication::applicationDirPath() + QLatin1Char('/') + programName;
@@ -171,6 +179,13 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
     if (!reader.waitForStarted(-1))
         throw AppError(ErrNoReader, QStringLiteral("The reader of Access databases (%1) could not be started: %2")
                                         .arg(QDir::toNativeSeparators(reader.program()), reader.errorString()));
+    QElapsedTimer runTime;
+    runTime.start();
+    // A reader caught in a loop on a damaged page (libmdb follows page numbers it finds) sends
+    // nothing more; it is ended once it has been silent far longer than the file takes to read.
+    const std::chrono::milliseconds silence = silenceLimit(QFileInfo(file).size());
+    QElapsedTimer sinceOutput;
+    sinceOutput.start();
     QByteArray lastWords;
     QByteArray pageMissing;
     try {
@@ -179,8 +194,10 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
             if (running)
                 reader.waitForReadyRead(100);
             const QByteArray bytes = reader.readAllStandardOutput();
-            if (!bytes.isEmpty())
+            if (!bytes.isEmpty()) {
                 frames.add(bytes);
+                sinceOutput.start();
+            }
             lastWords += reader.readAllStandardError();
             // libmdb tells of a page it could not read only here, then goes on with what it has.
             if (pageMissing.isEmpty() && lastWords.contains(pageBeyondEnd))
@@ -192,6 +209,11 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
                 throw AppError(Stopped, QStringLiteral("The reading was stopped."));
             if (!running && bytes.isEmpty())
                 break;
+            if (sinceOutput.elapsed() > silence.count())
+                throw cannotRead(file, QStringLiteral("the reader sent nothing for %1 seconds, far longer than reading "
+                                                      "a file of its size takes, and was ended. The file is probably "
+                                                      "damaged.")
+                                           .arg(std::chrono::duration_cast<std::chrono::seconds>(silence).count()));
         }
     } catch (...) {
         reader.kill();
@@ -206,18 +228,19 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
                                    .arg(QString::fromLocal8Bit(pageMissing).trimmed()));
     if (reader.exitStatus() == QProcess::CrashExit || reader.exitCode() != 0 || !frames.atFrameBoundary()) {
         const QString detail = QString::fromLocal8Bit(lastWords).trimmed().split(QLatin1Char('\n')).last();
-        throw cannotRead(file, QStringLiteral("the reader stopped part-way, so the file is probably damaged%1.")
-                                   .arg(detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
+        throw cannotRead(file, QStringLiteral("%1%2.").arg(readerEnding(reader.exitStatus(), reader.exitCode(), runTime.elapsed()),
+                                                           detail.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(detail)));
     }
 }
 
 }
 
-QStringList tables(const QString& file)
+QStringList tables(const QString& file, const std::function<bool()>& keepGoing)
 {
-    Handlers none;
-    FrameReader frames(file, none);
-    run(file, {QStringLiteral("--tables")}, frames, none);
+    Handlers handlers;
+    handlers.keepGoing = keepGoing;
+    FrameReader frames(file, handlers);
+    run(file, {QStringLiteral("--tables")}, frames, handlers);
     return frames.tableList();
 }
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <vector>
 
@@ -67,11 +68,15 @@ struct Handlers
     std::function<bool()> keepGoing;
 };
 
+// How long a reader of a file of that size may send nothing before it is ended as stuck.
+std::chrono::milliseconds silenceLimit(qint64 fileBytes);
+
 // The child program: beside the running program, where it is installed and built.
 QString programPath();
 
-// The names of the file's tables. Throws AppError saying why they cannot be read.
-QStringList tables(const QString& file);
+// The names of the file's tables. Throws AppError saying why they cannot be read, or Stopped
+// when keepGoing, asked now and then, says to stop.
+QStringList tables(const QString& file, const std::function<bool()>& keepGoing = {});
 
 // Reads every column and row of the tables, in the order given (names without regard to case).
 // A handler may throw AppError: the reading stops and it is thrown on. Throws AppError when the

@@ -7,6 +7,8 @@
 #include "dogs/SchemaUpgrade.h"
 #include "legacy/KestrovaTableWriter.h"
 #include "legacy/LegacyReader.h"
+#include "legacy/SameFile.h"
+#include "legacy/TableCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +157,8 @@ private:
 // file where the file system has them, otherwise a copy written whole before it has its name.
 void keepOriginal(const QString& library, const QString& kept)
 {
+    if (isSameFile(kept, library))
+        return;
     if (::link(QFile::encodeName(library).constData(), QFile::encodeName(kept).constData()) == 0)
         return;
     const int linkError = errno;
@@ -176,6 +180,11 @@ void keepOriginal(const QString& library, const QString& kept)
     if (original.error() != QFile::NoError || !copy.commit())
         throw notConverted(ErrFile, library,
                            QStringLiteral("the original could not be kept as %1 (%2).").arg(native(kept), copy.errorString()));
+}
+
+AppError moreRowsThanCounted(const QString& table, qint64 counted)
+{
+    return AppError(ErrRowsDiffer, QStringLiteral("its table for %1 holds %2 rows, but more were read.").arg(table).arg(counted));
 }
 
 // One of the two tables, read by its own reader child while the other is read by another.
@@ -225,13 +234,19 @@ void readTable(const QString& library, TableRead& read, SharedWrite& shared)
         writer = std::make_unique<KestrovaTableWriter>(shared.connection, read.kestrovaTable, read.columns, table);
         read.expected = table.rowCount;
     };
+    qint64 rowsRead = 0;
     handlers.row = [&](const LegacyReader::Row& row) {
         stopIfAsked();
+        // A damaged page may count more rows than the table holds: what it gives beyond is not written.
+        if (++rowsRead > read.expected)
+            throw moreRowsThanCounted(read.kestrovaTable, read.expected);
         pending.add(row);
         if (pending.rowCount() == BatchRows)
             writePending();
     };
     handlers.badRow = [&](qint64 number, const QString& why) {
+        if (++rowsRead > read.expected)
+            throw moreRowsThanCounted(read.kestrovaTable, read.expected);
         read.badRows.append(QStringLiteral("row %1 of %2: %3").arg(number).arg(read.kestrovaTable, why));
     };
     handlers.tableEnd = [&](qint64 rows) {
@@ -280,8 +295,12 @@ QString keptOriginalPath(const QString& library, LegacyFormat::Kind kind)
     const QString base = info.completeBaseName() + QStringLiteral("_original_") + LegacyFormat::shortName(kind);
     const QString suffix = info.suffix().isEmpty() ? QString() : QLatin1Char('.') + info.suffix();
     QString path = info.dir().filePath(base + suffix);
-    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n)
+    for (int n = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++n) {
+        // Kept already by a conversion that ended before the new library took the name.
+        if (isSameFile(path, library))
+            return path;
         path = info.dir().filePath(base + QStringLiteral("_%1").arg(n) + suffix);
+    }
     return path;
 }
 
@@ -295,6 +314,16 @@ Result convert(const QString& library, const QString& coursesTable, const QStrin
         if (progress && !progress(stage, done, total))
             throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
     };
+    // Both tables are read at once, and the first reader to fail stops the other: every table the
+    // file lacks is named here, before either begins.
+    try {
+        TableCheck::requireTables(library, {coursesTable, resultsTable},
+                                  [&] { return !progress || progress(Stage::Reading, 0, 0); });
+    } catch (const AppError& failure) {
+        if (failure.number() == LegacyReader::Stopped)
+            throw AppError(Stopped, QStringLiteral("The conversion was stopped. %1 was left as it was.").arg(native(library)));
+        throw notConverted(failure.number(), library, failure.description());
+    }
 
     SafeFile part(library, SafeFile::Existing::Replace);
     part.setCompanionSuffixes({QStringLiteral("-journal"), QStringLiteral("-wal"), QStringLiteral("-shm")});

@@ -32,7 +32,9 @@ struct Result
     qint64 results = 0;
 };
 
-// Beside the library, a name no file has yet: "Courses1_original_jet4.mdb", then "..._2.mdb"...
+// Beside the library, where its original is kept: a kept copy there already that is the same file
+// (a second name of it, or the same bytes), otherwise a name no file has yet:
+// "Courses1_original_jet4.mdb", then "..._2.mdb"...
 QString keptOriginalPath(const QString& library, LegacyFormat::Kind kind);
 
 // Reads the tables named coursesTable and resultsTable (the settings' lines 10 and 11). Throws

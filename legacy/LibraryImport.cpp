@@ -35,7 +35,11 @@ void importLibrary(QWidget* parent)
     auto bar = makeStopProgress(parent, title, QStringLiteral("Importing %1...").arg(QDir::toNativeSeparators(source)),
                                 QStringLiteral("prgImport"));
     const auto progress = [&](qint64 done, qint64 total) {
-        return showStopProgress(*bar, QStringLiteral("Importing %1 of %2 rows...").arg(done).arg(total), done, total);
+        // Before the first table is announced, and while the register of dogs is filled after the
+        // rows, there is no count to show.
+        const QString label = total > 0 ? QStringLiteral("Importing %1 of %2 rows...").arg(done).arg(total)
+                                        : QStringLiteral("Importing %1...").arg(QDir::toNativeSeparators(source));
+        return showStopProgress(*bar, label, done, total);
     };
     try {
         const LibraryMerge::Report report = LibraryMerge::merge(source, legacyCoursesTable(), legacyResultsTable(), progress);

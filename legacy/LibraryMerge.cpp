@@ -8,6 +8,7 @@
 #include "legacy/KestrovaTableWriter.h"
 #include "legacy/LegacyFormat.h"
 #include "legacy/LegacyReader.h"
+#include "legacy/TableCheck.h"
 
 #include <QDir>
 #include <QFile>
@@ -28,6 +29,7 @@ namespace {
 
 constexpr long ErrNotLibrary = 3343;
 constexpr long ErrSameFile = 3045;
+constexpr long ErrRowsDiffer = 3021;
 constexpr qint64 rowsPerProgress = 2000;
 
 const QByteArray sqliteHeader("SQLite format 3\0", 16);
@@ -110,6 +112,22 @@ void readKestrovaLibrary(const QString& source, const LegacyReader::Handlers& ha
     }
 }
 
+// The rows another Kestrova library holds in its table; 0 where they cannot be counted (reading it
+// says why).
+qint64 kestrovaRowCount(const QString& source, const char* table)
+{
+    sqlite3* db = nullptr;
+    qint64 rows = 0;
+    sqlite3_stmt* count = nullptr;
+    if (sqlite3_open_v2(QFile::encodeName(source).constData(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK
+        && sqlite3_prepare_v2(db, (QByteArray("SELECT count(*) FROM ") + table).constData(), -1, &count, nullptr) == SQLITE_OK
+        && sqlite3_step(count) == SQLITE_ROW)
+        rows = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close_v2(db);
+    return rows;
+}
+
 QString tableLine(const QString& what, const TableReport& table)
 {
     return QStringLiteral("%1: %2 imported, %3 skipped as already in the library, %4 could not be read.")
@@ -139,6 +157,22 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
     if (!fromKestrova && LegacyFormat::of(source) == LegacyFormat::Kind::None)
         throw nothingMerged(ErrNotLibrary, source,
                             QStringLiteral("it is neither a Kestrova library nor a database of the earlier program."));
+    // The progress is one bar over both tables: the results' rows are counted before the courses
+    // are read.
+    qint64 resultsRows = 0;
+    try {
+        const auto keepGoing = [&] { return !progress || progress(0, 0); };
+        if (fromKestrova) {
+            resultsRows = kestrovaRowCount(source, "DogData");
+        } else {
+            TableCheck::requireTables(source, {coursesTable, resultsTable}, keepGoing);
+            resultsRows = TableCheck::rowCount(source, resultsTable, keepGoing);
+        }
+    } catch (const AppError& failure) {
+        if (failure.number() == LegacyReader::Stopped)
+            throw stopped();
+        throw nothingMerged(failure.number(), source, failure.description());
+    }
 
     CourseDatabase target;
     try {
@@ -163,17 +197,27 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
     int current = -1;
     qint64 done = 0;
     qint64 total = 0;
+    qint64 expected = 0; // the rows of the table being read, as the file counts them
     std::unique_ptr<KestrovaTableWriter> writer;
     const auto keepGoing = [&] { return !progress || progress(done, total); };
     LegacyReader::Handlers handlers;
     handlers.table = [&](const LegacyReader::Table& table) {
         ++current;
-        done = 0;
-        total = table.rowCount;
+        expected = table.rowCount;
+        total = done + table.rowCount + (current == 0 ? resultsRows : 0);
         writer = std::make_unique<KestrovaTableWriter>(connection, names[current], columns[current], table);
         writer->setSkipEqualRows(true);
     };
+    // A damaged page may count more rows than the table holds: what it gives beyond is not written.
+    const auto countRead = [&] {
+        const TableReport& read = *tables[current];
+        if (read.came + read.skipped + read.unreadable >= expected)
+            throw AppError(ErrRowsDiffer, QStringLiteral("its table for %1 holds %2 rows, but more were read.")
+                                              .arg(names[current])
+                                              .arg(expected));
+    };
     handlers.row = [&](const LegacyReader::Row& row) {
+        countRead();
         if (writer->write(row))
             ++tables[current]->came;
         else
@@ -182,10 +226,22 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
             throw stopped();
     };
     handlers.badRow = [&](qint64 number, const QString& why) {
+        countRead();
         ++tables[current]->unreadable;
+        ++done;
         tables[current]->why.append(QStringLiteral("Row %1 of %2 could not be read: %3.").arg(number).arg(names[current], why));
     };
-    handlers.tableEnd = [&](qint64) { writer.reset(); };
+    handlers.tableEnd = [&](qint64 sent) {
+        writer.reset();
+        // A damaged page may give rows the table does not hold, or hide some it does.
+        const TableReport& read = *tables[current];
+        const qint64 rows = read.came + read.skipped + read.unreadable;
+        if (rows != expected || sent != expected)
+            throw AppError(ErrRowsDiffer, QStringLiteral("its table for %1 holds %2 rows, but %3 were read.")
+                                              .arg(names[current])
+                                              .arg(expected)
+                                              .arg(qMax(rows, sent)));
+    };
     handlers.keepGoing = keepGoing;
 
     try {

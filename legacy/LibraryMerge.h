@@ -7,13 +7,14 @@
 
 // Brings the courses and results of another library into Kestrova's library: a file of the
 // earlier Windows program (read through the Jet reader's child process) or another Kestrova
-// library. A row equal in every column to one already there is skipped and counted (a course's
-// own number aside: each library numbers its courses itself, and a course that comes takes the
-// next number here). All of it is written in one transaction: a merge that is stopped, fails or is
+// library. A row equal in every column to one the library held before the import is skipped and
+// counted (a course's own number aside: each library numbers its courses itself, and a course that
+// comes takes the next number here); rows the file holds twice both come. A table that gives other
+// than as many rows as it counts is refused with the whole file. All of it is written in one transaction: a merge that is stopped, fails or is
 // killed leaves the library as it was.
 namespace LibraryMerge {
 
-// Rows read so far and the rows of the table being read. Returning false stops the merge.
+// Rows read so far and the rows of both tables. Returning false stops the merge.
 using Progress = std::function<bool(qint64 done, qint64 total)>;
 
 constexpr long Stopped = 18;

@@ -201,12 +201,7 @@ private Q_SLOTS:
     {
         QVERIFY(!writePicture(m_folder->filePath("red.jpg"), QSize(1600, 1200), Qt::red).isEmpty());
         QVERIFY(!writePicture(m_folder->filePath("blue.jpg"), QSize(900, 1200), Qt::blue).isEmpty());
-        QFile::copy(m_folder->filePath("blank.jpg"), m_folder->filePath("not a picture.jpg"));
-        {
-            QFile damaged(m_folder->filePath("not a picture.jpg"));
-            QVERIFY(damaged.open(QIODevice::WriteOnly));
-            damaged.write("no picture here");
-        }
+        m_folder->writeFile("not a picture.jpg", "no picture here");
         addCourses({{"a.jpg", "2024-03-01", "Jumpers", "Novice", "Avery", "red.jpg"},
                     {"b.jpg", "2024-03-02", "Snooker", "Open", "Blake", "blue.jpg"},
                     {"c.jpg", "2024-03-03", "Gamblers", "Open", "Casey", "missing.jpg"},

@@ -14,6 +14,7 @@
 #include "support/TempProgramFolder.h"
 
 #include <QElapsedTimer>
+#include <QtEndian>
 #include <QRandomGenerator>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -23,6 +24,7 @@
 #include <memory>
 
 #include <csignal>
+#include <unistd.h>
 
 namespace {
 
@@ -167,6 +169,64 @@ std::pair<QList<CsvRow>, QByteArray> exported(const QString& file, const QString
     if (!exporter.waitForFinished(60000))
         return {};
     return {parseCsv(exporter.readAllStandardOutput()), exporter.readAllStandardError()};
+}
+
+constexpr qsizetype jetPage = 4096;
+
+quint32 jetNumber(const QByteArray& bytes, qsizetype at)
+{
+    return qFromLittleEndian<quint32>(bytes.constData() + at);
+}
+
+// A library made by makeJet4Library, damaged as a file may be. Empty where the damage has no place.
+QByteArray damaged(QByteArray bytes, const QString& damage)
+{
+    if (damage == "cut") {
+        bytes.truncate(3 * jetPage + 100);
+    } else if (damage == "overwrite") {
+        for (qsizetype at = jetPage; at < bytes.size(); at += jetPage)
+            bytes.replace(at + 8, 64, QByteArray(64, '\xA5'));
+    } else if (damage == "rename column") {
+        const QByteArray name = QByteArray("Q\0u\0a\0l\0i\0f\0y\0_\0m\0i\0n\0i\0", 24);
+        const qsizetype at = bytes.indexOf(name);
+        if (at < 0)
+            return QByteArray();
+        bytes[at + 22] = 'x';
+    } else if (damage == "text") {
+        bytes = "Sanction,Lvl\nKSA,Novice\n";
+    } else if (damage == "page claims 65535 rows") {
+        // The first data page of Courses (page 3 is its table definition) counts more rows than it holds.
+        for (qsizetype at = jetPage; at < bytes.size(); at += jetPage) {
+            if (bytes[at] == 0x01 && jetNumber(bytes, at + 4) == 3) {
+                bytes[at + 12] = '\xFF';
+                bytes[at + 13] = '\xFF';
+                return bytes;
+            }
+        }
+        return QByteArray();
+    } else if (damage == "course number not whole") {
+        // CourseId, the first column of Courses' table definition (page 3), typed as a single-precision
+        // number: its whole numbers read as tiny fractions.
+        const qsizetype column = 3 * jetPage + 63;
+        if (bytes[column] != 0x04)
+            return QByteArray();
+        bytes[column] = 0x06;
+    } else if (damage.startsWith("rename table")) {
+        // Tables named otherwise in the catalog, each name kept at its length.
+        const QList<std::pair<QByteArray, QByteArray>> names{{"Courses", "Parkurs"}, {"DogData", "Results"}};
+        for (const auto& [from, to] : names) {
+            if (!damage.contains(QString::fromLatin1(from)))
+                continue;
+            const qsizetype at = bytes.indexOf("\xFF\xFE" + from);
+            const qsizetype page = at - at % jetPage;
+            if (at < 0 || bytes[page] != 0x01 || jetNumber(bytes, page + 4) != 2) // a row of the catalog
+                return QByteArray();
+            bytes.replace(at + 2, to.size(), to);
+        }
+    } else if (!damage.isEmpty() && !damageLibrary(bytes, damage)) {
+        return QByteArray();
+    }
+    return bytes;
 }
 
 }
@@ -389,6 +449,12 @@ private slots:
         QTest::newRow("table named otherwise") << "" << "Parcours" << "no table named \"Parcours\" (its tables: Courses, DogData)";
         QTest::newRow("column renamed") << "rename column" << "Courses" << "it has no column Qualify_mini; its column Qualify_minx has no place";
         QTest::newRow("not a database") << "text" << "Courses" << "not a database of the earlier program";
+        QTest::newRow("page claims 65,535 rows") << "page claims 65535 rows" << "Courses"
+                                                 << "its table for Courses holds 6 rows, but";
+        // Not the writing's fault: the message names the value and ends as a sentence.
+        QTest::newRow("course number not whole")
+            << "course number not whole" << "Courses"
+            << "its table Courses holds \"1.4012985e-45\" in the column CourseId, where each course has a whole number. It";
         // A row that cannot be read whole is named with why; none is left out or cut short.
         QTest::newRow("memo parts loop") << "memo parts loop" << "Courses"
                                          << "some rows could not be read whole (row 7 of DogData: the value of its column "
@@ -407,22 +473,8 @@ private slots:
         QFETCH(QString, coursesTable);
         QFETCH(QString, message);
         QVERIFY(makeJet4Library(library()));
-        QByteArray bytes = fileBytes(library());
-        if (damage == "cut") {
-            bytes.truncate(3 * 4096 + 100);
-        } else if (damage == "overwrite") {
-            for (qsizetype at = 4096; at < bytes.size(); at += 4096)
-                bytes.replace(at + 8, 64, QByteArray(64, '\xA5'));
-        } else if (damage == "rename column") {
-            const QByteArray name = QByteArray("Q\0u\0a\0l\0i\0f\0y\0_\0m\0i\0n\0i\0", 24);
-            const qsizetype at = bytes.indexOf(name);
-            QVERIFY(at > 0);
-            bytes[at + 22] = 'x';
-        } else if (damage == "text") {
-            bytes = "Sanction,Lvl\nKSA,Novice\n";
-        } else if (!damage.isEmpty()) {
-            QVERIFY(damageLibrary(bytes, damage));
-        }
+        const QByteArray bytes = damaged(fileBytes(library()), damage);
+        QVERIFY(!bytes.isEmpty());
         m_folder->writeFile("Courses1.mdb", bytes);
         try {
             LibraryConversion::convert(library(), coursesTable, "DogData");
@@ -566,6 +618,91 @@ private slots:
                  column == "Notes" ? 9574 : 3);
     }
 
+    // A file lacking the tables is refused naming every one it lacks, in the order of the settings,
+    // however the readers' work interleaves; by the conversion and by the import alike.
+    void namesEveryMissingTable_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("both") << "rename table Courses DogData"
+                              << "it has no table named \"Courses\" and none named \"DogData\" (its tables: Parkurs, Results).";
+        QTest::newRow("courses") << "rename table Courses" << "it has no table named \"Courses\" (its tables: Parkurs, DogData).";
+        QTest::newRow("results") << "rename table DogData" << "it has no table named \"DogData\" (its tables: Courses, Results).";
+    }
+    void namesEveryMissingTable()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, message);
+        QVERIFY(makeJet4Library(library(), 2000, 2000));
+        const QByteArray bytes = damaged(fileBytes(library()), damage);
+        QVERIFY(!bytes.isEmpty());
+        m_folder->writeFile("Courses1.mdb", bytes);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            try {
+                LibraryConversion::convert(library(), "Courses", "DogData");
+                QFAIL("converted a library without its tables");
+            } catch (const AppError& failure) {
+                QVERIFY2(failure.description().contains(message), qPrintable(failure.description()));
+                QVERIFY2(failure.description().endsWith("It was left as it was."), qPrintable(failure.description()));
+            }
+        }
+        QCOMPARE(fileBytes(library()), bytes);
+        QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+
+        QVERIFY(QFile::rename(library(), m_folder->filePath("earlier.mdb")));
+        {
+            CourseDatabase database;
+            database.open();
+        }
+        const QByteArray before = fileBytes(library());
+        try {
+            LibraryMerge::merge(m_folder->filePath("earlier.mdb"), "Courses", "DogData");
+            QFAIL("imported a file without its tables");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains(message), qPrintable(failure.description()));
+            QVERIFY2(failure.description().endsWith("The library was left as it was."), qPrintable(failure.description()));
+        }
+        QCOMPARE(fileBytes(library()), before);
+    }
+
+    // A kept original that is the library under a second name, or a copy of its bytes (as a
+    // conversion killed before the new library took the name leaves it), is kept as it is; another
+    // file of that name is left alone, and the original kept beside it.
+    void reusesOriginalKeptBefore_data()
+    {
+        QTest::addColumn<QString>("before");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("second name") << "link" << "Courses1_original_jet4.mdb";
+        QTest::newRow("same bytes") << "copy" << "Courses1_original_jet4.mdb";
+        QTest::newRow("another file") << "other" << "Courses1_original_jet4_2.mdb";
+    }
+    void reusesOriginalKeptBefore()
+    {
+        QFETCH(QString, before);
+        QFETCH(QString, kept);
+        QVERIFY(makeJet4Library(library()));
+        const QByteArray original = fileBytes(library());
+        const QString first = m_folder->filePath("Courses1_original_jet4.mdb");
+        if (before == "link")
+            QVERIFY(::link(QFile::encodeName(library()).constData(), QFile::encodeName(first).constData()) == 0);
+        else if (before == "copy")
+            QVERIFY(QFile::copy(library(), first));
+        else
+            m_folder->writeFile("Courses1_original_jet4.mdb", damaged(original, "rename column"));
+        const QByteArray firstBytes = fileBytes(first);
+        QCOMPARE(LibraryConversion::keptOriginalPath(library(), LegacyFormat::Kind::Jet4), m_folder->filePath(kept));
+
+        const LibraryConversion::Result result = LibraryConversion::convert(library(), "Courses", "DogData");
+        QCOMPARE(result.courses, 6);
+        QCOMPARE(result.keptOriginal, m_folder->filePath(kept));
+        QCOMPARE(fileBytes(result.keptOriginal), original);
+        QCOMPARE(fileBytes(first), firstBytes);
+        QStringList files{"Courses1.mdb", "Courses1_original_jet4.mdb"};
+        if (before == "other")
+            files.append("Courses1_original_jet4_2.mdb");
+        QCOMPARE(filesIn(m_folder->path()), files);
+    }
+
     // Stop ends the reading, and the check of the new file as well, leaving the file as it was.
     void stopsWhenAsked_data()
     {
@@ -657,28 +794,84 @@ private slots:
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
     }
 
-    // A reader that dies (as libmdb may on a damaged file) gives a message; Kestrova goes on.
-    void readerThatDiesGivesMessage()
+    // A reader ended from outside (another program, the system short of memory) gives a message
+    // that says so, not that the file is damaged; Kestrova goes on.
+    void readerEndedFromOutsideGivesMessage_data()
     {
+        QTest::addColumn<int>("signal");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("SIGKILL") << int(SIGKILL) << "the reader was ended from outside by SIGKILL";
+        QTest::newRow("SIGTERM") << int(SIGTERM) << "the reader was ended from outside by SIGTERM";
+    }
+    void readerEndedFromOutsideGivesMessage()
+    {
+        QFETCH(int, signal);
+        QFETCH(QString, message);
         QVERIFY(makeJet4Library(library(), 1000, 3000)); // more than the pipe holds: the reader still runs
         int rows = 0;
         LegacyReader::Handlers handlers;
         handlers.row = [&](const LegacyReader::Row&) {
             if (++rows != 100)
                 return;
-            // The reader is this process's child: it is ended as a crash or its limits would end it
-            // (by a signal it cannot catch, so that a sanitizer's handler in it has nothing to report).
+            // Signals a sanitizer's handler in the reader leaves alone: it has nothing to report.
             for (int pid : readerChildren())
-                ::kill(pid, SIGKILL);
+                ::kill(pid, signal);
         };
         try {
             LegacyReader::read(library(), {"Courses", "DogData"}, handlers);
             QFAIL("the reader's end was not noticed");
         } catch (const AppError& failure) {
-            QVERIFY2(failure.description().contains("the reader stopped part-way, so the file is probably damaged"),
-                     qPrintable(failure.description()));
+            QVERIFY2(failure.description().contains(message), qPrintable(failure.description()));
+            QVERIFY2(!failure.description().contains("damaged"), qPrintable(failure.description()));
         }
         QVERIFY(rows >= 100 && rows < 4000);
+    }
+
+    // A reader that sends nothing more (caught in a loop on a damaged page; here held still) is
+    // ended after a time that grows with the file, with a message; Stop ends it at once.
+    void stuckReaderIsEnded_data()
+    {
+        QTest::addColumn<bool>("stop");
+        QTest::newRow("silent too long") << false;
+        QTest::newRow("stopped") << true;
+    }
+    void stuckReaderIsEnded()
+    {
+        QFETCH(bool, stop);
+        QVERIFY(makeJet4Library(library(), 1000, 3000)); // more than the pipe holds: the reader still runs
+        const std::chrono::milliseconds limit = LegacyReader::silenceLimit(QFileInfo(library()).size());
+        QVERIFY(limit >= std::chrono::seconds(10) && limit < std::chrono::seconds(15));
+        QCOMPARE(LegacyReader::silenceLimit(qint64(400) << 20), std::chrono::milliseconds(110000));
+        QElapsedTimer sinceStuck;
+        QElapsedTimer sinceStop;
+        LegacyReader::Handlers handlers;
+        handlers.row = [&](const LegacyReader::Row&) {
+            if (sinceStuck.isValid())
+                return;
+            for (int pid : readerChildren())
+                ::kill(pid, SIGSTOP);
+            sinceStuck.start();
+        };
+        handlers.keepGoing = [&] {
+            if (!stop || !sinceStuck.isValid() || sinceStuck.elapsed() < 1000)
+                return true;
+            sinceStop.start();
+            return false;
+        };
+        try {
+            LegacyReader::read(library(), {"Courses", "DogData"}, handlers);
+            QFAIL("a stuck reader was waited for to its end");
+        } catch (const AppError& failure) {
+            if (stop) {
+                QCOMPARE(failure.number(), LegacyReader::Stopped);
+                QVERIFY2(sinceStop.elapsed() < 500, qPrintable(QString::number(sinceStop.elapsed())));
+            } else {
+                QVERIFY2(failure.description().contains("the reader sent nothing for 10 seconds"), qPrintable(failure.description()));
+                QVERIFY(sinceStuck.elapsed() >= limit.count());
+                QVERIFY2(sinceStuck.elapsed() < limit.count() + 3000, qPrintable(QString::number(sinceStuck.elapsed())));
+            }
+        }
+        QCOMPARE(readerChildren(), QList<int>());
     }
 
     // Merging: rows equal in every column are skipped, rows that differ in one column come.
@@ -708,14 +901,101 @@ private slots:
             db.close();
         }
         QSqlDatabase::removeDatabase("other");
+        // Rows are compared with the library as it was before: a file's own equal rows all come.
         LibraryMerge::Report first = LibraryMerge::merge(other, "Courses", "DogData");
-        QCOMPARE(first.courses.came, 3);
-        QCOMPARE(first.courses.skipped, 1);
+        QCOMPARE(first.courses.came, 4);
+        QCOMPARE(first.courses.skipped, 0);
         QCOMPARE(single(library(), "SELECT count(*) FROM Courses WHERE FilePath = '" + longPath + "'").toInt(), 1);
         LibraryMerge::Report second = LibraryMerge::merge(other, "Courses", "DogData");
         QCOMPARE(second.courses.came, 0);
         QCOMPARE(second.courses.skipped, 4);
-        QCOMPARE(single(library(), "SELECT count(*) FROM Courses").toInt(), 3);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses").toInt(), 4);
+    }
+
+    // The same result twice in a file of the earlier program, neither in the library: both come.
+    void mergeBringsFileOwnEqualRows()
+    {
+        const QString earlier = m_folder->filePath("earlier.mdb");
+        QVERIFY(makeJet4Library(earlier));
+        const QList<QByteArray> zoe = readAll(earlier, {"DogData"}).first().rows.at(2);
+        QCOMPARE(QString::fromUtf8(zoe.first()), QString::fromUtf8("Zoë"));
+        // Bär's result, on the same course, is stored in as many bytes: its values are overwritten
+        // with Zoë's, from the name to the last column (each text one byte a letter after a two-byte
+        // mark, the note after its 12-byte memo header).
+        qsizetype span = 12;
+        for (const QByteArray& value : zoe)
+            span += 2 + QString::fromUtf8(value).toLatin1().size();
+        QByteArray bytes = fileBytes(earlier);
+        const qsizetype from = bytes.indexOf(QByteArray("\xFF\xFEZo\xEB"));
+        const qsizetype to = bytes.indexOf(QByteArray("\xFF\xFE" "B\xE4r"));
+        QVERIFY(from > 0 && to > 0);
+        bytes.replace(to, span, bytes.mid(from, span));
+        m_folder->writeFile("earlier.mdb", bytes);
+        const QList<QList<QByteArray>> rows = readAll(earlier, {"DogData"}).first().rows;
+        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.at(8), zoe);
+
+        {
+            CourseDatabase database;
+            database.open();
+        }
+        const LibraryMerge::Report report = LibraryMerge::merge(earlier, "Courses", "DogData");
+        QCOMPARE(report.results.came, 12);
+        QCOMPARE(report.results.skipped, 0);
+        QCOMPARE(single(library(), QString::fromUtf8("SELECT count(*) FROM DogData WHERE Dog_name = 'Zoë'")).toInt(), 2);
+        const LibraryMerge::Report again = LibraryMerge::merge(earlier, "Courses", "DogData");
+        QCOMPARE(again.results.came, 0);
+        QCOMPARE(again.results.skipped, 12);
+    }
+
+    // A table that gives more rows than it counts (a damaged page) is refused with the whole file.
+    void mergeRefusesTableGivingOtherRowsThanItCounts()
+    {
+        QVERIFY(makeJet4Library(m_folder->filePath("earlier.mdb")));
+        const QByteArray bytes = damaged(fileBytes(m_folder->filePath("earlier.mdb")), "page claims 65535 rows");
+        QVERIFY(!bytes.isEmpty());
+        m_folder->writeFile("earlier.mdb", bytes);
+        {
+            CourseDatabase database;
+            database.open();
+        }
+        const QByteArray before = fileBytes(library());
+        try {
+            LibraryMerge::merge(m_folder->filePath("earlier.mdb"), "Courses", "DogData");
+            QFAIL("imported a damaged table");
+        } catch (const AppError& failure) {
+            QVERIFY2(failure.description().contains("its table for Courses holds 6 rows, but"), qPrintable(failure.description()));
+            QVERIFY2(failure.description().endsWith("The library was left as it was."), qPrintable(failure.description()));
+        }
+        QCOMPARE(fileBytes(library()), before);
+        QCOMPARE(single(library(), "SELECT count(*) FROM Courses").toInt(), 0);
+    }
+
+    // The progress of an import is one bar over both tables: the total is known from the start.
+    void mergeProgressGoesOverBothTables()
+    {
+        QVERIFY(makeJet4Library(m_folder->filePath("earlier.mdb"), 3000, 9000));
+        {
+            CourseDatabase database;
+            database.open();
+        }
+        QList<std::pair<qint64, qint64>> calls;
+        LibraryMerge::merge(m_folder->filePath("earlier.mdb"), "Courses", "DogData", [&](qint64 done, qint64 total) {
+            calls.append({done, total});
+            return true;
+        });
+        qint64 last = 0;
+        int counted = 0;
+        for (const auto& [done, total] : calls) {
+            if (total == 0)
+                continue; // before the first table is announced, and the register of dogs after
+            QCOMPARE(total, 12000);
+            QVERIFY2(done >= last, qPrintable(QStringLiteral("%1 after %2").arg(done).arg(last)));
+            last = done;
+            ++counted;
+        }
+        QVERIFY(counted > 3);
+        QVERIFY(last > 3000);
     }
 
     // Killed at any point, the library is the original file untouched or the whole converted one;
@@ -778,6 +1058,8 @@ private slots:
                 const LibraryConversion::Result again = LibraryConversion::convert(target, "Courses", "DogData");
                 QCOMPARE(again.courses, 800);
                 QCOMPARE(fileBytes(again.keptOriginal), original);
+                // The original kept by the killed conversion is the one kept: never a second copy.
+                QCOMPARE(filesIn(m_folder->filePath("lib")), (QStringList{"Courses1.mdb", "Courses1_original_jet4.mdb"}));
             }
         }
         qInfo("%d left as before, %d converted", asBefore, converted);

@@ -181,6 +181,27 @@ private slots:
         QVERIFY(!WindowRegistry::instance().find<FindMovedFilesWindow>());
     }
 
+    // A conversion that fails says why; the Courses window that opens after it says the file could
+    // not be converted, not that a conversion is on offer.
+    void failedConversionIsSaidSo()
+    {
+        QVERIFY(makeJet4Library(library()));
+        const QByteArray original = fileBytes(library());
+        shared.CourseDB = QStringLiteral("Parcours");
+        shared.PerfmDB = QStringLiteral("Resultats");
+        Prompts::setNextAnswer(Prompts::Answer::Yes);
+        pressOpenOnSplash();
+        QCOMPARE(fileBytes(library()), original);
+        const QStringList messages = messageTexts();
+        QCOMPARE(messages.size(), 3);
+        QVERIFY2(messages.at(1).contains("no table named \"Parcours\" and none named \"Resultats\" (its tables: Courses, DogData)")
+                     && messages.at(1).endsWith("It was left as it was."),
+                 qPrintable(messages.at(1)));
+        QVERIFY2(messages.at(2).contains("Microsoft Access database") && messages.at(2).contains("could not be converted")
+                     && !messages.at(2).contains("offers to convert"),
+                 qPrintable(messages.at(2)));
+    }
+
     // Merging twice adds nothing the second time; the report counts what came and what was skipped.
     void importsAndSkipsEqualRows()
     {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kestrova with its tests and runs the whole suite headless; exits non-zero on a failure.
 # With --sanitize it builds in its own folder under AddressSanitizer and UndefinedBehaviorSanitizer
-# (leak detection on) and also fails when any process of the run reported anything.
+# (leak detection on) and also fails when any process of the run reported a memory error, a leak or
+# undefined behaviour (tools/sanitizer-reports.sh tells those from the runtimes' warnings).
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -78,11 +79,5 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:log_path=$report_dir/ub
 export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
 status=0
 QT_QPA_PLATFORM=offscreen ctest --test-dir "$build_dir" --output-on-failure -j"$(nproc)" || status=$?
-# A file left empty holds no report: tests kill child processes at random points, and one killed
-# as its runtime opened the file (its leak check at exit starting) leaves it so.
-if [[ -n "$(find "$report_dir" -type f -size +0 -print -quit)" ]]; then
-    echo "Sanitizer reports:" >&2
-    cat "$report_dir"/* >&2
-    status=1
-fi
+bash "$source_dir/tools/sanitizer-reports.sh" "$report_dir" || status=1
 exit "$status"

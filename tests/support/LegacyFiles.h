@@ -6,7 +6,7 @@
 #include <QString>
 #include <QtTest>
 
-// The real Jet and ACE files beside the source tree (with mdb-export's CSV of each table), and
+// The real Jet and ACE files of tests/fixtures/legacy (with mdb-export's CSV of each table), and
 // libraries in the earlier program's own layout made at test time by make_jet4.py there.
 inline QString legacyFiles()
 {
