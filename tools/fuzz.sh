@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Builds the fuzz targets (fuzz/) with clang under AddressSanitizer and UndefinedBehaviorSanitizer
+# in build-fuzz/ and runs each for a bounded time, one after another, from its seed inputs in
+# fuzz/corpus/<target>/. Exits non-zero when any target finds a crash, a sanitizer report, a leak,
+# an input that takes over 2 seconds or over 512 MB: the report and the input itself (base64) go
+# to the log, and the input is kept in build-fuzz/findings/.
+#
+#   tools/fuzz.sh [target...]        all targets when none is named
+#   FUZZ_SECONDS=600 tools/fuzz.sh fuzz_tiff_pages
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build_dir="$source_dir/build-fuzz"
+seconds=${FUZZ_SECONDS:-30}
+
+bash "$source_dir/tools/packages.sh"
+cmake_options=(-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DKESTROVA_FUZZ=ON
+               -DCMAKE_CXX_COMPILER=clang++-14)
+if command -v ccache >/dev/null; then
+    cmake_options+=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
+cmake -S "$source_dir" -B "$build_dir" "${cmake_options[@]}" >/dev/null
+cmake --build "$build_dir" --target fuzz -j"$(nproc)"
+
+if (($# > 0)); then
+    targets=("$@")
+else
+    targets=()
+    for seeds in "$source_dir"/fuzz/corpus/*/; do
+        targets+=("$(basename "$seeds")")
+    done
+fi
+
+findings="$build_dir/findings"
+logs="$build_dir/fuzz-logs"
+mkdir -p "$findings" "$logs"
+# Files the targets write for the readers that take a file name go here, and go at the end.
+export TMPDIR="$build_dir/fuzz-scratch"
+rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+trap 'rm -rf "$TMPDIR"' EXIT
+export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
+export UBSAN_OPTIONS=print_stacktrace=1
+
+failed=()
+for target in "${targets[@]}"; do
+    # Inputs found to add coverage are kept between runs beside the build, not in the sources.
+    kept="$build_dir/corpus/$target"
+    mkdir -p "$kept"
+    rm -f "$findings/$target-"*
+    log="$logs/$target.log"
+    echo "== $target: $seconds s"
+    status=0
+    "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
+        -print_final_stats=1 -artifact_prefix="$findings/$target-" \
+        "$kept" "$source_dir/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)' "$log" || true
+    if ((status != 0)); then
+        failed+=("$target")
+        echo "!! $target failed (exit $status); its report:"
+        grep -v -E '^#[0-9]+ +(NEW|REDUCE|pulse|INITED)' "$log" | tail -n 80
+        for input in "$findings/$target-"*; do
+            [[ -f "$input" ]] || continue
+            echo "!! the input, $(stat -c %s "$input") bytes, kept as $input, in base64:"
+            base64 "$input" | head -c 65536
+            echo
+        done
+    fi
+done
+
+if ((${#failed[@]} > 0)); then
+    echo "Fuzzing found faults in: ${failed[*]}" >&2
+    exit 1
+fi
+echo "Fuzzing found nothing in ${#targets[@]} targets."
