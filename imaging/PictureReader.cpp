@@ -1,7 +1,9 @@
 #include "imaging/PictureReader.h"
 
 #include "imaging/DeepTiff.h"
+#include "imaging/DeviceBytes.h"
 #include "imaging/JpegStructure.h"
+#include "imaging/PngChunks.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -86,22 +88,31 @@ QString tooLarge(const QSize& size)
 // many minutes. Empty when it may be decoded.
 QString refusalOfJpeg(QIODevice* device)
 {
-    int scans = 0;
-    auto* file = qobject_cast<QFileDevice*>(device);
-    // A file is mapped rather than copied: it is only looked through.
-    if (uchar* mapped = file && file->size() > 0 ? file->map(0, file->size()) : nullptr) {
-        scans = walkJpeg(QByteArrayView(mapped, file->size())).scans;
-        file->unmap(mapped);
-    } else if (const auto* buffer = qobject_cast<const QBuffer*>(device)) {
-        scans = walkJpeg(buffer->data()).scans;
-    } else {
-        scans = walkJpeg(device->peek(device->size())).scans;
-    }
+    const int scans = lookThroughDevice(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
     if (scans <= maxJpegScans)
         return QString();
     return QStringLiteral("The picture is built up in %1 passes, more than Kestrova reads (at most %2).")
         .arg(scans)
         .arg(maxJpegScans);
+}
+
+// Why a PNG is not decoded: a part of it claims more bytes than the file holds, which would
+// have its decoder set aside that much memory (PngChunks.h). Empty when it may be decoded.
+QString refusalOfPng(QIODevice* device)
+{
+    if (lookThroughDevice(device, pngChunksFit))
+        return QString();
+    return QStringLiteral("A part of the picture claims more bytes than the file holds: the file is damaged.");
+}
+
+// Why a picture of that format is not decoded; empty when it may be.
+QString refusalOf(const QByteArray& format, QIODevice* device)
+{
+    if (format == "jpeg")
+        return refusalOfJpeg(device);
+    if (format == "png")
+        return refusalOfPng(device);
+    return QString();
 }
 
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
@@ -198,11 +209,16 @@ QSize naturalSize(const QString& path, QByteArray* format)
 {
     if (!QFileInfo(path).isFile())
         return QSize();
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
     if (format)
         *format = reader.format();
+    if (reader.format() == "png" && !refusalOfPng(&file).isEmpty())
+        return QSize();
+    const QSize size = reader.size();
     return acceptableSize(size) ? size : QSize();
 }
 
@@ -246,12 +262,10 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
     reader.setDecideFormatFromContent(true);
     if (quality)
         reader.setQuality(*quality);
-    if (reader.format() == "jpeg") {
-        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
-            if (error)
-                *error = refusal;
-            return QImage();
-        }
+    if (const QString refusal = refusalOf(reader.format(), device); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return QImage();
     }
     // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
     if (frame > 0 && !reader.jumpToImage(frame)) {
@@ -335,13 +349,12 @@ Frames frames(QIODevice* device, QString* error)
             *error = reader.errorString();
         return result;
     }
-    if (result.format == "jpeg") {
-        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
-            result.refused = true;
-            if (error)
-                *error = refusal;
-            return result;
-        }
+    if (const QString refusal = refusalOf(result.format, device); !refusal.isEmpty()) {
+        // Too many scans are more than Kestrova reads; a PNG's part beyond its end is damage.
+        result.refused = result.format == "jpeg";
+        if (error)
+            *error = refusal;
+        return result;
     }
     QVector<QSize> sizes;
     if (result.format == "tiff") {

@@ -2,6 +2,7 @@
 #include "imaging/PictureFit.h"
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
+#include "imaging/PngChunks.h"
 #include "support/ForgedPictures.h"
 
 #include <QBuffer>
@@ -61,8 +62,9 @@ int printPeakGrowthOfReading(const QString& path)
 {
     const qint64 before = memoryFigure("VmRSS");
     const QImage picture = PictureReader::read(path);
-    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.depth());
-    return picture.isNull() ? 1 : 0;
+    // Depth 0 for a picture that could not be read.
+    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.isNull() ? 0 : picture.depth());
+    return 0;
 }
 
 // The same from a process of its own, so that the peak is this reading's.
@@ -299,6 +301,57 @@ private Q_SLOTS:
         QVERIFY2(eightBitGrowth >= qint64(side) * side * 4 / 1024, qPrintable(QString::number(eightBitGrowth)));
         QVERIFY2(deepGrowth <= eightBitGrowth * 13 / 10,
                  qPrintable(QStringLiteral("%1 kB, against %2 kB at 8 bits").arg(deepGrowth).arg(eightBitGrowth)));
+    }
+
+    // A part of a PNG that claims more bytes than the file holds is refused before the decoder
+    // sets that much aside: a file of fifty bytes took 600 MB. Found by fuzz_thumbnail_text.
+    void pngPartBeyondItsEndTakesNoMemory()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngWithChunkClaiming(600'000'000));
+        file.close();
+
+        QVERIFY(!PictureReader::naturalSize(path).isValid());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&file, &error);
+        QCOMPARE(frames.format, QByteArray("png"));
+        QVERIFY(frames.sizes.isEmpty());
+        QVERIFY(!frames.refused);
+        QCOMPARE(error, QStringLiteral("A part of the picture claims more bytes than the file holds: the file is damaged."));
+        const auto [growth, depth] = peakGrowthOfReading(path);
+        QCOMPARE(depth, 0);
+        QVERIFY2(growth >= 0 && growth < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growth)));
+    }
+
+    void pngChunksFit_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fit");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        picture.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///course.png"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, "png").write(picture));
+        const qsizetype pictureData = png.indexOf("IDAT");
+        QTest::newRow("whole") << png << true;
+        QTest::newRow("anything after its end") << png + pngWithChunkClaiming(600'000'000) << true;
+        QTest::newRow("picture data cut short") << png.left(pictureData + 8) << true;
+        QTest::newRow("cut within a chunk length") << png.left(pictureData - 2) << true;
+        QTest::newRow("text beyond the end") << pngWithChunkClaiming(600'000'000) << false;
+        QTest::newRow("text cut short") << png.left(png.indexOf("tEXt") + 20) << false;
+        QTest::newRow("length of 32 bits") << pngWithChunkClaiming(0xFFFFFFFFu) << false;
+    }
+    void pngChunksFit()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fit);
+        QCOMPARE(::pngChunksFit(bytes), fit);
     }
 
     // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling
