@@ -327,6 +327,19 @@ private Q_SLOTS:
         QVERIFY2(growth >= 0 && growth < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growth)));
     }
 
+    // A directory that gives a page's width twice is sized by the first, as libtiff decodes it:
+    // sized by the second, a page could pass the ceiling and be decoded far larger. Found by
+    // fuzz_picture_frames.
+    void tiffPageSizedByItsFirstWidthAndHeight()
+    {
+        QByteArray tiff = tiffOfTags({{256, 8}, {257, 6}, {259, 1}, {262, 2}, {256, 1}, {257, 1}});
+        QBuffer buffer(&tiff);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const PictureReader::Frames frames = PictureReader::frames(&buffer);
+        QCOMPARE(frames.format, QByteArray("tiff"));
+        QCOMPARE(frames.sizes, QVector<QSize>{QSize(8, 6)});
+    }
+
     void pngChunksFit_data()
     {
         QTest::addColumn<QByteArray>("bytes");
