@@ -40,6 +40,9 @@ rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
 trap 'rm -rf "$TMPDIR"' EXIT
 export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
+# Freed memory is held back from reuse to catch its use after freeing; the default 256 MB of it
+# would take half of the 512 MB an input may use.
+export ASAN_OPTIONS=quarantine_size_mb=64
 
 failed=()
 for target in "${targets[@]}"; do
@@ -53,7 +56,9 @@ for target in "${targets[@]}"; do
     "$build_dir/fuzz/$target" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=512 -malloc_limit_mb=512 \
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
         "$kept" "$source_dir/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
-    grep -E '^(#[0-9]+ +DONE|stat::number_of_executed_units|stat::average_exec_per_sec|stat::new_units_added|stat::peak_rss_mb)' "$log" || true
+    # Its last count of coverage (cov: edges, ft: features, corp: inputs kept) and its figures.
+    grep -E '^#[0-9]+ .*cov:' "$log" | tail -n 1 || true
+    grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
     if ((status != 0)); then
         failed+=("$target")
         echo "!! $target failed (exit $status); its report:"
