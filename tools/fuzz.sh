@@ -7,11 +7,15 @@
 #
 #   tools/fuzz.sh [target...]        all targets when none is named
 #   FUZZ_SECONDS=600 tools/fuzz.sh fuzz_tiff_pages
+#
+# Without FUZZ_SECONDS each target runs 30 seconds, or less where a slow build left too little of
+# the six minutes the whole step is given.
 set -euo pipefail
 
+step_start=$SECONDS
+step_seconds=345
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
 build_dir="$source_dir/build-fuzz"
-seconds=${FUZZ_SECONDS:-30}
 
 bash "$source_dir/tools/packages.sh"
 cmake_options=(-DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=OFF -DKESTROVA_FUZZ=ON
@@ -44,8 +48,23 @@ export UBSAN_OPTIONS=print_stacktrace=1
 # would take half of the 512 MB an input may use.
 export ASAN_OPTIONS=quarantine_size_mb=64
 
+# The seconds the next target runs, of those left to the step for the targets left.
+seconds_for() {
+    local targets_left=$1
+    if [[ -n "${FUZZ_SECONDS:-}" ]]; then
+        echo "$FUZZ_SECONDS"
+        return
+    fi
+    local share=$(((step_seconds - (SECONDS - step_start)) / targets_left))
+    ((share > 30)) && share=30
+    ((share < 5)) && share=5
+    echo "$share"
+}
+
 failed=()
-for target in "${targets[@]}"; do
+for index in "${!targets[@]}"; do
+    target=${targets[$index]}
+    seconds=$(seconds_for $((${#targets[@]} - index)))
     # Inputs found to add coverage are kept between runs beside the build, not in the sources.
     kept="$build_dir/corpus/$target"
     mkdir -p "$kept"
@@ -57,7 +76,7 @@ for target in "${targets[@]}"; do
         -print_final_stats=1 -artifact_prefix="$findings/$target-" \
         "$kept" "$source_dir/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
     # Its last count of coverage (cov: edges, ft: features, corp: inputs kept) and its figures.
-    grep -E '^#[0-9]+ .*cov:' "$log" | tail -n 1 || true
+    grep -E '^#[0-9]+[[:space:]].*cov:' "$log" | tail -n 1 || true
     grep -E '^stat::(number_of_executed_units|average_exec_per_sec|new_units_added|peak_rss_mb)' "$log" || true
     if ((status != 0)); then
         failed+=("$target")
