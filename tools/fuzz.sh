@@ -38,9 +38,13 @@ fi
 findings="$build_dir/findings"
 logs="$build_dir/fuzz-logs"
 mkdir -p "$findings" "$logs"
-# Files the targets write for the readers that take a file name go here, and go at the end.
-export TMPDIR="$build_dir/fuzz-scratch"
-rm -rf "$TMPDIR" && mkdir -p "$TMPDIR"
+# Files the targets write for the readers that take a file name go here, and go at the end: in
+# memory where the system offers it, since the settings and the thumbnails are written safely,
+# each write waiting for the disk.
+scratch_parent=/dev/shm
+[[ -d "$scratch_parent" && -w "$scratch_parent" ]] || scratch_parent=$build_dir
+TMPDIR=$(mktemp -d "$scratch_parent/kestrova-fuzz-XXXXXX")
+export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
 export LSAN_OPTIONS="suppressions=$source_dir/tools/leak-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1
