@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <iterator>
 #include <limits>
@@ -115,6 +116,19 @@ QString refusalOf(const QByteArray& format, QIODevice* device)
     return QString();
 }
 
+// The size a picture is decoded at, as far as its header tells; start is the device's first bytes,
+// taken before the reader moved on. A GIF is decoded at the size of its screen, which its frames
+// are drawn on, where Qt's reader may give the first frame's smaller size.
+QSize decodedSize(QImageReader& reader, const QByteArray& start)
+{
+    const QSize size = reader.size();
+    constexpr int gifHeaderBytes = 10;
+    if (reader.format() != "gif" || start.size() < gifHeaderBytes)
+        return size;
+    const QSize screen(qFromLittleEndian<quint16>(start.constData() + 6), qFromLittleEndian<quint16>(start.constData() + 8));
+    return size.isValid() ? size.expandedTo(screen) : screen;
+}
+
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
 
 struct TiffPages
@@ -216,13 +230,14 @@ QSize naturalSize(const QString& path, QByteArray* format)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QSize();
+    const QByteArray start = file.peek(16);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (format)
         *format = reader.format();
     if (reader.format() == "png" && !refusalOfPng(&file).isEmpty())
         return QSize();
-    const QSize size = reader.size();
+    const QSize size = decodedSize(reader, start);
     return acceptableSize(size) ? size : QSize();
 }
 
@@ -262,6 +277,7 @@ constexpr int quickQuality = 0;
 QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* error, std::optional<int> quality)
 {
     raiseAllocationLimit();
+    const QByteArray start = device->peek(16);
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     if (quality)
@@ -271,8 +287,18 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             *error = refusal;
         return QImage();
     }
-    // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
+    auto refused = [error](const QSize& size) {
+        if (!size.isValid() || acceptableSize(size))
+            return false;
+        if (error)
+            *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
+        return true;
+    };
+    // Formats that cannot jump (GIF) are read frame by frame up to the one wanted, each frame
+    // decoded whole at the picture's size: that is checked first.
     if (frame > 0 && !reader.jumpToImage(frame)) {
+        if (refused(decodedSize(reader, start)))
+            return QImage();
         for (int skipped = 0; skipped < frame; ++skipped) {
             if (reader.read().isNull()) {
                 if (error)
@@ -281,12 +307,9 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             }
         }
     }
-    const QSize size = reader.size();
-    if (size.isValid() && !acceptableSize(size)) {
-        if (error)
-            *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
+    const QSize size = decodedSize(reader, start);
+    if (refused(size))
         return QImage();
-    }
     const bool smaller = size.isValid() && needed.isValid() && !needed.isEmpty()
         && (needed.width() < size.width() || needed.height() < size.height());
     if (reader.format() == "tiff") {
@@ -344,6 +367,7 @@ QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly,
 
 Frames frames(QIODevice* device, QString* error)
 {
+    const QByteArray start = device->peek(16);
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     Frames result;
@@ -369,7 +393,7 @@ Frames frames(QIODevice* device, QString* error)
             sizes.append(QSize());
     } else {
         // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
-        sizes.fill(reader.size(), qMax(1, reader.imageCount()));
+        sizes.fill(decodedSize(reader, start), qMax(1, reader.imageCount()));
     }
     const QString format = QString::fromLatin1(result.format.toUpper());
     for (int frame = 0; frame < sizes.size(); ++frame) {

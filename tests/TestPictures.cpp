@@ -3,6 +3,7 @@
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
 #include "imaging/PngChunks.h"
+#include "support/AnimatedGif.h"
 #include "support/ForgedPictures.h"
 
 #include <QBuffer>
@@ -338,6 +339,54 @@ private Q_SLOTS:
         const PictureReader::Frames frames = PictureReader::frames(&buffer);
         QCOMPARE(frames.format, QByteArray("tiff"));
         QCOMPARE(frames.sizes, QVector<QSize>{QSize(8, 6)});
+    }
+
+    // A GIF is decoded at the size of its screen, which its frames are drawn on, whatever size its
+    // first frame has: the screen is what is checked. Found by fuzz_picture_frames: 118 bytes with
+    // a screen of 8000 x 8000 took 250 MB, and a larger screen within Qt's limit 2.5 GB.
+    void gifSizedByItsScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("larger screen") << QSize(100, 80) << QString();
+        QTest::newRow("screen past the ceiling") << QSize(20000, 20000) << QStringLiteral("20000 x 20000");
+    }
+    void gifSizedByItsScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, refusal);
+        QByteArray gif = animatedGif(2, 8, 6);
+        qToLittleEndian<quint16>(quint16(screen.width()), gif.data() + 6);
+        qToLittleEndian<quint16>(quint16(screen.height()), gif.data() + 8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.gif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(gif);
+        file.close();
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&file, &error);
+        file.close();
+        QString readError;
+        const QImage picture = PictureReader::read(path, QSize(), &readError);
+        if (refusal.isEmpty()) {
+            QCOMPARE(frames.sizes, (QVector<QSize>{screen, screen}));
+            QCOMPARE(PictureReader::naturalSize(path), screen);
+            QCOMPARE(picture.size(), screen);
+        } else {
+            QVERIFY(frames.sizes.isEmpty());
+            QVERIFY(frames.refused);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!PictureReader::naturalSize(path).isValid());
+            QVERIFY(picture.isNull());
+            QVERIFY2(readError.contains(refusal), qPrintable(readError));
+            // Nor is the first frame decoded on the way to the second.
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(PictureReader::read(&file, 1, QSize(), &readError).isNull());
+            QVERIFY2(readError.contains(refusal), qPrintable(readError));
+        }
     }
 
     void pngChunksFit_data()
