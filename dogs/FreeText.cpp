@@ -68,9 +68,11 @@ Reading<double> seconds(const QString& text)
     if (trimmed.contains(QLatin1Char(':'))) {
         const QRegularExpressionMatch match = minutesAndSeconds.match(trimmed);
         double secondsPart = 0;
-        if (!match.hasMatch() || !readDecimal(match.captured(2), secondsPart))
+        bool minutesRead = false;
+        const qint64 minutes = match.hasMatch() ? match.captured(1).toLongLong(&minutesRead) : 0;
+        if (!minutesRead || !readDecimal(match.captured(2), secondsPart))
             return unreadable<double>();
-        value = match.captured(1).toInt() * 60 + secondsPart;
+        value = double(minutes) * 60 + secondsPart;
     } else if (!readDecimal(trimmed, value)) {
         return unreadable<double>();
     }

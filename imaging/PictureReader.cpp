@@ -1,6 +1,7 @@
 #include "imaging/PictureReader.h"
 
 #include "imaging/DeepTiff.h"
+#include "imaging/DeviceBytes.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/PngStream.h"
 
@@ -8,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QtEndian>
 
 #include <iterator>
 #include <limits>
@@ -82,22 +84,6 @@ QString tooLarge(const QSize& size)
         .arg(size.height());
 }
 
-// Looks through the bytes of the picture in device, without reading them into memory.
-template<typename Look>
-auto lookThrough(QIODevice* device, Look look)
-{
-    auto* file = qobject_cast<QFileDevice*>(device);
-    // A file is mapped rather than copied: it is only looked through.
-    if (uchar* mapped = file && file->size() > 0 ? file->map(0, file->size()) : nullptr) {
-        auto found = look(QByteArrayView(mapped, file->size()));
-        file->unmap(mapped);
-        return found;
-    }
-    if (const auto* buffer = qobject_cast<const QBuffer*>(device))
-        return look(QByteArrayView(buffer->data()));
-    return look(QByteArrayView(device->peek(device->size())));
-}
-
 // Why a picture is not decoded, empty when it may be. Every scan of a progressive JPEG is worked
 // through whatever size it is wanted at, so a file that repeats its scans thousands of times keeps
 // the decoder busy for many minutes. A PNG block that claims more than the file holds would have
@@ -105,15 +91,29 @@ auto lookThrough(QIODevice* device, Look look)
 QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Reading reading = PngStream::Reading::Header)
 {
     if (format == "png")
-        return lookThrough(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
+        return lookThroughDevice(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
     if (format != "jpeg")
         return QString();
-    const int scans = lookThrough(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
+    const int scans = lookThroughDevice(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
     if (scans <= maxJpegScans)
         return QString();
     return QStringLiteral("The picture is built up in %1 passes, more than Kestrova reads (at most %2).")
         .arg(scans)
         .arg(maxJpegScans);
+}
+
+// The size a picture is decoded at, as far as its header tells; firstBytes are the device's first
+// bytes, taken before the reader moved on. A GIF is decoded at the size of its screen, which its
+// frames are drawn on, where Qt's reader may give the first frame's smaller size.
+QSize decodedSize(QImageReader& reader, const QByteArray& firstBytes)
+{
+    const QSize size = reader.size();
+    constexpr int gifHeaderBytes = 10;
+    if (reader.format() != "gif" || firstBytes.size() < gifHeaderBytes)
+        return size;
+    const QSize screen(qFromLittleEndian<quint16>(firstBytes.constData() + 6),
+                       qFromLittleEndian<quint16>(firstBytes.constData() + 8));
+    return size.isValid() ? size.expandedTo(screen) : screen;
 }
 
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
@@ -213,13 +213,14 @@ QSize naturalSize(const QString& path, QByteArray* format)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QSize();
+    const QByteArray firstBytes = file.peek(16);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     if (format)
         *format = reader.format();
     if (!refusalOf(&file, reader.format()).isEmpty())
         return QSize();
-    const QSize size = reader.size();
+    const QSize size = decodedSize(reader, firstBytes);
     return acceptableSize(size) ? size : QSize();
 }
 
@@ -277,6 +278,7 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
 {
     raiseAllocationLimit();
     const qint64 start = device->pos();
+    const QByteArray firstBytes = device->peek(16);
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     if (quality)
@@ -286,8 +288,18 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             *error = refusal;
         return QImage();
     }
-    // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
+    auto refused = [error](const QSize& size) {
+        if (!size.isValid() || acceptableSize(size))
+            return false;
+        if (error)
+            *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
+        return true;
+    };
+    // Formats that cannot jump (GIF) are read frame by frame up to the one wanted, each frame
+    // decoded whole at the picture's size: that is checked first.
     if (frame > 0 && !reader.jumpToImage(frame)) {
+        if (refused(decodedSize(reader, firstBytes)))
+            return QImage();
         for (int skipped = 0; skipped < frame; ++skipped) {
             if (reader.read().isNull()) {
                 if (error)
@@ -296,12 +308,9 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             }
         }
     }
-    const QSize size = reader.size();
-    if (size.isValid() && !acceptableSize(size)) {
-        if (error)
-            *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
+    const QSize size = decodedSize(reader, firstBytes);
+    if (refused(size))
         return QImage();
-    }
     const QRect whole(QPoint(0, 0), size);
     const QRect kept = part.isEmpty() || !size.isValid() ? whole : part.intersected(whole);
     if (size.isValid() && kept.isEmpty()) {
@@ -393,6 +402,7 @@ QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly,
 
 Frames frames(QIODevice* device, QString* error)
 {
+    const QByteArray firstBytes = device->peek(16);
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     Frames result;
@@ -417,7 +427,8 @@ Frames frames(QIODevice* device, QString* error)
             sizes.append(QSize());
     } else {
         // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
-        sizes.fill(reader.size(), qMax(1, reader.imageCount()));
+        // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
+        sizes.fill(decodedSize(reader, firstBytes), qMax(1, reader.imageCount()));
     }
     const QString format = QString::fromLatin1(result.format.toUpper());
     for (int frame = 0; frame < sizes.size(); ++frame) {

@@ -38,6 +38,9 @@ private Q_SLOTS:
         QTest::newRow("sixty seconds past a minute") << "1:60" << State::Unreadable << 0.0;
         QTest::newRow("one digit of seconds") << "1:2" << State::Unreadable << 0.0;
         QTest::newRow("hours") << "1:02:03" << State::Unreadable << 0.0;
+        // Found by the fuzz target fuzz_free_text: minutes beyond a 32-bit count of seconds.
+        QTest::newRow("minutes past 32 bits of seconds") << "618888810:02.0" << State::Read << 37133328602.0;
+        QTest::newRow("minutes past any count") << "99999999999999999999:05" << State::Unreadable << 0.0;
         QTest::newRow("eliminated as a time") << "E" << State::Unreadable << 0.0;
         QTest::newRow("non-ASCII digits") << QString::fromUtf8("٣٥") << State::Unreadable << 0.0;
     }

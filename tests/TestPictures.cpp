@@ -2,6 +2,8 @@
 #include "imaging/PictureFit.h"
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
+#include "imaging/PngStream.h"
+#include "support/AnimatedGif.h"
 #include "support/ForgedPictures.h"
 
 #include <QBuffer>
@@ -487,6 +489,118 @@ private Q_SLOTS:
         QVERIFY2(eightBitGrowth >= qint64(side) * side * 4 / 1024, qPrintable(QString::number(eightBitGrowth)));
         QVERIFY2(deepGrowth <= eightBitGrowth * 13 / 10,
                  qPrintable(QStringLiteral("%1 kB, against %2 kB at 8 bits").arg(deepGrowth).arg(eightBitGrowth)));
+    }
+
+    // A part of a PNG that claims more bytes than the file holds is refused before the decoder
+    // sets that much aside: a file of fifty bytes took 600 MB. Found by fuzz_thumbnail_text.
+    void pngPartBeyondItsEndTakesNoMemory()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(pngWithChunkClaiming(600'000'000));
+        file.close();
+
+        QVERIFY(!PictureReader::naturalSize(path).isValid());
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&file, &error);
+        QCOMPARE(frames.format, QByteArray("png"));
+        QVERIFY(frames.sizes.isEmpty());
+        QVERIFY(!frames.refused);
+        QCOMPARE(error, QStringLiteral("A part of the picture claims more bytes than the file holds: the file is damaged."));
+        const auto [growth, depth] = peakGrowthOfReading(path);
+        QCOMPARE(depth, 0);
+        QVERIFY2(growth >= 0 && growth < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growth)));
+    }
+
+    // A directory that gives a page's width twice is sized by the first, as libtiff decodes it:
+    // sized by the second, a page could pass the ceiling and be decoded far larger. Found by
+    // fuzz_picture_frames.
+    void tiffPageSizedByItsFirstWidthAndHeight()
+    {
+        QByteArray tiff = tiffOfTags({{256, 8}, {257, 6}, {259, 1}, {262, 2}, {256, 1}, {257, 1}});
+        QBuffer buffer(&tiff);
+        QVERIFY(buffer.open(QIODevice::ReadOnly));
+        const PictureReader::Frames frames = PictureReader::frames(&buffer);
+        QCOMPARE(frames.format, QByteArray("tiff"));
+        QCOMPARE(frames.sizes, QVector<QSize>{QSize(8, 6)});
+    }
+
+    // A GIF is decoded at the size of its screen, which its frames are drawn on, whatever size its
+    // first frame has: the screen is what is checked. Found by fuzz_picture_frames: 118 bytes with
+    // a screen of 8000 x 8000 took 250 MB, and a larger screen within Qt's limit 2.5 GB.
+    void gifSizedByItsScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("larger screen") << QSize(100, 80) << QString();
+        QTest::newRow("screen past the ceiling") << QSize(20000, 20000) << QStringLiteral("20000 x 20000");
+    }
+    void gifSizedByItsScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, refusal);
+        QByteArray gif = animatedGif(2, 8, 6);
+        qToLittleEndian<quint16>(quint16(screen.width()), gif.data() + 6);
+        qToLittleEndian<quint16>(quint16(screen.height()), gif.data() + 8);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.gif"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(gif);
+        file.close();
+
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&file, &error);
+        file.close();
+        QString readError;
+        const QImage picture = PictureReader::read(path, QSize(), &readError);
+        if (refusal.isEmpty()) {
+            QCOMPARE(frames.sizes, (QVector<QSize>{screen, screen}));
+            QCOMPARE(PictureReader::naturalSize(path), screen);
+            QCOMPARE(picture.size(), screen);
+        } else {
+            QVERIFY(frames.sizes.isEmpty());
+            QVERIFY(frames.refused);
+            QVERIFY2(error.contains(refusal), qPrintable(error));
+            QVERIFY(!PictureReader::naturalSize(path).isValid());
+            QVERIFY(picture.isNull());
+            QVERIFY2(readError.contains(refusal), qPrintable(readError));
+            // Nor is the first frame decoded on the way to the second.
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(PictureReader::read(&file, 1, QSize(), &readError).isNull());
+            QVERIFY2(readError.contains(refusal), qPrintable(readError));
+        }
+    }
+
+    void pngBlocksFitTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("fit");
+        QImage picture(40, 30, QImage::Format_RGB32);
+        picture.fill(Qt::darkGreen);
+        picture.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///course.png"));
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(QImageWriter(&buffer, "png").write(picture));
+        const qsizetype pictureData = png.indexOf("IDAT");
+        QTest::newRow("whole") << png << true;
+        QTest::newRow("anything after its end") << png + pngWithChunkClaiming(600'000'000) << true;
+        QTest::newRow("picture data cut short") << png.left(pictureData + 8) << true;
+        QTest::newRow("cut within a chunk length") << png.left(pictureData - 2) << true;
+        QTest::newRow("text beyond the end") << pngWithChunkClaiming(600'000'000) << false;
+        QTest::newRow("text cut short") << png.left(png.indexOf("tEXt") + 20) << false;
+        QTest::newRow("length of 32 bits") << pngWithChunkClaiming(0xFFFFFFFFu) << false;
+    }
+    void pngBlocksFitTheFile()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, fit);
+        QCOMPARE(PngStream::refusal(bytes, PngStream::Reading::Whole).isEmpty(), fit);
     }
 
     // The ceiling is in pixels, whatever the depth: Qt is let allocate a picture at the ceiling

@@ -1,6 +1,7 @@
 #include "thumbnails/ThumbnailCache.h"
 #include "thumbnails/ThumbnailPool.h"
 #include "support/FileSystemLimits.h"
+#include "support/ForgedPictures.h"
 #include "support/PictureFiles.h"
 
 #include <QCryptographicHash>
@@ -230,6 +231,7 @@ private Q_SLOTS:
         QTest::newRow("claims another file") << "other uri";
         QTest::newRow("no time") << "no mtime";
         QTest::newRow("larger than its class") << "too large";
+        QTest::newRow("a part beyond its end") << "part beyond end";
     }
     void foreignThumbnailReplaced()
     {
@@ -257,6 +259,10 @@ private Q_SLOTS:
             QVERIFY(QFile::resize(file, 60));
         } else if (kind == "other uri") {
             forged(QSize(128, 96), "file:///elsewhere/other.jpg", mtime);
+        } else if (kind == "part beyond end") {
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            out.write(pngWithChunkClaiming(600'000'000));
         } else if (kind == "no mtime") {
             forged(QSize(128, 96), uri, QString());
         } else {

@@ -2,7 +2,9 @@
 
 #include "app/SafeFile.h"
 #include "app/Version.h"
+#include "imaging/DeviceBytes.h"
 #include "imaging/PictureReader.h"
+#include "imaging/PngStream.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -71,12 +73,17 @@ bool replaceWhole(const QString& path, const QByteArray& bytes)
 }
 
 // The picture of a PNG whose text says it stands for that URI and time; null otherwise. Its
-// header is read first, so that a forged size never gets memory allocated.
+// chunks and header are looked at first, so that a forged size never gets memory allocated.
 QImage readMarked(const QString& file, const QByteArray& uri, qint64 modified, int largestSide)
 {
     if (!QFileInfo(file).isFile())
         return QImage();
-    QImageReader reader(file, "png");
+    QFile png(file);
+    if (!png.open(QIODevice::ReadOnly) || !lookThroughDevice(&png, [](QByteArrayView bytes) {
+            return PngStream::refusal(bytes, PngStream::Reading::Whole).isEmpty();
+        }))
+        return QImage();
+    QImageReader reader(&png, "png");
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (reader.format() != "png" || !size.isValid() || size.isEmpty() || size.width() > largestSide

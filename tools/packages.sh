@@ -19,6 +19,7 @@ packages=(
     libcsv-dev
     at-spi2-core dbus-daemon
     mdbtools-dev mdbtools python3
+    clang-14 libfuzzer-14-dev
 )
 
 missing=()

@@ -75,3 +75,19 @@ inline QByteArray tiffOfOverlappingDirectories(int directories, int entries)
         qToLittleEndian<quint32>(quint32(8 + 12 * (k + 1)), tiff.data() + 8 + 12 * k + 2 + 12 * entries);
     return tiff;
 }
+
+// A small PNG with a text chunk after its header that claims this many bytes, far more than the
+// file holds: the file ends a few bytes into it.
+inline QByteArray pngWithChunkClaiming(quint32 claimed)
+{
+    QImage picture(8, 6, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter(&buffer, "png").write(picture);
+    constexpr int signatureAndHeader = 8 + 8 + 13 + 4;
+    QByteArray chunk(4, '\0');
+    qToBigEndian<quint32>(claimed, chunk.data());
+    return png.left(signatureAndHeader) + chunk + "tEXtThumb::MTime";
+}

@@ -1,0 +1,1 @@
+SELECT * FROM Courses WHERE Judge LIKE '%Smith%' ORDER BY CourseDate;

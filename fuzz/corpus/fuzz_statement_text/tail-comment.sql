@@ -1,0 +1,2 @@
+SELECT Dog FROM Dogs; -- the dogs
+/* block */ ;;
