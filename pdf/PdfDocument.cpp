@@ -14,6 +14,7 @@
 
 #include <cmath>
 #include <csignal>
+#include <utility>
 
 namespace PdfDocument {
 
@@ -80,7 +81,8 @@ struct Sent
 class Output
 {
 public:
-    explicit Output(const QString& file) : m_file(file) {}
+    // each: takes every page as soon as its lines are in, instead of the last page being kept.
+    explicit Output(const QString& file, std::function<void(QImage)> each = {}) : m_file(file), m_each(std::move(each)) {}
 
     // Takes what the reader sent since last time.
     void read(QProcess& reader)
@@ -116,8 +118,11 @@ private:
         if (got <= 0)
             return false;
         m_lineBytesRead += got;
-        if (m_lineBytesRead == m_lineBytes)
+        if (m_lineBytesRead == m_lineBytes) {
             m_lineBytes = 0;
+            if (m_each)
+                m_each(std::exchange(m_sent.page, QImage()));
+        }
         return true;
     }
 
@@ -176,6 +181,7 @@ private:
     }
 
     QString m_file;
+    std::function<void(QImage)> m_each;
     QByteArray m_buffer;
     qint64 m_lineBytes = 0;
     qint64 m_lineBytesRead = 0;
@@ -183,7 +189,8 @@ private:
 };
 
 // Runs the reader on the file and takes what it sends until it ends.
-Sent run(const QString& file, const QStringList& arguments, const Options& options)
+Sent run(const QString& file, const QStringList& arguments, const Options& options,
+         std::function<void(QImage)> each = {})
 {
     if (!QFileInfo(file).isFile())
         throw AppError(ImageError::FileNotFound,
@@ -203,7 +210,7 @@ Sent run(const QString& file, const QStringList& arguments, const Options& optio
     runTime.start();
     QElapsedTimer sinceOutput;
     sinceOutput.start();
-    Output output(file);
+    Output output(file, std::move(each));
     QByteArray lastWords;
     try {
         for (;;) {
@@ -299,6 +306,14 @@ QImage pageAt(const QString& file, int number, double dpi, const Options& option
     image.setDotsPerMeterX(dotsPerMeter);
     image.setDotsPerMeterY(dotsPerMeter);
     return image;
+}
+
+void thumbnails(const QString& file, QSize box, const std::function<void(int page, const QImage&)>& each,
+                const Options& options)
+{
+    int number = 0;
+    run(file, {QStringLiteral("--thumbnails"), QString::number(qMax(1, box.width())), QString::number(qMax(1, box.height()))},
+        options, [&](QImage page) { each(++number, page); });
 }
 
 double fullResolutionDpi(QSizeF points)

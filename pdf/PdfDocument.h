@@ -48,6 +48,11 @@ QImage pageFitting(const QString& file, int page, QSize box, const Options& opti
 // Page (from 1) drawn at dpi dots to the inch.
 QImage pageAt(const QString& file, int page, double dpi, const Options& options = {});
 
+// Every page in turn drawn as large as fits in box, handed to each with its number (from 1) as
+// soon as it is drawn.
+void thumbnails(const QString& file, QSize box, const std::function<void(int page, const QImage&)>& each,
+                const Options& options = {});
+
 // The dots to the inch of a full-resolution copy of a page of this size: FullResolutionDpi,
 // less for a page so large that it would pass the most pixels a page is drawn with.
 double fullResolutionDpi(QSizeF points);

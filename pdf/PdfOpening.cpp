@@ -4,6 +4,7 @@
 #include "app/Prompts.h"
 #include "app/StopProgress.h"
 #include "pdf/PdfDocument.h"
+#include "pdf/PdfPageChooser.h"
 #include "pdf/PdfPasswordDialog.h"
 
 #include <QFileInfo>
@@ -53,15 +54,25 @@ std::optional<QImage> fullResolutionPage(QWidget* parent, const QString& file)
         unlocked(parent, file, password, [&](const PdfDocument::Options& options) { return PdfDocument::pages(file, options); });
     if (!pages)
         return std::nullopt;
+    int page = 1;
     if (pages->count() > 1) {
-        Prompts::message(parent, QStringLiteral("%1 has %2 pages. Kestrova opens a PDF of one page.")
-                                     .arg(QFileInfo(file).fileName())
-                                     .arg(pages->count()));
-        return std::nullopt;
+        const std::optional<QList<QImage>> thumbnails =
+            unlocked(parent, file, password, [&](const PdfDocument::Options& options) {
+                QList<QImage> drawn;
+                PdfDocument::thumbnails(file, PdfPageChooser::thumbnailSize(),
+                                        [&](int, const QImage& thumbnail) { drawn << thumbnail; }, options);
+                return drawn;
+            });
+        if (!thumbnails)
+            return std::nullopt;
+        PdfPageChooser chooser(QFileInfo(file).fileName(), *thumbnails, parent);
+        if (Prompts::execDialog(chooser) != QDialog::Accepted || chooser.chosenPages().isEmpty())
+            return std::nullopt;
+        page = chooser.chosenPages().constFirst();
     }
-    const double dpi = PdfDocument::fullResolutionDpi(pages->sizes.constFirst());
+    const double dpi = PdfDocument::fullResolutionDpi(pages->sizes.at(page - 1));
     return unlocked(parent, file, password,
-                    [&](const PdfDocument::Options& options) { return PdfDocument::pageAt(file, 1, dpi, options); });
+                    [&](const PdfDocument::Options& options) { return PdfDocument::pageAt(file, page, dpi, options); });
 }
 
 QString proposedPictureName(const QString& file)

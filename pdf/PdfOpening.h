@@ -12,6 +12,7 @@ class QWidget;
 // it. Every failure is told in a message over parent, and then there is no page.
 namespace PdfOpening {
 
+// A document of several pages shows them to choose from first.
 std::optional<QImage> fullResolutionPage(QWidget* parent, const QString& file);
 
 // The name a course picture made from the file is proposed under: the document's, as a JPEG.

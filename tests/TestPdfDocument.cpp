@@ -54,6 +54,7 @@ private slots:
     void pageFitsTheBox_data();
     void pageFitsTheBox();
     void pageAtResolution();
+    void thumbnailsOfEveryPage();
     void fullResolutionStaysBounded_data();
     void fullResolutionStaysBounded();
     void refusedDocuments_data();
@@ -142,6 +143,26 @@ void TestPdfDocument::pageAtResolution()
                  && qAbs(square.width() - expected.width()) < 0.002,
              qPrintable(QStringLiteral("square at %1, %2 (poppler's tool: %3, %4)")
                             .arg(square.x()).arg(square.y()).arg(expected.x()).arg(expected.y())));
+}
+
+void TestPdfDocument::thumbnailsOfEveryPage()
+{
+    QList<int> numbers;
+    QList<QImage> thumbnails;
+    PdfDocument::thumbnails(m_maps, QSize(120, 160), [&](int page, const QImage& thumbnail) {
+        numbers << page;
+        thumbnails << thumbnail;
+    });
+    QCOMPARE(numbers, QList<int>({1, 2, 3}));
+    // Letter, A4 and A3 fitted to the box, each its own page.
+    const QList<QSize> expected{QSize(120, 155), QSize(113, 160), QSize(113, 160)};
+    for (int i = 0; i < 3; ++i) {
+        const QSize size = thumbnails.at(i).size();
+        QVERIFY2(qAbs(size.width() - expected.at(i).width()) <= 1 && qAbs(size.height() - expected.at(i).height()) <= 1,
+                 qPrintable(QStringLiteral("page %1: %2 x %3").arg(i + 1).arg(size.width()).arg(size.height())));
+    }
+    for (int i = 0; i < 3; ++i)
+        QCOMPARE(thumbnails.at(i), PdfDocument::pageFitting(m_maps, i + 1, QSize(120, 160)));
 }
 
 void TestPdfDocument::fullResolutionStaysBounded_data()

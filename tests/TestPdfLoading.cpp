@@ -9,6 +9,7 @@
 #include "imaging/FullResolution.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "pdf/PdfPageChooser.h"
 #include "pdf/PdfPasswordDialog.h"
 #include "support/MadePdfs.h"
 #include "support/ShownMessages.h"
@@ -19,6 +20,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -39,6 +41,21 @@ QRectF squareOn(const QImage& page)
     }
     return QRectF(double(box.x()) / page.width(), double(box.y()) / page.height(), double(box.width()) / page.width(),
                   double(box.height()) / page.height());
+}
+
+// How many red marks a made course map has along its bottom edge: its page number.
+int marksOn(const QImage& page)
+{
+    const int line = page.height() - page.width() / 10 + page.width() / 80;
+    int marks = 0;
+    bool inMark = false;
+    for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, line);
+        const bool red = qRed(pixel) > 200 && qGreen(pixel) < 80;
+        marks += red && !inMark;
+        inMark = red;
+    }
+    return marks;
 }
 
 // Every file under the folder with its size, to tell that nothing was written.
@@ -153,6 +170,55 @@ private Q_SLOTS:
         QCOMPARE(full.size(), QSize(5100, 6600));
         const QRectF square = squareOn(full);
         QVERIFY(qAbs(square.x() - 0.1) < 0.002 && qAbs(square.width() - 0.1) < 0.002);
+    }
+
+    // Three pages: the chooser shows them, the arrow keys move to the third and Enter opens it.
+    void pageChosenByKeyboard()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter),
+                                                                       QPageSize(QPageSize::A4), QPageSize(QPageSize::A3)});
+        QStringList items;
+        QString caption;
+        Prompts::setNextDialogAnswer([&](QDialog& dialog) {
+            auto* chooser = qobject_cast<PdfPageChooser*>(&dialog);
+            if (!chooser) {
+                dialog.reject();
+                return;
+            }
+            caption = chooser->windowTitle();
+            for (int row = 0; row < chooser->lstPages->count(); ++row) {
+                QListWidgetItem* item = chooser->lstPages->item(row);
+                if (!item->icon().isNull())
+                    items << item->data(Qt::AccessibleTextRole).toString();
+            }
+            chooser->lstPages->setFocus();
+            QTest::keyClick(chooser->lstPages, Qt::Key_Right);
+            QTest::keyClick(chooser->lstPages, Qt::Key_Right);
+            QTest::keyClick(chooser->lstPages, Qt::Key_Return);
+        });
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(Prompts::shownDialogs(), QStringList{QStringLiteral("dlgPdfPages")});
+        QCOMPARE(caption, QStringLiteral("Choose Pages"));
+        QCOMPARE(items, QStringList({QStringLiteral("Page 1"), QStringLiteral("Page 2"), QStringLiteral("Page 3")}));
+        // The third page, A3, by its shape and its three marks.
+        const QImage shown = window->WorkImage.picture();
+        QVERIFY2(qAbs(double(shown.width()) / shown.height() - 842.0 / 1191) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+        QCOMPARE(marksOn(shown), 3);
+        QCOMPARE(shared.PendingFilename, QStringLiteral("Weekend.jpg"));
+    }
+
+    void cancelledChooserOpensNothing()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter), QPageSize(QPageSize::A4)});
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        const QStringList before = filesUnder(m_folder->path());
+        QVERIFY(!loadFromToolbar(pdf)); // unanswered, the chooser is cancelled
+        QCOMPARE(Prompts::shownDialogs(), QStringList{QStringLiteral("dlgPdfPages")});
+        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(!m_courses->AddFlag);
+        QCOMPARE(filesUnder(m_folder->path()), before);
     }
 
     void lockedPdfAsksForItsPassword()

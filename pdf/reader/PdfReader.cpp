@@ -6,6 +6,7 @@
 //     kestrova-pdf-reader FILE --document              the pages and their sizes
 //     kestrova-pdf-reader FILE --page N --fit W H      page N (from 1) drawn to fit W x H pixels
 //     kestrova-pdf-reader FILE --page N --dpi D        page N drawn at D dots to the inch
+//     kestrova-pdf-reader FILE --thumbnails W H        every page in turn, each to fit W x H
 //
 // Each form sends the document frame first. The password, if any, is read from standard input.
 // Exit status: 0 done, 2 wrong arguments, 3 the file or page could not be read (a frame says why).
@@ -169,8 +170,11 @@ int main(int argc, char** argv)
     const bool documentOnly = argc == 3 && std::strcmp(argv[2], "--document") == 0;
     const bool page = argc == 7 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--fit") == 0;
     const bool pageAtDpi = argc == 6 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--dpi") == 0;
-    if (!documentOnly && !page && !pageAtDpi) {
-        std::fprintf(stderr, "usage: %s FILE --document | FILE --page N --fit W H | FILE --page N --dpi D\n", argv[0]);
+    const bool thumbnails = argc == 5 && std::strcmp(argv[2], "--thumbnails") == 0;
+    if (!documentOnly && !page && !pageAtDpi && !thumbnails) {
+        std::fprintf(stderr, "usage: %s FILE --document | FILE --page N --fit W H | FILE --page N --dpi D | "
+                             "FILE --thumbnails W H\n",
+                     argv[0]);
         return 2;
     }
     static char buffer[1 << 20];
@@ -192,8 +196,12 @@ int main(int argc, char** argv)
     document->setRenderHint(Poppler::Document::TextAntialiasing);
     sendDocument(*document);
     int status = 0;
-    if (!documentOnly)
+    if (thumbnails) {
+        for (int number = 1; number <= document->numPages() && number <= PdfFrames::MaxPages && status == 0; ++number)
+            status = sendPage(*document, number, "--fit", std::atof(argv[3]), std::atof(argv[4]));
+    } else if (!documentOnly) {
         status = sendPage(*document, std::atoi(argv[3]), argv[4], std::atof(argv[5]), page ? std::atof(argv[6]) : 0);
+    }
     std::fflush(stdout);
     return status;
 }
