@@ -161,20 +161,11 @@ void Toolbar::loadImageFile()
     skipOnError([] { ImageEntryWindow::open(); });
 }
 
-// A PDF's page is drawn first, by the PDF reader; the course picture is then proposed under the
-// document's name as a JPEG, the form course pictures are kept in.
+// A PDF's pages are drawn first, by the PDF reader, and the pages chosen open one by one.
 void Toolbar::loadPdfFile(const QString& path)
 {
-    const std::optional<QImage> page = PdfOpening::fullResolutionPage(&m_courses, path);
-    if (!page) {
+    if (!PdfOpening::open(&m_courses, path))
         m_courses.cmdCancel->click();
-        return;
-    }
-    shared.PendingFilePath = path;
-    shared.PendingFilename = PdfOpening::proposedPictureName(path);
-    shared.PendingImagePath = path;
-    shared.ImageSource = ImageSourceCode::ImageFile;
-    skipOnError([&] { ImageEntryWindow::open(*page); });
 }
 
 void Toolbar::openDesignFile()

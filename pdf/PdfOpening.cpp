@@ -2,7 +2,11 @@
 
 #include "app/AppError.h"
 #include "app/Prompts.h"
+#include "app/SharedState.h"
 #include "app/StopProgress.h"
+#include "app/WindowRegistry.h"
+#include "imaging/ImageEntryWindow.h"
+#include "imaging/LoadImageWindow.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPageChooser.h"
 #include "pdf/PdfPasswordDialog.h"
@@ -12,6 +16,26 @@
 namespace PdfOpening {
 
 namespace {
+
+struct ChosenPage
+{
+    int number;
+    double dpi;
+};
+
+// The pages chosen that wait to be opened, and what opens their document.
+struct ChosenPages
+{
+    QString file;
+    QString password;
+    QList<ChosenPage> pages;
+};
+
+ChosenPages& chosenPages()
+{
+    static ChosenPages waiting;
+    return waiting;
+}
 
 // Runs a reading of the file, asking for the password for as long as the file is locked and
 // the handler gives one. None when the handler cancels or stops, or the reading fails (said).
@@ -46,15 +70,16 @@ auto unlocked(QWidget* parent, const QString& file, QString& password, Reading&&
 
 }
 
-std::optional<QImage> fullResolutionPage(QWidget* parent, const QString& file)
+bool open(QWidget* parent, const QString& file)
 {
-    // Held only while the file is read.
+    dropChosenPages();
+    // Held only while pages of the file wait to be opened.
     QString password;
     const std::optional<PdfDocument::Pages> pages =
         unlocked(parent, file, password, [&](const PdfDocument::Options& options) { return PdfDocument::pages(file, options); });
     if (!pages)
-        return std::nullopt;
-    int page = 1;
+        return false;
+    QList<int> chosen{1};
     if (pages->count() > 1) {
         const std::optional<QList<QImage>> thumbnails =
             unlocked(parent, file, password, [&](const PdfDocument::Options& options) {
@@ -64,15 +89,47 @@ std::optional<QImage> fullResolutionPage(QWidget* parent, const QString& file)
                 return drawn;
             });
         if (!thumbnails)
-            return std::nullopt;
+            return false;
         PdfPageChooser chooser(QFileInfo(file).fileName(), *thumbnails, parent);
         if (Prompts::execDialog(chooser) != QDialog::Accepted || chooser.chosenPages().isEmpty())
-            return std::nullopt;
-        page = chooser.chosenPages().constFirst();
+            return false;
+        chosen = chooser.chosenPages();
     }
-    const double dpi = PdfDocument::fullResolutionDpi(pages->sizes.at(page - 1));
-    return unlocked(parent, file, password,
-                    [&](const PdfDocument::Options& options) { return PdfDocument::pageAt(file, page, dpi, options); });
+    ChosenPages& waiting = chosenPages();
+    waiting.file = file;
+    waiting.password = password;
+    for (int page : chosen)
+        waiting.pages.append({page, PdfDocument::fullResolutionDpi(pages->sizes.at(page - 1))});
+    return openNextChosenPage(parent);
+}
+
+bool openNextChosenPage(QWidget* parent)
+{
+    ChosenPages& waiting = chosenPages();
+    if (waiting.pages.isEmpty())
+        return false;
+    const ChosenPage next = waiting.pages.takeFirst();
+    const QString file = waiting.file;
+    const std::optional<QImage> page = unlocked(parent, file, waiting.password, [&](const PdfDocument::Options& options) {
+        return PdfDocument::pageAt(file, next.number, next.dpi, options);
+    });
+    if (!page) {
+        dropChosenPages();
+        return false;
+    }
+    if (waiting.pages.isEmpty())
+        dropChosenPages();
+    shared.PendingFilePath = file;
+    shared.PendingFilename = proposedPictureName(file);
+    shared.PendingImagePath = file;
+    shared.ImageSource = ImageSourceCode::ImageFile;
+    skipOnError([&] { ImageEntryWindow::open(*page); });
+    return WindowRegistry::instance().find<LoadImageWindow>() != nullptr;
+}
+
+void dropChosenPages()
+{
+    chosenPages() = ChosenPages();
 }
 
 QString proposedPictureName(const QString& file)

@@ -13,7 +13,7 @@ PdfPageChooser::PdfPageChooser(const QString& fileName, const QList<QImage>& thu
     setObjectName(QStringLiteral("dlgPdfPages"));
     setWindowTitle(QStringLiteral("Choose Pages"));
 
-    auto* label = new QLabel(QStringLiteral("%1 has %2 pages. Choose the &page to open as a course:")
+    auto* label = new QLabel(QStringLiteral("%1 has %2 pages. Choose the &pages to open as courses:")
                                  .arg(fileName)
                                  .arg(thumbnails.size()),
                              this);
@@ -29,7 +29,7 @@ PdfPageChooser::PdfPageChooser(const QString& fileName, const QList<QImage>& thu
     lstPages->setResizeMode(QListView::Adjust);
     lstPages->setMovement(QListView::Static);
     lstPages->setSpacing(6);
-    lstPages->setSelectionMode(QAbstractItemView::SingleSelection);
+    lstPages->setSelectionMode(QAbstractItemView::ExtendedSelection);
     for (qsizetype i = 0; i < thumbnails.size(); ++i) {
         const QString name = QStringLiteral("Page %1").arg(i + 1);
         auto* item = new QListWidgetItem(QIcon(QPixmap::fromImage(thumbnails.at(i))), name, lstPages);

@@ -8,8 +8,9 @@ class QLabel;
 class QListWidget;
 class QPushButton;
 
-// The pages of a PDF of several pages, as thumbnails, for the handler to choose the one that
-// becomes a course: by mouse, or by the arrow keys, Enter opening it.
+// The pages of a PDF of several pages, as thumbnails, for the handler to choose the ones that
+// become courses: by mouse (Ctrl and Shift add to the choice), or by the arrow keys (Ctrl+arrow
+// moves without choosing, Ctrl+Space adds the page, Ctrl+A takes them all), Enter opening them.
 class PdfPageChooser : public QDialog
 {
     Q_OBJECT

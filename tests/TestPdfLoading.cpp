@@ -209,6 +209,87 @@ private Q_SLOTS:
         QCOMPARE(shared.PendingFilename, QStringLiteral("Weekend.jpg"));
     }
 
+    // Pages 1 and 3 chosen: each becomes a course in turn, kept at full resolution. All three
+    // chosen, and the window closed on the second: the third page waits no more.
+    void severalPagesBecomeCoursesInTurn_data()
+    {
+        QTest::addColumn<bool>("closeOnSecond");
+        QTest::newRow("both saved") << false;
+        QTest::newRow("second closed") << true;
+    }
+
+    void severalPagesBecomeCoursesInTurn()
+    {
+        QFETCH(bool, closeOnSecond);
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter),
+                                                                       QPageSize(QPageSize::A4), QPageSize(QPageSize::A3)});
+        Prompts::setNextDialogAnswer([closeOnSecond](QDialog& dialog) {
+            auto* chooser = qobject_cast<PdfPageChooser*>(&dialog);
+            if (!chooser) {
+                dialog.reject();
+                return;
+            }
+            chooser->lstPages->setFocus();
+            if (closeOnSecond) {
+                QTest::keyClick(chooser->lstPages, Qt::Key_A, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(chooser->lstPages, Qt::Key_Right, Qt::ControlModifier);
+                QTest::keyClick(chooser->lstPages, Qt::Key_Right, Qt::ControlModifier);
+                QTest::keyClick(chooser->lstPages, Qt::Key_Space, Qt::ControlModifier);
+            }
+            QTest::mouseClick(chooser->btnOpen, Qt::LeftButton);
+        });
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksOn(window->WorkImage.picture()), 1);
+        const QString first = shared.ImagePath + QStringLiteral("/Weekend 1.jpg");
+        Prompts::setNextFileName(first, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        window = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksOn(window->WorkImage.picture()), closeOnSecond ? 2 : 3);
+        QCOMPARE(shared.PendingFilename, QStringLiteral("Weekend.jpg"));
+        const QString second = shared.ImagePath + QStringLiteral("/Weekend 3.jpg");
+        if (closeOnSecond) {
+            window->close();
+        } else {
+            Prompts::setNextFileName(second, 1);
+            QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WindowRegistry::instance().find<LoadImageWindow>());
+        QVERIFY(messageTexts().isEmpty());
+
+        QStringList names;
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery stored(database.database());
+            QVERIFY(stored.exec(QStringLiteral("select Filename from Courses order by Filename")));
+            while (stored.next())
+                names << stored.value(0).toString();
+        }
+        const QStringList expected = closeOnSecond
+            ? QStringList{QStringLiteral("Agility A.jpg"), QStringLiteral("Weekend 1.jpg")}
+            : QStringList{QStringLiteral("Agility A.jpg"), QStringLiteral("Weekend 1.jpg"), QStringLiteral("Weekend 3.jpg")};
+        QCOMPARE(names, expected);
+        QCOMPARE(QImageReader(FullResolution::pathFor(first)).size(), QSize(5100, 6600));
+        if (!closeOnSecond)
+            QCOMPARE(QImageReader(FullResolution::pathFor(second)).size(), QSize(7017, 9925));
+
+        // Nothing waits: a picture loaded and saved next goes back to the Courses window.
+        const QString picture = mapsFolder() + QStringLiteral("/Snooker.png");
+        QImage(800, 600, QImage::Format_RGB32).save(picture);
+        window = loadFromToolbar(picture);
+        QVERIFY(window);
+        Prompts::setNextFileName(shared.ImagePath + QStringLiteral("/Snooker.jpg"), 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WindowRegistry::instance().find<LoadImageWindow>());
+    }
+
     void cancelledChooserOpensNothing()
     {
         const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter), QPageSize(QPageSize::A4)});
