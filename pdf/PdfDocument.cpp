@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QLocale>
 #include <QProcess>
 
@@ -329,8 +330,10 @@ double fullResolutionDpi(QSizeF points)
 bool isPdf(const QString& file)
 {
     QFile pdf(file);
-    // The header may follow some bytes of junk, as readers allow.
-    return pdf.open(QIODevice::ReadOnly) && pdf.read(1024).contains("%PDF-");
+    // The header may follow some bytes of junk, as readers allow; a picture whose first bytes
+    // happen to hold it (in a comment, say) is still a picture.
+    return pdf.open(QIODevice::ReadOnly) && pdf.read(1024).contains("%PDF-")
+        && QImageReader::imageFormat(file).isEmpty();
 }
 
 QString programPath()

@@ -7,6 +7,7 @@
 #include "support/PdfPages.h"
 
 #include <QElapsedTimer>
+#include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -90,6 +91,12 @@ void TestPdfDocument::pagesAndSizes()
                  qPrintable(QStringLiteral("page %1: %2 x %3").arg(i + 1).arg(pages.sizes.at(i).width()).arg(pages.sizes.at(i).height())));
     }
     QVERIFY(PdfDocument::isPdf(m_maps));
+    // A picture is a picture, even with a PDF's header in its comment.
+    const QString picture = m_dir.filePath(QStringLiteral("map.png"));
+    QImageWriter writer(picture);
+    writer.setText(QStringLiteral("Comment"), QStringLiteral("%PDF-1.4"));
+    QVERIFY(writer.write(QImage(40, 30, QImage::Format_RGB32)));
+    QVERIFY(!PdfDocument::isPdf(picture));
 }
 
 void TestPdfDocument::pageFitsTheBox_data()
