@@ -231,7 +231,8 @@ Sent run(const QString& file, const QStringList& arguments, const Options& optio
             // The processor limit ends a reader that computes too long; one that waits (a file
             // on a stuck network share) is ended here.
             if (sinceOutput.elapsed() > silenceLimit().count())
-                throw cannotOpen(file, QStringLiteral("the reader sent nothing for %1 seconds and was ended.")
+                throw cannotOpen(file, QStringLiteral("reading it took longer than %1 seconds, so the reader was ended; "
+                                                      "the file is probably damaged or made to do harm.")
                                            .arg(std::chrono::duration_cast<std::chrono::seconds>(silenceLimit()).count()));
         }
     } catch (...) {
