@@ -1,14 +1,17 @@
 #include "dogs/StatisticsCharts.h"
 
+#include "dogs/ChartAxes.h"
 #include "dogs/RunDots.h"
 #include "dogs/StatisticsTables.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
+#include <QCategoryAxis>
 #include <QChart>
 #include <QDateTime>
 #include <QDateTimeAxis>
+#include <QGraphicsLayout>
 #include <QLineSeries>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -21,18 +24,26 @@ using namespace DogStatistics;
 
 namespace {
 
-QChart* newChart(const QString& title)
+// seriesByDog: whether the chart has series of each dog, named by it. Beside other dogs' those
+// names are too long to share one line under the plot, so they are listed beside it.
+QChart* newChart(const QString& title, const RunsOfDogs& read, bool seriesByDog)
 {
     auto* chart = new QChart;
     chart->setTitle(title);
     chart->setAnimationOptions(QChart::NoAnimation);
-    chart->legend()->setAlignment(Qt::AlignBottom);
+    chart->legend()->setAlignment(seriesByDog && read.dogs.size() > 1 ? Qt::AlignRight : Qt::AlignBottom);
+    // Four charts share the window: the room of wide margins goes to the plot and its axes' titles.
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    chart->layout()->setContentsMargins(0, 0, 0, 0);
+    chart->setBackgroundRoundness(0);
     return chart;
 }
 
-QString seriesName(const RunsOfDogs& read, int dog, const QString& what)
+// A series is named by what it shows; beside other dogs', by its dog and that in a few words, as
+// the legend beside the plot has little room.
+QString seriesName(const RunsOfDogs& read, int dog, const QString& what, const QString& inFewWords)
 {
-    return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, what);
+    return read.dogs.size() == 1 ? what : QStringLiteral("%1, %2").arg(read.dogs[dog].name, inFewWords);
 }
 
 // Noon of the day in this computer's time zone, as the date axis shows it. Through QTimeZone
@@ -57,26 +68,25 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         QStringList categories;
         for (const QDate& month : months)
             categories << month.toString(QStringLiteral("yyyy-MM"));
-        charts.byMonth = newChart(QStringLiteral("Qualifying rate by month"));
-        auto* monthAxis = new QBarCategoryAxis;
-        monthAxis->append(categories);
+        charts.byMonth = newChart(QStringLiteral("Qualifying rate by month"), read, true);
+        auto* monthAxis = new QCategoryAxis;
         auto* runsAxis = new QValueAxis;
         runsAxis->setTitleText(QStringLiteral("Runs"));
-        runsAxis->setLabelFormat(QStringLiteral("%d"));
         auto* rateAxis = new QValueAxis;
         rateAxis->setTitleText(QStringLiteral("Qualifying rate (%)"));
         rateAxis->setRange(0, 100);
         charts.byMonth->addAxis(monthAxis, Qt::AlignBottom);
         charts.byMonth->addAxis(runsAxis, Qt::AlignLeft);
         charts.byMonth->addAxis(rateAxis, Qt::AlignRight);
+        new ChartAxes::MonthLabels(charts.byMonth, monthAxis, categories);
         auto* bars = new QBarSeries;
         int mostRuns = 0;
         QStringList said;
         for (int dog = 0; dog < read.dogs.size(); ++dog) {
-            auto* runs = new QBarSet(seriesName(read, dog, QStringLiteral("Runs")));
+            auto* runs = new QBarSet(seriesName(read, dog, QStringLiteral("Runs"), QStringLiteral("runs")));
             QList<double> counts(months.size(), 0);
             auto* rate = new QLineSeries;
-            rate->setName(seriesName(read, dog, QStringLiteral("Qualifying rate (%)")));
+            rate->setName(seriesName(read, dog, QStringLiteral("Qualifying rate (%)"), QStringLiteral("qualified %")));
             for (const MonthRow& row : statistics.months) {
                 if (row.dog != dog)
                     continue;
@@ -92,7 +102,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
             rate->attachAxis(monthAxis);
             rate->attachAxis(rateAxis);
         }
-        runsAxis->setRange(0, std::max(1, mostRuns));
+        ChartAxes::showWholeCounts(runsAxis, mostRuns);
         charts.byMonth->addSeries(bars);
         bars->attachAxis(monthAxis);
         bars->attachAxis(runsAxis);
@@ -104,13 +114,14 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
 
     // Yards per second of each run over time, with the mean of the last runs.
     {
-        charts.speed = newChart(QStringLiteral("Yards per second over time"));
+        charts.speed = newChart(QStringLiteral("Yards per second over time"), read, true);
         auto* timeAxis = new QDateTimeAxis;
         timeAxis->setFormat(QStringLiteral("yyyy-MM-dd"));
         auto* speedAxis = new QValueAxis;
         speedAxis->setTitleText(QStringLiteral("Yards per second"));
         charts.speed->addAxis(timeAxis, Qt::AlignBottom);
         charts.speed->addAxis(speedAxis, Qt::AlignLeft);
+        new ChartAxes::DateTicks(charts.speed, timeAxis);
         // Points and axes first, then the series filled once each: every change to a filled series
         // works out the places of its thousands of points again.
         double least = 0, most = 1;
@@ -138,10 +149,11 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         for (int dog = 0; dog < statistics.speeds.size(); ++dog) {
             // The series names the runs in the legend; their dots are drawn by RunDots.
             auto* runs = new QScatterSeries;
-            runs->setName(seriesName(read, dog, QStringLiteral("Runs")));
+            runs->setName(seriesName(read, dog, QStringLiteral("Runs"), QStringLiteral("runs")));
             runs->setMarkerSize(9);
             auto* mean = new QLineSeries;
-            mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns)));
+            mean->setName(seriesName(read, dog, QStringLiteral("Mean of the last %1 runs").arg(RollingRuns),
+                                     QStringLiteral("mean of %1").arg(RollingRuns)));
             charts.speed->addSeries(runs);
             charts.speed->addSeries(mean);
             for (QXYSeries* series : {static_cast<QXYSeries*>(runs), static_cast<QXYSeries*>(mean)}) {
@@ -164,7 +176,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
 
     // Results by level as stacked bars.
     {
-        charts.byLevel = newChart(QStringLiteral("Results by level"));
+        charts.byLevel = newChart(QStringLiteral("Results by level"), read, false);
         QStringList categories;
         auto* qualified = new QBarSet(QStringLiteral("Qualified"));
         auto* notQualified = new QBarSet(QStringLiteral("Not qualified"));
@@ -184,13 +196,12 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         stacked->append({qualified, notQualified, eliminated});
         charts.byLevel->addSeries(stacked);
         auto* levelAxis = new QBarCategoryAxis;
-        levelAxis->append(categories);
         auto* countAxis = new QValueAxis;
         countAxis->setTitleText(QStringLiteral("Runs"));
-        countAxis->setLabelFormat(QStringLiteral("%d"));
-        countAxis->setRange(0, tallest);
+        ChartAxes::showWholeCounts(countAxis, tallest);
         charts.byLevel->addAxis(levelAxis, Qt::AlignBottom);
         charts.byLevel->addAxis(countAxis, Qt::AlignLeft);
+        new ChartAxes::CategoryLabels(charts.byLevel, levelAxis, categories);
         stacked->attachAxis(levelAxis);
         stacked->attachAxis(countAxis);
         charts.byLevelDescription =
@@ -200,7 +211,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
 
     // Placements as a histogram.
     {
-        charts.placements = newChart(QStringLiteral("Placements"));
+        charts.placements = newChart(QStringLiteral("Placements"), read, false);
         auto* bars = new QBarSeries;
         int tallest = 1;
         for (const TableRow& row : statistics.table) {
@@ -219,8 +230,7 @@ StatisticsCharts StatisticsCharts::draw(const RunsOfDogs& read, const Statistics
         placeAxis->append({QStringLiteral("1st"), QStringLiteral("2nd"), QStringLiteral("3rd"), QStringLiteral("4th")});
         auto* countAxis = new QValueAxis;
         countAxis->setTitleText(QStringLiteral("Runs"));
-        countAxis->setLabelFormat(QStringLiteral("%d"));
-        countAxis->setRange(0, tallest);
+        ChartAxes::showWholeCounts(countAxis, tallest);
         charts.placements->addAxis(placeAxis, Qt::AlignBottom);
         charts.placements->addAxis(countAxis, Qt::AlignLeft);
         bars->attachAxis(placeAxis);

@@ -18,6 +18,7 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCompleter>
 #include <QElapsedTimer>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -68,8 +69,12 @@ QComboBox* filterBox(QWidget* parent, const char* name, const QString& heard)
     box->setEditable(true);
     box->setInsertPolicy(QComboBox::NoInsert);
     box->setMinimumContentsLength(14);
+    // What was typed is what filters: the values found are offered in a list, never filled in
+    // behind the cursor, where Tab would take "Judge 10" for a typed "Judge 1".
+    box->completer()->setCompletionMode(QCompleter::PopupCompletion);
     box->lineEdit()->setAccessibleName(heard);
     box->view()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
+    box->completer()->popup()->setAccessibleName(heard + QStringLiteral(" found in the courses"));
     return box;
 }
 
@@ -310,6 +315,23 @@ void StatisticsWindow::redraw()
     fill(tblMonths, StatisticsTables::byMonth(m_read, m_statistics));
     fill(tblSpeeds, StatisticsTables::speedsOverTime(m_read, m_statistics));
     fill(tblLeftOut, StatisticsTables::leftOut(m_read, m_statistics));
+
+    // Filters that take no run say so: empty tables alone read as a dog without results.
+    int shown = 0;
+    for (const TableRow& row : m_statistics.table)
+        if (row.kind == TableRow::Kind::Dog)
+            shown += row.tally.runs;
+    if (shown == 0 && !m_read.runs.isEmpty()) {
+        const int before = int(notices.size());
+        for (auto [box, what] : {std::pair{cboSanction, "sanction"}, std::pair{cboLevel, "level"},
+                                 std::pair{cboEvent, "event"}, std::pair{cboJudge, "judge"}}) {
+            const QString value = box->currentText().trimmed();
+            if (!value.isEmpty() && box->findText(value, Qt::MatchFixedString) < 0)
+                notices << QStringLiteral("No run has the %1 \"%2\", so none is shown.").arg(QLatin1String(what), value);
+        }
+        if (notices.size() == before)
+            notices << QStringLiteral("No run matches all the filters, so none is shown.");
+    }
 
     QStringList counts;
     for (Figure figure : everyFigure())

@@ -13,12 +13,17 @@
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
+#include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QStyle>
 #include <QTableView>
+
+#include <memory>
 
 namespace {
 
@@ -163,8 +168,7 @@ void PerformanceWindow::connectCommands()
 
     connect(&adoDogRS, &Recordset::moveComplete, this, &PerformanceWindow::showPosition);
     connect(&m_model, &RecordsetTableModel::recordsetRowChanged, this, &PerformanceWindow::showRowInGrid);
-    connect(&m_model, &RecordsetTableModel::failed, this,
-            [this](const QString& description) { Prompts::message(this, description); });
+    connect(&m_model, &RecordsetTableModel::failed, this, &PerformanceWindow::showSaveFailure);
     connect(grdDataGrid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!current.isValid())
@@ -194,6 +198,10 @@ void PerformanceWindow::onLoad()
     try {
         m_database.open();
         StatementProgress progress(QStringLiteral("Reading Results"));
+        // The program's own results queries show every result of any library, holding only the
+        // rows in use; a search or a typed statement is read whole, within the ceiling.
+        adoDogRS.setReadAsNeeded(shared.CurrentSQL == CourseSql::allResultsByDog()
+                                 || shared.CurrentSQL == CourseSql::resultsForCourse(shared.SelectedFilename));
         adoDogRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
     } catch (const AppError& error) {
         // The window stays open and empty; its commands say what they cannot do.
@@ -287,6 +295,14 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::ChildAdded && watched == grdDataGrid->viewport())
         static_cast<QChildEvent*>(event)->child()->installEventFilter(this);
 
+    if (event->type() == QEvent::ContextMenu && watched != grdDataGrid->viewport()) {
+        auto* editor = qobject_cast<QWidget*>(watched);
+        if (editor && editor->parentWidget() == grdDataGrid->viewport()) {
+            showCellEditorMenu(editor, static_cast<QContextMenuEvent*>(event)->globalPos());
+            return true;
+        }
+    }
+
     if (event->type() == QEvent::KeyPress) {
         // A key the focused control passes up reaches the window again: take it once only.
         QWidget* focused = QApplication::focusWidget();
@@ -297,6 +313,18 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
         }
     }
     return RecordsWindow::eventFilter(watched, event);
+}
+
+void PerformanceWindow::showCellEditorMenu(QWidget* editor, const QPoint& globalPlace)
+{
+    // A cell being typed in lies over its row: the row's commands first, then the text's own.
+    auto* text = qobject_cast<QLineEdit*>(editor);
+    const std::unique_ptr<QMenu> menu(text ? text->createStandardContextMenu() : new QMenu);
+    QAction* textsFirst = menu->actions().value(0);
+    menu->insertActions(textsFirst, grdDataGrid->actions());
+    if (textsFirst)
+        menu->insertSeparator(textsFirst);
+    menu->exec(globalPlace);
 }
 
 void PerformanceWindow::closeCellEditor(TypedText typed)
@@ -327,6 +355,22 @@ void PerformanceWindow::attempt(Steps&& steps)
 void PerformanceWindow::showFailure(const AppError& error)
 {
     Prompts::message(this, error.description());
+}
+
+void PerformanceWindow::showSaveFailure(const AppError& error)
+{
+    if (!Recordset::heldByAnotherProgram(error)) {
+        showFailure(error);
+        return;
+    }
+    // The result is still pending in the record set. Typed while browsing, it is shown as an edit
+    // under way, so that Update and Cancel are there to settle it.
+    if (!m_editing)
+        cmdEdit->click();
+    Prompts::message(this, QStringLiteral("This result is not saved yet: another program is using the library (%1). "
+                                          "It is kept here: press Update to save it once that program lets go of "
+                                          "the library, or Cancel to drop it.")
+                               .arg(error.description()));
 }
 
 void PerformanceWindow::ShowBrowseButtons(bool browsing)
@@ -420,7 +464,7 @@ void PerformanceWindow::onUpdate()
         adoDogRS.updateBatch();
     } catch (const AppError& error) {
         // Still editing, with the changes pending, so that they can be corrected.
-        showFailure(error);
+        showSaveFailure(error);
         return;
     }
     m_editing = false;

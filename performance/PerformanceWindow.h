@@ -67,6 +67,9 @@ protected:
     // Appends a row holding only the presets, makes it current and shows it ready for typing.
     void startNewRow(const QVariantMap& presets = {});
     void showFailure(const AppError& error);
+    // A result that could not be saved; one refused only because another program holds the
+    // library stays in the window, to be saved by Update.
+    void showSaveFailure(const AppError& error);
 
 private:
     void buildGrid();
@@ -83,6 +86,8 @@ private:
     // A cell being typed in belongs to the row it was opened on: settle it before the set moves.
     enum class TypedText { Keep, Discard };
     void closeCellEditor(TypedText typed);
+    // The grid's menu with the cell editor's own items, where a right-click on that editor lands.
+    void showCellEditorMenu(QWidget* editor, const QPoint& globalPlace);
 
     void onFirst() override;
     void onPrevious() override;

@@ -49,7 +49,7 @@ bool RecordsetTableModel::moveToRow(int row)
             return false;
         m_recordset.setAbsolutePosition(row + 1);
     } catch (const AppError& error) {
-        Q_EMIT failed(error.description());
+        Q_EMIT failed(error);
         emitRowChanged(m_currentRow); // the grid goes back to the row the set stands on
         return false;
     }
@@ -156,7 +156,7 @@ bool RecordsetTableModel::setData(const QModelIndex& index, const QVariant& valu
     try {
         m_recordset.setField(m_columns.at(index.column()), value);
     } catch (const AppError& error) {
-        Q_EMIT failed(error.description());
+        Q_EMIT failed(error);
         return false;
     }
     Q_EMIT dataChanged(index, index);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/AppError.h"
+
 #include <QAbstractTableModel>
 #include <QStringList>
 
@@ -36,7 +38,7 @@ Q_SIGNALS:
     // The record set now stands on this 0-based row, or on none (-1).
     void recordsetRowChanged(int row);
     // An edit or a move could not be made; the description is the one to show.
-    void failed(const QString& description);
+    void failed(const AppError& error);
 
 private:
     void followMove();

@@ -279,6 +279,43 @@ private Q_SLOTS:
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 40000"));
     }
 
+    // The library's own query shows every course however large the library, Refresh too: only the
+    // courses in use are held, and the ceiling that guards typed statements is not met.
+    void theLibrarysOwnQueryReachesEveryCourse()
+    {
+        const int count = Recordset::mostRowsHeld + 300;
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            QVERIFY(insert.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                               "i < %1) insert into Courses (Filename, Notes) select printf('course "
+                                               "%05d.jpg', i), 'note ' || i from n")
+                                    .arg(count)));
+        }
+        auto course = [](int number) { return QStringLiteral("course %1.jpg").arg(number, 5, 10, QLatin1Char('0')); };
+        CoursesWindow* window = openCoursesWindow();
+        // Far below the library: a typed statement would stop here.
+        window->adoPrimaryRS.setCeiling({100, qint64(1) << 20, 1 << 20});
+        window->cmdRefresh->click();
+        QCOMPARE(current(window), course(1));
+        press(window, "Ctrl+Down");
+        QCOMPARE(current(window), course(count));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(count));
+        press(window, "Up");
+        QCOMPARE(current(window), course(count - 1));
+        for (int position = 1; position <= count; ++position)
+            QCOMPARE(window->adoPrimaryRS.fieldAt(position, QStringLiteral("Notes")).toString(),
+                     QStringLiteral("note %1").arg(position));
+        QVERIFY(window->adoPrimaryRS.rowsHeld() <= Recordset::mostRowsHeld);
+        QTest::mouseClick(window->cmdFirst, Qt::LeftButton);
+        QCOMPARE(current(window), course(1));
+        QCOMPARE(window->fieldText(10), QStringLiteral("note 1"));
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(current(window), course(2));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
     void queryThatCannotBeOpenedLeavesTheWindowUsable()
     {
         makeThreeCourses();
@@ -475,41 +512,48 @@ private Q_SLOTS:
         QCOMPARE(window->fieldText(0), QStringLiteral("typed club"));
     }
 
-    // While another program reads the library, Update cannot store the course: it says why and
-    // keeps the course on screen, and once the other program lets go, Update stores it. Every
-    // change after that reaches the file as well.
+    // While another program reads the library, the course cannot be stored, by Update or by
+    // leaving a course typed into while browsing: the window says that the change is kept and
+    // that Update saves it once the other program lets go, keeps the course on screen with Update
+    // and Cancel, and Update then stores it. Every change after that reaches the file as well.
     void updateRefusedWhileAnotherProgramReadsIsStoredLater_data()
     {
-        QTest::addColumn<bool>("adding");
+        QTest::addColumn<QString>("how"); // Edit, Add, or typed while browsing and left with Next
         QTest::addColumn<QList<QStringList>>("stored"); // file name and club, in the order added
-        QTest::newRow("Edit") << false
-                              << QList<QStringList>{{"beta.jpg", "Beta Club"},
-                                                    {"Alpha.jpg-renamed", "Later Club"},
-                                                    {"gamma.jpg", "Gamma Club"}};
-        QTest::newRow("Add") << true
+        const QList<QStringList> alphaRenamed{{"beta.jpg", "Beta Club"},
+                                              {"Alpha.jpg-renamed", "Later Club"},
+                                              {"gamma.jpg", "Gamma Club"}};
+        QTest::newRow("Edit") << "Edit" << alphaRenamed;
+        QTest::newRow("Add") << "Add"
                              << QList<QStringList>{{"beta.jpg", "Beta Club"},
                                                    {"Alpha.jpg", "Alpha Club"},
                                                    {"gamma.jpg", "Gamma Club"},
                                                    {"delta.jpg", "Later Club"}};
+        QTest::newRow("typed while browsing") << "Next" << alphaRenamed;
     }
     void updateRefusedWhileAnotherProgramReadsIsStoredLater()
     {
-        QFETCH(bool, adding);
+        QFETCH(QString, how);
         QFETCH(QList<QStringList>, stored);
+        const bool adding = how == QLatin1String("Add");
         makeThreeCourses();
         CoursesWindow* window = openCoursesWindow();
-        QTest::mouseClick(adding ? window->cmdAdd : window->cmdEdit, Qt::LeftButton);
+        if (how != QLatin1String("Next"))
+            QTest::mouseClick(adding ? window->cmdAdd : window->cmdEdit, Qt::LeftButton);
         QTest::keyClick(window->fieldBox(5), Qt::Key_End);
         QTest::keyClicks(window->fieldBox(5), adding ? QStringLiteral("delta.jpg") : QStringLiteral("-renamed"));
         const QString typed = window->fieldText(5);
 
         OtherReader reader;
         QVERIFY(reader.start());
-        QTest::mouseClick(window->cmdUpdate, Qt::LeftButton);
+        QTest::mouseClick(how == QLatin1String("Next") ? window->cmdNext : window->cmdUpdate, Qt::LeftButton);
         QCOMPARE(messageTexts().size(), 1);
-        QVERIFY2(messageTexts().constFirst().contains(QStringLiteral("locked")), qPrintable(messageTexts().constFirst()));
+        const QString said = messageTexts().constFirst();
+        for (const char* words : {"not saved yet", "another program is using the library (database is locked)",
+                                  "press Update to save", "once that program lets go of the library"})
+            QVERIFY2(said.contains(QLatin1String(words)), qPrintable(said));
         QCOMPARE(adding ? window->AddFlag : window->EditFlag, true);
-        QVERIFY(window->cmdUpdate->isVisible());
+        QVERIFY(window->cmdUpdate->isVisible() && window->cmdCancel->isVisible());
         QCOMPARE(window->fieldText(5), typed);
         QVERIFY(reader.letGo());
 

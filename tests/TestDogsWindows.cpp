@@ -19,10 +19,13 @@
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QCompleter>
+#include <QGraphicsTextItem>
 #include <QLabel>
 #include <QLineEdit>
 #include <QLineSeries>
 #include <QListWidget>
+#include <QListView>
 #include <QPushButton>
 #include <QScatterSeries>
 #include <QStackedBarSeries>
@@ -371,6 +374,156 @@ private Q_SLOTS:
         QTest::keyClick(statistics->txtFrom, Qt::Key_Return);
         QVERIFY(statistics->lblNotice->text().contains(QStringLiteral("The date \"someday\" cannot be read")));
         QCOMPARE(tableRow(statistics->tblLevels, {"Rex", "All levels"}).value(3), QStringLiteral("8"));
+    }
+
+    // A filter takes what was typed. The values found are offered in a list, never filled in
+    // behind the cursor for Tab to take; a value no run has shows no run and says so.
+    void filterTakesWhatWasTyped_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("then");   // keys after the typing
+        QTest::addColumn<QString>("kept");   // in the box
+        QTest::addColumn<QString>("runs");   // of Rex, all levels
+        QTest::addColumn<QString>("notice"); // a line of it; empty for none
+        QTest::newRow("the beginning of a judge") << "Smit" << "Tab" << "Smit" << "0"
+                                                  << "No run has the judge \"Smit\", so none is shown.";
+        QTest::newRow("a judge in other letters") << "jones" << "Tab" << "Jones" << "1" << "";
+        QTest::newRow("a judge chosen from the list") << "Smi" << "Down Return" << "Smith" << "5" << "";
+    }
+    void filterTakesWhatWasTyped()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, then);
+        QFETCH(QString, kept);
+        QFETCH(QString, runs);
+        QFETCH(QString, notice);
+        StatisticsWindow* statistics = openRexStatistics();
+        QApplication::setActiveWindow(statistics);
+        statistics->cboJudge->setFocus();
+        // Keys go where a keyboard sends them: to the list offered while it is up.
+        auto receiver = [] {
+            return QApplication::activePopupWidget() ? QApplication::activePopupWidget() : QApplication::focusWidget();
+        };
+        for (const QChar letter : typed)
+            QTest::keyClick(receiver(), letter.toLatin1());
+        if (then.startsWith(QLatin1String("Down"))) {
+            QVERIFY(QApplication::activePopupWidget()); // the judges found, offered
+            QCOMPARE(QAccessible::queryAccessibleInterface(QApplication::activePopupWidget())->text(QAccessible::Name),
+                     QStringLiteral("Judge found in the courses"));
+            QCOMPARE(statistics->cboJudge->lineEdit()->text(), typed);
+        }
+        for (const QString& key : then.split(QLatin1Char(' ')))
+            QTest::keyClick(receiver(), QKeySequence(key)[0].key());
+
+        QCOMPARE(statistics->cboJudge->currentText(), kept);
+        QCOMPARE(tableRow(statistics->tblLevels, {"Rex", "All levels"}).value(3), runs);
+        const QStringList lines = statistics->lblNotice->text().split(QLatin1Char('\n'));
+        if (notice.isEmpty())
+            QVERIFY2(!statistics->lblNotice->text().contains(QLatin1String("none is shown")),
+                     qPrintable(statistics->lblNotice->text()));
+        else
+            QVERIFY2(lines.contains(notice), qPrintable(statistics->lblNotice->text()));
+    }
+
+    // At the window's size as it opens, every chart's labels and axis titles are whole: counts on
+    // whole numbers, each once; months named as many as fit, each under its own bar.
+    void chartLabelsAreWholeAtTheOpeningSize_data()
+    {
+        QTest::addColumn<bool>("withBella"); // a second dog side by side, with its own series
+        QTest::newRow("one dog") << false;
+        QTest::newRow("two dogs") << true;
+    }
+    void chartLabelsAreWholeAtTheOpeningSize()
+    {
+        QFETCH(bool, withBella);
+        // Five years of monthly runs besides the few of the library.
+        for (int month = 0; month < 60; ++month) {
+            const QString name = QStringLiteral("m%1.jpg").arg(month);
+            const QString day = QDate(2019, 1, 10).addMonths(month).toString(Qt::ISODate);
+            QVERIFY(runInFile(QStringLiteral("insert into Courses (Filename, Lvl, Event, Judge, Date, SCT_large, "
+                                             "Yards_large) values ('%1', 'Open', 'Standard', 'Smith', '%2', '40', '160')")
+                                  .arg(name, day)));
+            QVERIFY(runInFile(QStringLiteral("insert into DogData (Dog_name, Filename, Placement, Time, Qualify) "
+                                             "values ('Rex', '%1', '%2', '%3', 'Q')")
+                                  .arg(name)
+                                  .arg(month % 3 + 1)
+                                  .arg(30 + month % 7)));
+        }
+        StatisticsWindow* statistics = openRexStatistics();
+        if (withBella) {
+            auto* dogs = WindowRegistry::instance().find<DogsWindow>();
+            clickItem(dogs->lstDogs, QStringLiteral("Bella"), Qt::ControlModifier);
+            QTest::mouseClick(dogs->cmdStatistics, Qt::LeftButton);
+            QCOMPARE(statistics->runs().dogs.size(), 2);
+        }
+        QTest::mouseClick(statistics->tabFigures->tabBar(), Qt::LeftButton, {},
+                          statistics->tabFigures->tabBar()->tabRect(4).center());
+        QVERIFY(QTest::qWaitForWindowExposed(statistics));
+        QCoreApplication::processEvents();
+
+        for (QChartView* view : {statistics->chtByMonth, statistics->chtSpeed, statistics->chtByLevel,
+                                 statistics->chtPlacements}) {
+            QChart* chart = view->chart();
+            const QRectF plot = chart->plotArea();
+            QList<QGraphicsTextItem*> texts;
+            for (QGraphicsItem* item : view->scene()->items())
+                if (auto* text = dynamic_cast<QGraphicsTextItem*>(item); text && text->isVisible())
+                    texts << text;
+            QStringList shown;
+            for (const QGraphicsTextItem* text : texts)
+                shown << text->toPlainText();
+            for (const QString& text : shown)
+                QVERIFY2(!text.contains(QLatin1String("...")), qPrintable(chart->title() + QLatin1String(": ") + text));
+            for (const QAbstractAxis* axis : chart->axes())
+                if (!axis->titleText().isEmpty())
+                    QVERIFY2(shown.contains(axis->titleText()), qPrintable(chart->title() + QLatin1String(": ")
+                                                                            + axis->titleText()));
+
+            // The runs counted on the left: whole numbers, none twice.
+            if (view != statistics->chtSpeed) {
+                QStringList counts;
+                for (const QGraphicsTextItem* text : texts) {
+                    const QRectF place = text->mapRectToItem(chart, text->boundingRect());
+                    if (place.right() <= plot.left() + 1 && place.center().y() >= plot.top() - 1
+                        && place.center().y() <= plot.bottom() + 1 && text->toPlainText() != QLatin1String("Runs"))
+                        counts << text->toPlainText();
+                }
+                QVERIFY2(counts.size() >= 2, qPrintable(chart->title()));
+                QCOMPARE(QSet<QString>(counts.begin(), counts.end()).size(), counts.size());
+                for (const QString& count : counts) {
+                    bool whole = false;
+                    count.toInt(&whole);
+                    QVERIFY2(whole, qPrintable(chart->title() + QLatin1String(": ") + count));
+                }
+            }
+        }
+
+        // Months: named side by side without overlapping, each under its own place.
+        QChart* byMonth = statistics->chtByMonth->chart();
+        const QLineSeries* rate = seriesOf<QLineSeries>(statistics->chtByMonth).first();
+        QList<QRectF> places;
+        const QRegularExpression monthName(QStringLiteral("^\\d{4}-\\d{2}$"));
+        const QList<QDate> months = [&] {
+            QList<QDate> all;
+            for (const auto& row : statistics->statistics().months)
+                all << row.month;
+            return all;
+        }();
+        for (QGraphicsItem* item : statistics->chtByMonth->scene()->items()) {
+            auto* text = dynamic_cast<QGraphicsTextItem*>(item);
+            if (!text || !text->isVisible() || !monthName.match(text->toPlainText()).hasMatch())
+                continue;
+            const QRectF place = text->mapRectToItem(byMonth, text->boundingRect());
+            places << place;
+            const int month = int(months.indexOf(QDate::fromString(text->toPlainText() + QLatin1String("-01"), Qt::ISODate)));
+            QVERIFY2(month >= 0, qPrintable(text->toPlainText()));
+            const qreal under = byMonth->mapToPosition(QPointF(month, 0), const_cast<QLineSeries*>(rate)).x();
+            QVERIFY2(std::abs(place.center().x() - under) <= 2, qPrintable(text->toPlainText()));
+        }
+        QVERIFY2(places.size() >= 2, qPrintable(QString::number(places.size())));
+        std::sort(places.begin(), places.end(), [](const QRectF& a, const QRectF& b) { return a.left() < b.left(); });
+        for (int i = 1; i < places.size(); ++i)
+            QVERIFY(places[i - 1].right() < places[i].left());
     }
 
     void tableAndChartsAreSaved()

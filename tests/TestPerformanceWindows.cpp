@@ -14,11 +14,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -651,23 +653,38 @@ private Q_SLOTS:
             QCOMPARE(currentDog(window), QStringLiteral("Bolt"));
     }
 
-    // While another program reads the library, Update cannot store the result: it says why and the
-    // typed result stays; once the other program lets go, Update stores it, and so does every
-    // later change.
+    // While another program reads the library, the result cannot be stored, by Update or by
+    // leaving a row typed into while browsing: the window says that the result is kept and that
+    // Update saves it once the other program lets go, and keeps it with Update and Cancel. Once the
+    // other program lets go, Update stores it, and so does every later change.
+    void updateRefusedWhileAnotherProgramReadsIsStoredLater_data()
+    {
+        QTest::addColumn<bool>("editing"); // otherwise typed while browsing, then another row clicked
+        QTest::newRow("Edit") << true;
+        QTest::newRow("typed while browsing") << false;
+    }
     void updateRefusedWhileAnotherProgramReadsIsStoredLater()
     {
+        QFETCH(bool, editing);
         makeStandardLibrary();
         PerformanceWindow* window = openBetaResults();
-        click(window, QStringLiteral("cmdEdit"));
+        if (editing)
+            click(window, QStringLiteral("cmdEdit"));
         typeIntoCell(window, 0, QStringLiteral("Notes"), QStringLiteral("clean run"));
 
         OtherReader reader;
         QVERIFY(reader.start());
-        click(window, QStringLiteral("cmdUpdate"));
+        if (editing)
+            click(window, QStringLiteral("cmdUpdate"));
+        else
+            clickRow(window, 1);
         QCOMPARE(Prompts::shownMessages().size(), 1);
-        QVERIFY2(Prompts::shownMessages().constFirst().text.contains(QStringLiteral("locked")),
-                 qPrintable(Prompts::shownMessages().constFirst().text));
-        QVERIFY(window->isEditing() && window->cmdUpdate->isVisible());
+        const QString said = Prompts::shownMessages().constFirst().text;
+        for (const char* words : {"not saved yet", "another program is using the library (database is locked)",
+                                  "press Update to save", "once that program lets go of the library"})
+            QVERIFY2(said.contains(QLatin1String(words)), qPrintable(said));
+        QVERIFY(window->isEditing() && window->cmdUpdate->isVisible() && window->cmdCancel->isVisible());
+        QCOMPARE(currentDog(window), QStringLiteral("Ace"));
         QCOMPARE(shown(window, QStringLiteral("Notes"))[0], QStringLiteral("clean run"));
         QVERIFY(reader.letGo());
 
@@ -748,6 +765,42 @@ private Q_SLOTS:
         QVERIFY(!WindowRegistry::instance().isLoaded(window->objectName()));
     }
 
+    // The program's own results queries show every result however many there are, Refresh too:
+    // only the rows in use are held, and the ceiling that guards typed statements is not met.
+    void ownResultsQueriesShowEveryResult_data()
+    {
+        QTest::addColumn<bool>("track");
+        QTest::newRow("Track") << true;
+        QTest::newRow("a course's results") << false;
+    }
+    void ownResultsQueriesShowEveryResult()
+    {
+        QFETCH(bool, track);
+        const int rows = Recordset::mostRowsHeld + 300;
+        makeLibrary({beta}, {});
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                         "insert into DogData (Dog_name, Filename) "
+                                         "select printf('Dog %05d', i), 'beta.jpg' from n")
+                              .arg(rows)));
+        shared.SelectedFilename = beta;
+        PerformanceWindow* window = openWindow<PerformanceDisplayWindow>(track ? CourseSql::allResultsByDog()
+                                                                               : CourseSql::resultsForCourse(beta));
+        // Far below the results: a typed statement would stop here.
+        window->adoDogRS.setCeiling({100, qint64(1) << 20, 1 << 20});
+        click(window, QStringLiteral("cmdRefresh"));
+        QCOMPARE(window->grdDataGrid->model()->rowCount(), rows);
+        auto dog = [](int number) { return QStringLiteral("Dog %1").arg(number, 5, 10, QLatin1Char('0')); };
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(window->grdDataGrid->model()->index(row, 0).data().toString(), dog(row + 1));
+        QVERIFY(window->adoDogRS.rowsHeld() <= Recordset::mostRowsHeld);
+        click(window, QStringLiteral("cmdLast"));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(rows));
+        QCOMPARE(window->adoDogRS.field(QStringLiteral("Dog_name")).toString(), dog(rows));
+        click(window, QStringLiteral("cmdFirst"));
+        QCOMPARE(window->adoDogRS.field(QStringLiteral("Dog_name")).toString(), dog(1));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
     void refreshShowsRowsAddedElsewhere()
     {
         makeStandardLibrary();
@@ -777,6 +830,59 @@ private Q_SLOTS:
         window->resize(50, 100); // narrower than the label: nothing goes negative
         QCOMPARE(window->lblStatus->width(), 0);
         QVERIFY(window->grdDataGrid->height() >= 0);
+    }
+
+    // A right-click on a row shows the grid's menu: on another row, on the current cell (without
+    // opening it for typing), and on a cell being typed in, whose own Cut, Copy and Paste are there
+    // as well.
+    void rightClickOnARowShowsTheGridsMenu_data()
+    {
+        QTest::addColumn<QString>("where");
+        QTest::newRow("another row") << "another row";
+        QTest::newRow("the current cell") << "current cell";
+        QTest::newRow("a cell being typed in") << "typed cell";
+    }
+    void rightClickOnARowShowsTheGridsMenu()
+    {
+        QFETCH(QString, where);
+        makeStandardLibrary();
+        PerformanceWindow* window = openBetaResults();
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTableView* grid = window->grdDataGrid;
+        const QModelIndex notes = grid->model()->index(1, columnOf(grid, QStringLiteral("Notes")));
+        QWidget* target = grid->viewport();
+        QPoint at = grid->visualRect(notes).center();
+        if (where != QLatin1String("another row")) {
+            QTest::mouseClick(target, Qt::LeftButton, {}, at);
+            QCOMPARE(grid->currentIndex(), notes);
+        }
+        if (where == QLatin1String("typed cell")) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_X);
+            target = openCellEditor(grid);
+            QVERIFY(target);
+            at = target->rect().center();
+        }
+
+        // The menu as it comes up, read and closed.
+        QStringList offered;
+        QTimer::singleShot(0, window, [&] {
+            if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+                for (const QAction* action : menu->actions())
+                    if (!action->isSeparator())
+                        offered << action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+                menu->close();
+            }
+        });
+        QTest::mouseClick(window->windowHandle(), Qt::RightButton, {}, target->mapTo(window, at));
+        for (const char* item : {"Dog's Record", "Export CSV...", "Import CSV..."})
+            QVERIFY2(offered.contains(QLatin1String(item)), qPrintable(offered.join(QLatin1String(", "))));
+        if (where == QLatin1String("typed cell")) {
+            QVERIFY2(offered.contains(QLatin1String("Copy")) && offered.contains(QLatin1String("Paste")),
+                     qPrintable(offered.join(QLatin1String(", "))));
+        } else {
+            QTest::qWait(QApplication::doubleClickInterval() + 100); // a cell clicked while current opens then
+            QVERIFY(!openCellEditor(grid));
+        }
     }
 
     void longResultIsReadWithoutMoving()
