@@ -14,6 +14,8 @@
 #include "help/UtilitiesWindow.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ScanWindow.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfOpening.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "search/SearchWindow.h"
@@ -131,7 +133,8 @@ void Toolbar::loadImageFile()
     m_courses.imgCourse->repaint();
     Prompts::FileDialog dialog;
     dialog.filter = QStringLiteral("JPEG File (*.jpg)|*.jpg|GIF File (*.gif)|*.gif|PNG File (*.png)|*.png|"
-                                   "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|All Files (*.*)|*.*");
+                                   "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|PDF File (*.pdf)|*.pdf|"
+                                   "All Files (*.*)|*.*");
     dialog.folder = shared.ImagePath;
     dialog.proposedName = QStringLiteral("*.jpg; *.gif; *.bmp");
     dialog.title = QStringLiteral("Open Image File");
@@ -147,11 +150,22 @@ void Toolbar::loadImageFile()
     }
     if (path.isEmpty())
         return;
+    if (PdfDocument::isPdf(path)) {
+        loadPdfFile(path);
+        return;
+    }
     shared.PendingFilePath = path;
     shared.PendingFilename = QFileInfo(path).fileName();
     shared.PendingImagePath = path;
     shared.ImageSource = ImageSourceCode::ImageFile;
     skipOnError([] { ImageEntryWindow::open(); });
+}
+
+// A PDF's pages are drawn first, by the PDF reader, and the pages chosen open one by one.
+void Toolbar::loadPdfFile(const QString& path)
+{
+    if (!PdfOpening::open(&m_courses, path))
+        m_courses.cmdCancel->click();
 }
 
 void Toolbar::openDesignFile()

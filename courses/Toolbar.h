@@ -22,6 +22,7 @@ public:
 
 private:
     void loadImageFile();
+    void loadPdfFile(const QString& path);
     // Opens a chosen design file in the course design program and offers "Accept Paste" for the
     // picture the user copies there.
     void openDesignFile();

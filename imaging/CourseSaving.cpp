@@ -10,6 +10,7 @@
 #include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "pdf/PdfOpening.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -144,6 +145,9 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     if (auto* entry = registry.find<ImageEntryWindow>())
         registry.unload(entry);
     if (afterwards == Afterwards::BackToCourses) {
+        // Pages of a PDF chosen together become courses one after another.
+        if (PdfOpening::openNextChosenPage(courses))
+            return;
         courses->cmdAccept->hide();
         registry.show<CoursesWindow>();
     } else {

@@ -11,6 +11,20 @@
 #include <QClipboard>
 #include <QGuiApplication>
 
+#include <optional>
+#include <utility>
+
+namespace {
+
+// The page drawn for the next opening, until it is written to the scratch file.
+QImage& pendingPage()
+{
+    static QImage page;
+    return page;
+}
+
+}
+
 ImageEntryWindow::ImageEntryWindow()
     : FormWindow(QStringLiteral("frmLoadPaste"))
 {
@@ -29,6 +43,13 @@ void ImageEntryWindow::open()
     registry.show<ImageEntryWindow>();
 }
 
+void ImageEntryWindow::open(const QImage& page)
+{
+    pendingPage() = page;
+    open();
+    pendingPage() = QImage();
+}
+
 void ImageEntryWindow::setVisible(bool /*visible*/)
 {
     FormWindow::setVisible(false);
@@ -38,10 +59,18 @@ void ImageEntryWindow::setVisible(bool /*visible*/)
 // simply absent and the Load Image window opens empty.
 void ImageEntryWindow::onLoad()
 {
-    skipOnError([this] { takePicture(); });
+    const QImage page = std::exchange(pendingPage(), QImage());
+    if (page.isNull())
+        skipOnError([this] { takePicture(); });
     const QString scratch = scratchImagePath(ScratchImage::Unedited);
     skipOnError([&] { deleteBeforeSaving(scratch); });
-    skipOnError([&] { Picture1.saveFile(scratch); });
+    if (page.isNull())
+        skipOnError([&] { Picture1.saveFile(scratch); });
+    else
+        skipOnError([&] { saveScannedPage(page, scratch); });
+    std::optional<ScannedPageHandOver> handOver;
+    if (!page.isNull())
+        handOver.emplace(page, scratch);
     // The Load Image window reads the scratch file; a large picture is not held twice.
     Picture1 = ImageFile();
 

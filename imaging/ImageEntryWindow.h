@@ -16,6 +16,9 @@ public:
     // Loads and shows the window, which takes the picture anew: a window left from the last
     // opening is unloaded first.
     static void open();
+    // The same for a page already drawn (a page of a PDF): it becomes the scratch file as a
+    // scanned page does, and is handed to the Load Image window without being read back.
+    static void open(const QImage& page);
 
     // The picture received, until it is written to the scratch file; none when there was
     // nothing to take or it could not be read.

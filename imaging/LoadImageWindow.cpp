@@ -12,6 +12,7 @@
 #include "imaging/ImageFormat.h"
 #include "imaging/ScannerAcquisition.h"
 #include "imaging/ScratchImages.h"
+#include "pdf/PdfOpening.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -396,6 +397,7 @@ void LoadImageWindow::closeEvent(QCloseEvent* event)
 {
     // Closed without saving: the capture is over, and nothing it hid stays out of reach.
     shared.ImageSource = ImageSourceCode::None;
+    PdfOpening::dropChosenPages();
     WindowRegistry& registry = WindowRegistry::instance();
     if (auto* entry = registry.find<ImageEntryWindow>())
         registry.unload(entry);

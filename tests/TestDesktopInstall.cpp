@@ -234,8 +234,10 @@ private Q_SLOTS:
             QVERIFY2(installed.value(file.key()) == file.value(), qPrintable(file.key()));
         const QString program = programDir + QStringLiteral("/Kestrova");
         QVERIFY(QFileInfo(program).isExecutable());
-        // The reader of the earlier program's libraries, where Kestrova looks for it.
+        // The readers of the earlier program's libraries and of PDF files, where Kestrova looks
+        // for them.
         QVERIFY(QFileInfo(programDir + QStringLiteral("/kestrova-jet-reader")).isExecutable());
+        QVERIFY(QFileInfo(programDir + QStringLiteral("/kestrova-pdf-reader")).isExecutable());
         QVERIFY(QFile::exists(programDir + QStringLiteral("/manual/index.html")));
 
         // The menu entry passes the desktop's validator and starts the installed program.
@@ -340,6 +342,7 @@ private Q_SLOTS:
             QVERIFY2(before.contains(file) && after.value(file) == before.value(file), qPrintable(file));
         QVERIFY(!after.contains(QStringLiteral("Kestrova/Kestrova")));
         QVERIFY(!after.contains(QStringLiteral("Kestrova/kestrova-jet-reader")));
+        QVERIFY(!after.contains(QStringLiteral("Kestrova/kestrova-pdf-reader")));
         QVERIFY2(uninstall.errors.contains(QStringLiteral("is kept")), qPrintable(uninstall.errors));
     }
 

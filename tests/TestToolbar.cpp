@@ -210,7 +210,8 @@ private Q_SLOTS:
         QCOMPARE(dialog.folder, m_folder->path());
         QCOMPARE(dialog.proposedName, QStringLiteral("*.jpg; *.gif; *.bmp"));
         QCOMPARE(dialog.filter, QStringLiteral("JPEG File (*.jpg)|*.jpg|GIF File (*.gif)|*.gif|PNG File (*.png)|*.png|"
-                                               "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|All Files (*.*)|*.*"));
+                                               "TIFF File (*.tif)|*.tif|BMP File (*.bmp)|*.bmp|PDF File (*.pdf)|*.pdf|"
+                                               "All Files (*.*)|*.*"));
         QCOMPARE(shared.PendingFilePath, chosen);
         QCOMPARE(shared.PendingImagePath, chosen);
         QCOMPARE(shared.PendingFilename, QStringLiteral("O'Brien run.jpg"));

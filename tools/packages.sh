@@ -15,6 +15,7 @@ packages=(
     qt6-charts-dev qt6-svg-dev
     libsane-dev sane-utils
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
+    libpoppler-qt6-dev ghostscript
     qt6-svg-dev desktop-file-utils appstream
     libcsv-dev
     at-spi2-core dbus-daemon

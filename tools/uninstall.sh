@@ -42,7 +42,7 @@ within() {
 
 # What the installer put in place. The manual's folder stays only if the settings keep pictures
 # or course files in it.
-rm -f "$program_dir/Kestrova" "$program_dir/kestrova-jet-reader"
+rm -f "$program_dir/Kestrova" "$program_dir/kestrova-jet-reader" "$program_dir/kestrova-pdf-reader"
 if within "$image_folder" "$program_dir/manual" || within "$course_file_folder" "$program_dir/manual"; then
     echo "The manual's folder $program_dir/manual is kept: the settings keep your files in it." >&2
 else

@@ -1,0 +1,383 @@
+// A PDF chosen with the toolbar's Load: its page in the Load Image window, kept at full
+// resolution when stored, its password asked for, and the documents refused with a message.
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CoursesWindow.h"
+#include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
+#include "imaging/LoadImageWindow.h"
+#include "imaging/ScratchImages.h"
+#include "pdf/PdfPageChooser.h"
+#include "pdf/PdfPasswordDialog.h"
+#include "support/MadePdfs.h"
+#include "support/ShownMessages.h"
+#include "support/WindowTestFolder.h"
+
+#include <QAction>
+#include <QDirIterator>
+#include <QImageReader>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+namespace {
+
+// Where the black square of a made course map lies, in parts of the picture's width and height.
+QRectF squareOn(const QImage& page)
+{
+    QRect box;
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height() / 3; ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width() / 2; ++x) {
+            if (qRed(line[x]) < 60 && qGreen(line[x]) < 60 && qBlue(line[x]) < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return QRectF(double(box.x()) / page.width(), double(box.y()) / page.height(), double(box.width()) / page.width(),
+                  double(box.height()) / page.height());
+}
+
+// How many red marks a made course map has along its bottom edge: its page number.
+int marksOn(const QImage& page)
+{
+    const int line = page.height() - page.width() / 10 + page.width() / 80;
+    int marks = 0;
+    bool inMark = false;
+    for (int x = 0; x < page.width(); ++x) {
+        const QRgb pixel = page.pixel(x, line);
+        const bool red = qRed(pixel) > 200 && qGreen(pixel) < 80;
+        marks += red && !inMark;
+        inMark = red;
+    }
+    return marks;
+}
+
+// Every file under the folder with its size, to tell that nothing was written.
+QStringList filesUnder(const QString& folder)
+{
+    QStringList files;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo file(it.next());
+        files << file.filePath() + QLatin1Char(' ') + QString::number(file.size());
+    }
+    files.sort();
+    return files;
+}
+
+// Answers the password dialog with the password, as a person types it and presses OK; the
+// dialog's words about why it asks are kept.
+std::function<void(QDialog&)> typePassword(const QString& password, QStringList* why = nullptr)
+{
+    return [password, why](QDialog& dialog) {
+        auto* asked = qobject_cast<PdfPasswordDialog*>(&dialog);
+        if (!asked) {
+            dialog.reject();
+            return;
+        }
+        if (why)
+            *why << asked->lblWhy->text();
+        QTest::keyClicks(asked->txtPassword, password);
+        QTest::keyClick(asked->txtPassword, Qt::Key_Return);
+    };
+}
+
+}
+
+class TestPdfLoading : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowTestFolder> m_folder;
+    CoursesWindow* m_courses = nullptr;
+
+    CoursesWindow* openCourses()
+    {
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            if (!insert.exec(QStringLiteral("insert into Courses (Filename) values ('Agility A.jpg')")))
+                qFatal("cannot make the library");
+        }
+        m_courses = WindowRegistry::instance().show<CoursesWindow>();
+        return m_courses;
+    }
+
+    LoadImageWindow* loadFromToolbar(const QString& path)
+    {
+        Prompts::setNextFileName(path);
+        QAction* load = m_courses->Toolbar1->button(QStringLiteral("Load"));
+        QTest::mouseClick(m_courses->Toolbar1->widgetForAction(load), Qt::LeftButton);
+        return WindowRegistry::instance().find<LoadImageWindow>();
+    }
+
+    QString mapsFolder() const { return m_folder->filePath(QStringLiteral("maps")); }
+
+    QString writeMaps(const QString& name, const QList<QPageSize>& pages)
+    {
+        QDir().mkpath(mapsFolder());
+        const QString path = mapsFolder() + QLatin1Char('/') + name;
+        if (!MadePdfs::writeCourseMaps(path, pages))
+            qFatal("cannot write the PDF");
+        return path;
+    }
+
+private Q_SLOTS:
+    void init()
+    {
+        m_folder = std::make_unique<WindowTestFolder>();
+        shared.ScaleDivisor = 20; // as start-up sets it
+        openCourses();
+    }
+
+    void cleanup()
+    {
+        m_courses = nullptr;
+        m_folder.reset();
+    }
+
+    void onePagePdfBecomesACourseAtFullResolution()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Jumpers 3.pdf"), {QPageSize(QPageSize::Letter)});
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(messageTexts().isEmpty());
+        QCOMPARE(shared.PendingFilename, QStringLiteral("Jumpers 3.jpg"));
+
+        // The page fitted to the window, whole and the right way up.
+        const QImage shown = window->WorkImage.picture();
+        QVERIFY(!shown.isNull());
+        QVERIFY2(qAbs(double(shown.width()) / shown.height() - 8.5 / 11) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+        QVERIFY(qAbs(squareOn(shown).x() - 0.1) < 0.01);
+
+        const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 3.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(QImageReader(stored).size(), shown.size());
+
+        // The full-resolution copy is the page at 600 dots to the inch.
+        QImageReader reader(FullResolution::pathFor(stored));
+        const QImage full = reader.read();
+        QCOMPARE(full.size(), QSize(5100, 6600));
+        const QRectF square = squareOn(full);
+        QVERIFY(qAbs(square.x() - 0.1) < 0.002 && qAbs(square.width() - 0.1) < 0.002);
+    }
+
+    // Three pages: the chooser shows them, the arrow keys move to the third and Enter opens it.
+    void pageChosenByKeyboard()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter),
+                                                                       QPageSize(QPageSize::A4), QPageSize(QPageSize::A3)});
+        QStringList items;
+        QString caption;
+        Prompts::setNextDialogAnswer([&](QDialog& dialog) {
+            auto* chooser = qobject_cast<PdfPageChooser*>(&dialog);
+            if (!chooser) {
+                dialog.reject();
+                return;
+            }
+            caption = chooser->windowTitle();
+            for (int row = 0; row < chooser->lstPages->count(); ++row) {
+                QListWidgetItem* item = chooser->lstPages->item(row);
+                if (!item->icon().isNull())
+                    items << item->data(Qt::AccessibleTextRole).toString();
+            }
+            chooser->lstPages->setFocus();
+            QTest::keyClick(chooser->lstPages, Qt::Key_Right);
+            QTest::keyClick(chooser->lstPages, Qt::Key_Right);
+            QTest::keyClick(chooser->lstPages, Qt::Key_Return);
+        });
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(Prompts::shownDialogs(), QStringList{QStringLiteral("dlgPdfPages")});
+        QCOMPARE(caption, QStringLiteral("Choose Pages"));
+        QCOMPARE(items, QStringList({QStringLiteral("Page 1"), QStringLiteral("Page 2"), QStringLiteral("Page 3")}));
+        // The third page, A3, by its shape and its three marks.
+        const QImage shown = window->WorkImage.picture();
+        QVERIFY2(qAbs(double(shown.width()) / shown.height() - 842.0 / 1191) < 0.01,
+                 qPrintable(QStringLiteral("%1 x %2").arg(shown.width()).arg(shown.height())));
+        QCOMPARE(marksOn(shown), 3);
+        QCOMPARE(shared.PendingFilename, QStringLiteral("Weekend.jpg"));
+    }
+
+    // Pages 1 and 3 chosen: each becomes a course in turn, kept at full resolution. All three
+    // chosen, and the window closed on the second: the third page waits no more.
+    void severalPagesBecomeCoursesInTurn_data()
+    {
+        QTest::addColumn<bool>("closeOnSecond");
+        QTest::newRow("both saved") << false;
+        QTest::newRow("second closed") << true;
+    }
+
+    void severalPagesBecomeCoursesInTurn()
+    {
+        QFETCH(bool, closeOnSecond);
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter),
+                                                                       QPageSize(QPageSize::A4), QPageSize(QPageSize::A3)});
+        Prompts::setNextDialogAnswer([closeOnSecond](QDialog& dialog) {
+            auto* chooser = qobject_cast<PdfPageChooser*>(&dialog);
+            if (!chooser) {
+                dialog.reject();
+                return;
+            }
+            chooser->lstPages->setFocus();
+            if (closeOnSecond) {
+                QTest::keyClick(chooser->lstPages, Qt::Key_A, Qt::ControlModifier);
+            } else {
+                QTest::keyClick(chooser->lstPages, Qt::Key_Right, Qt::ControlModifier);
+                QTest::keyClick(chooser->lstPages, Qt::Key_Right, Qt::ControlModifier);
+                QTest::keyClick(chooser->lstPages, Qt::Key_Space, Qt::ControlModifier);
+            }
+            QTest::mouseClick(chooser->btnOpen, Qt::LeftButton);
+        });
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksOn(window->WorkImage.picture()), 1);
+        const QString first = shared.ImagePath + QStringLiteral("/Weekend 1.jpg");
+        Prompts::setNextFileName(first, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        window = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(marksOn(window->WorkImage.picture()), closeOnSecond ? 2 : 3);
+        QCOMPARE(shared.PendingFilename, QStringLiteral("Weekend.jpg"));
+        const QString second = shared.ImagePath + QStringLiteral("/Weekend 3.jpg");
+        if (closeOnSecond) {
+            window->close();
+        } else {
+            Prompts::setNextFileName(second, 1);
+            QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WindowRegistry::instance().find<LoadImageWindow>());
+        QVERIFY(messageTexts().isEmpty());
+
+        QStringList names;
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery stored(database.database());
+            QVERIFY(stored.exec(QStringLiteral("select Filename from Courses order by Filename")));
+            while (stored.next())
+                names << stored.value(0).toString();
+        }
+        const QStringList expected = closeOnSecond
+            ? QStringList{QStringLiteral("Agility A.jpg"), QStringLiteral("Weekend 1.jpg")}
+            : QStringList{QStringLiteral("Agility A.jpg"), QStringLiteral("Weekend 1.jpg"), QStringLiteral("Weekend 3.jpg")};
+        QCOMPARE(names, expected);
+        QCOMPARE(QImageReader(FullResolution::pathFor(first)).size(), QSize(5100, 6600));
+        if (!closeOnSecond)
+            QCOMPARE(QImageReader(FullResolution::pathFor(second)).size(), QSize(7017, 9925));
+
+        // Nothing waits: a picture loaded and saved next goes back to the Courses window.
+        const QString picture = mapsFolder() + QStringLiteral("/Snooker.png");
+        QImage(800, 600, QImage::Format_RGB32).save(picture);
+        window = loadFromToolbar(picture);
+        QVERIFY(window);
+        Prompts::setNextFileName(shared.ImagePath + QStringLiteral("/Snooker.jpg"), 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(!WindowRegistry::instance().find<LoadImageWindow>());
+    }
+
+    void cancelledChooserOpensNothing()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Weekend.pdf"), {QPageSize(QPageSize::Letter), QPageSize(QPageSize::A4)});
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        const QStringList before = filesUnder(m_folder->path());
+        QVERIFY(!loadFromToolbar(pdf)); // unanswered, the chooser is cancelled
+        QCOMPARE(Prompts::shownDialogs(), QStringList{QStringLiteral("dlgPdfPages")});
+        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(!m_courses->AddFlag);
+        QCOMPARE(filesUnder(m_folder->path()), before);
+    }
+
+    void lockedPdfAsksForItsPassword()
+    {
+        const QString open = writeMaps(QStringLiteral("open.pdf"), {QPageSize(QPageSize::A4)});
+        const QString locked = mapsFolder() + QStringLiteral("/Gamblers.pdf");
+        QVERIFY(MadePdfs::writeLocked(open, locked, QStringLiteral("ring 2")));
+
+        QStringList why;
+        // A wrong password first, then the right one.
+        Prompts::setNextDialogAnswer(typePassword(QStringLiteral("ring 3"), &why));
+        Prompts::setNextDialogAnswer(typePassword(QStringLiteral("ring 2"), &why));
+        QAction* load = m_courses->Toolbar1->button(QStringLiteral("Load"));
+        Prompts::setNextFileName(locked);
+        QTest::mouseClick(m_courses->Toolbar1->widgetForAction(load), Qt::LeftButton);
+        auto* window = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(Prompts::shownDialogs(), QStringList({QStringLiteral("dlgPdfPassword"), QStringLiteral("dlgPdfPassword")}));
+        QCOMPARE(why, QStringList({QStringLiteral("Gamblers.pdf is locked by a password."),
+                                   QStringLiteral("That password does not open Gamblers.pdf. Try again:")}));
+        QVERIFY(qAbs(squareOn(window->WorkImage.picture()).x() - 0.1) < 0.01);
+        QVERIFY(messageTexts().isEmpty());
+
+        // Nothing of Kestrova's holds the password.
+        QDirIterator files(m_folder->path(), QDir::Files, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            QFile file(files.next());
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(!file.readAll().contains("ring 2"), qPrintable(file.fileName()));
+        }
+    }
+
+    void cancelledPasswordOpensNothing()
+    {
+        const QString open = writeMaps(QStringLiteral("open.pdf"), {QPageSize(QPageSize::A4)});
+        const QString locked = mapsFolder() + QStringLiteral("/Gamblers.pdf");
+        QVERIFY(MadePdfs::writeLocked(open, locked, QStringLiteral("ring 2")));
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        QVERIFY(m_courses->AddFlag);
+        const QStringList before = filesUnder(m_folder->path());
+
+        QVERIFY(!loadFromToolbar(locked)); // the dialog unanswered is cancelled
+        QCOMPARE(Prompts::shownDialogs(), QStringList{QStringLiteral("dlgPdfPassword")});
+        QVERIFY(messageTexts().isEmpty());
+        QVERIFY(!m_courses->AddFlag);
+        QCOMPARE(filesUnder(m_folder->path()), before);
+    }
+
+    void refusedPdfSaysWhyAndStoresNothing_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("damaged") << QByteArray("%PDF-1.4\n1 0 obj << /Type /Catalog") << "it is damaged";
+        QTest::newRow("no pages") << MadePdfs::handWritten({}) << "the document has no pages";
+        QTest::newRow("2,000 pages") << MadePdfs::handWritten(QList<QSizeF>(2000, QSizeF(612, 792)))
+                                     << "the document has 2,000 pages";
+        QTest::newRow("huge page") << MadePdfs::handWritten({QSizeF(1e6, 1e6)}) << "larger than a PDF page can be";
+    }
+
+    void refusedPdfSaysWhyAndStoresNothing()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(QString, message);
+        QDir().mkpath(mapsFolder());
+        const QString pdf = mapsFolder() + QStringLiteral("/refused.pdf");
+        QVERIFY(MadePdfs::writeFile(pdf, bytes));
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        const QStringList before = filesUnder(m_folder->path());
+
+        QVERIFY(!loadFromToolbar(pdf));
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY2(messageTexts().constFirst().contains(QDir::toNativeSeparators(pdf))
+                     && messageTexts().constFirst().contains(message),
+                 qPrintable(messageTexts().constFirst()));
+        QVERIFY(!m_courses->AddFlag);
+        QCOMPARE(filesUnder(m_folder->path()), before);
+    }
+};
+
+QTEST_MAIN(TestPdfLoading)
+#include "TestPdfLoading.moc"
