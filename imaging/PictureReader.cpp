@@ -104,6 +104,15 @@ QString refusalOfJpeg(QIODevice* device)
         .arg(maxJpegScans);
 }
 
+// The picture's size as it is shown: a phone photo is often stored on its side with a note (its
+// EXIF orientation) to turn it, which the reader follows once told to.
+QSize shownSize(QImageReader& reader)
+{
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+}
+
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
 
 struct TiffPages
@@ -200,7 +209,7 @@ QSize naturalSize(const QString& path, QByteArray* format)
         return QSize();
     QImageReader reader(path);
     reader.setDecideFormatFromContent(true);
-    const QSize size = reader.size();
+    const QSize size = shownSize(reader);
     if (format)
         *format = reader.format();
     return acceptableSize(size) ? size : QSize();
@@ -263,7 +272,7 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             }
         }
     }
-    const QSize size = reader.size();
+    const QSize size = shownSize(reader);
     if (size.isValid() && !acceptableSize(size)) {
         if (error)
             *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
@@ -279,8 +288,12 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
                                 Qt::SmoothTransformation);
         }
     }
-    if (smaller)
-        reader.setScaledSize(size.scaled(needed, Qt::KeepAspectRatio));
+    // The reader scales the picture as it is stored, before turning it.
+    if (smaller) {
+        const QSize scaled = size.scaled(needed, Qt::KeepAspectRatio);
+        reader.setScaledSize(reader.transformation() & QImageIOHandler::TransformationRotate90 ? scaled.transposed()
+                                                                                                : scaled);
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)
@@ -352,7 +365,7 @@ Frames frames(QIODevice* device, QString* error)
             sizes.append(QSize());
     } else {
         // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
-        sizes.fill(reader.size(), qMax(1, reader.imageCount()));
+        sizes.fill(shownSize(reader), qMax(1, reader.imageCount()));
     }
     const QString format = QString::fromLatin1(result.format.toUpper());
     for (int frame = 0; frame < sizes.size(); ++frame) {
