@@ -16,7 +16,7 @@ packages=(
     libsane-dev sane-utils
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
     qt6-svg-dev desktop-file-utils appstream
-    libcsv-dev
+    libcsv-dev libopencv-dev
     at-spi2-core dbus-daemon
     mdbtools-dev mdbtools python3
 )
