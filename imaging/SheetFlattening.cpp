@@ -8,6 +8,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <cmath>
+#include <vector>
 
 namespace Straighten {
 
@@ -39,6 +40,13 @@ double proportionOf(const Sides& sides)
     return shorter > 0 ? qMax(sides.width, sides.height) / shorter : 1;
 }
 
+// Whether the corners, in their order, go round a sheet: a convex four-sided shape of some size.
+// Corners dragged onto each other or across each other enclose none.
+bool enclosesSheet(const std::vector<cv::Point2f>& corners)
+{
+    return cv::isContourConvex(corners) && cv::contourArea(corners) >= 1;
+}
+
 }
 
 Paper paperOf(const Corners& corners)
@@ -65,18 +73,17 @@ QSize flatSize(const Corners& corners, Paper paper)
 QImage flatten(const QImage& photo, const Corners& corners, Paper paper)
 {
     const QSize size = flatSize(corners, paper);
-    if (photo.isNull() || qint64(size.width()) * size.height() > PictureReader::maxPixels)
+    std::vector<cv::Point2f> from;
+    for (const QPointF& corner : corners)
+        from.emplace_back(float(corner.x()), float(corner.y()));
+    if (photo.isNull() || !enclosesSheet(from) || qint64(size.width()) * size.height() > PictureReader::maxPixels)
         return QImage();
     const QImage source = photo.convertToFormat(QImage::Format_RGB32);
     QImage flat(size, QImage::Format_RGB32);
     if (flat.isNull())
         return flat;
     const float right = float(size.width() - 1), bottom = float(size.height() - 1);
-    const cv::Point2f from[4] = {{float(corners[0].x()), float(corners[0].y())},
-                                 {float(corners[1].x()), float(corners[1].y())},
-                                 {float(corners[2].x()), float(corners[2].y())},
-                                 {float(corners[3].x()), float(corners[3].y())}};
-    const cv::Point2f to[4] = {{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
+    const std::vector<cv::Point2f> to{{0, 0}, {right, 0}, {right, bottom}, {0, bottom}};
     cv::Mat into = matOf(flat);
     cv::warpPerspective(constMatOf(source), into, cv::getPerspectiveTransform(from, to), into.size(),
                         cv::INTER_LINEAR, cv::BORDER_REPLICATE);

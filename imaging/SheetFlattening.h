@@ -20,6 +20,8 @@ Paper paperOf(const Corners& corners);
 QSize flatSize(const Corners& corners, Paper paper);
 
 // The sheet taken out of the photo and warped flat to that size, its corners at the picture's.
+// Null when the corners enclose no sheet (not a convex four-sided shape) or it would be larger
+// than any picture Kestrova reads.
 QImage flatten(const QImage& photo, const Corners& corners, Paper paper);
 
 }

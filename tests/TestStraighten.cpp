@@ -95,6 +95,22 @@ private slots:
             QVERIFY2(greyAt(flat, edge) > 140, qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
     }
 
+    void flattensOnlyASheet_data()
+    {
+        QTest::addColumn<Corners>("corners");
+        QTest::newRow("all at one point") << Corners{QPointF(50, 50), QPointF(50, 50), QPointF(50, 50), QPointF(50, 50)};
+        QTest::newRow("on one line") << Corners{QPointF(0, 0), QPointF(100, 100), QPointF(200, 200), QPointF(300, 300)};
+        QTest::newRow("crossed over") << Corners{QPointF(0, 0), QPointF(300, 400), QPointF(300, 0), QPointF(0, 400)};
+    }
+    // Corners that enclose no sheet (dragged onto each other or across) give no picture.
+    void flattensOnlyASheet()
+    {
+        QFETCH(Corners, corners);
+        QImage photo(400, 500, QImage::Format_RGB32);
+        photo.fill(Qt::white);
+        QVERIFY(Straighten::flatten(photo, corners, Paper::AsFound).isNull());
+    }
+
     void noSheet_data()
     {
         QTest::addColumn<QImage>("photo");
