@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 
 #include <iterator>
 #include <limits>
@@ -113,7 +114,25 @@ QSize shownSize(QImageReader& reader)
     return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
 }
 
+// The picture as stored turned the way the reader would turn it (mirrored and flipped first, as
+// Qt's reader does), for a picture read by other means than the reader.
+QImage turned(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                               transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
+
+// Whether an EXIF or TIFF orientation (5 to 8) has the picture stored on its side.
+bool onItsSide(quint64 orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
 
 struct TiffPages
 {
@@ -181,19 +200,24 @@ TiffPages tiffPages(QIODevice* device)
             break;
         }
         taken.emplace(offset, offset + directoryBytes);
-        quint64 width = 0, height = 0;
+        quint64 width = 0, height = 0, orientation = 1;
         for (quint64 entry = 0; entry < entries; ++entry) {
             const char* field = directory.constData() + entry * quint64(entryBytes);
             const quint64 tag = number(field, 2);
+            const quint64 type = number(field + 2, 2);
+            if (tag == 274 && type == 3) { // Orientation, as in EXIF
+                orientation = number(field + 4 + offsetBytes, 2);
+                continue;
+            }
             if (tag != 256 && tag != 257) // ImageWidth, ImageLength
                 continue;
-            const quint64 type = number(field + 2, 2);
             const char* value = field + 4 + offsetBytes;
             const quint64 pixels = type == 3 ? number(value, 2) : type == 4 ? number(value, 4)
                                  : type == 16 ? number(value, 8) : 0;
             (tag == 256 ? width : height) = qMin<quint64>(pixels, std::numeric_limits<int>::max());
         }
-        pages.sizes.append(QSize(int(width), int(height)));
+        const QSize stored{int(width), int(height)};
+        pages.sizes.append(onItsSide(orientation) ? stored.transposed() : stored);
         offset = number(directory.constData() + entries * quint64(entryBytes), offsetBytes);
     }
     return pages;
@@ -282,6 +306,8 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
         && (needed.width() < size.width() || needed.height() < size.height());
     if (reader.format() == "tiff") {
         if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
+            if (!deep->isNull())
+                *deep = turned(std::move(*deep), reader.transformation());
             if (deep->isNull() || !smaller)
                 return *deep;
             return deep->scaled(size.scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,

@@ -1,5 +1,5 @@
-// Phone photos stored on their side with an EXIF orientation are seen upright wherever a picture
-// is read: shown, thumbnailed, loaded to be cut and copied.
+// Phone photos stored on their side with an EXIF orientation (and TIFFs with their orientation tag)
+// are seen upright wherever a picture is read: shown, thumbnailed, loaded to be cut and copied.
 
 #include "imaging/ImageFile.h"
 #include "imaging/PictureReader.h"
@@ -76,10 +76,14 @@ private slots:
     {
         QVERIFY(m_folder.isValid());
         QFETCH(int, orientation);
-        m_path = m_folder.filePath(QStringLiteral("photo %1.jpg").arg(orientation));
+        QFETCH(QString, format);
+        m_path = m_folder.filePath(QStringLiteral("photo %1.%2").arg(orientation).arg(format));
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(orientedJpeg(upright(), orientation));
+        const QByteArray bytes = format == "jpg" ? orientedJpeg(upright(), orientation)
+                                                 : orientedTiff(upright(), orientation, format == "deep.tif");
+        QVERIFY(!bytes.isEmpty());
+        file.write(bytes);
     }
 
     void readPictures_data() { orientations(); }
@@ -132,10 +136,15 @@ private:
     static void orientations()
     {
         QTest::addColumn<int>("orientation");
+        QTest::addColumn<QString>("format");
         const char* names[] = {"as stored", "mirrored", "turned 180", "flipped", "transposed",
                                "turned clockwise", "transversed", "turned anticlockwise"};
-        for (int orientation = 1; orientation <= 8; ++orientation)
-            QTest::newRow(names[orientation - 1]) << orientation;
+        // A phone's JPEG; a TIFF carries the same orientation in a tag of its own, and a TIFF of
+        // 16 bits a channel is read by another way.
+        for (const char* format : {"jpg", "tif", "deep.tif"}) {
+            for (int orientation = 1; orientation <= 8; ++orientation)
+                QTest::addRow("%s, %s", format, names[orientation - 1]) << orientation << QString::fromLatin1(format);
+        }
     }
 
     QTemporaryDir m_folder;

@@ -3,10 +3,11 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
+#include <QImageIOHandler>
 #include <QImageWriter>
 #include <QTransform>
 
-// JPEGs as phones write them: the pixels stored on their side or mirrored, with an EXIF
+// Pictures as phones write them: the pixels stored on their side or mirrored, with an EXIF
 // orientation (1 to 8) saying how to turn them to be seen upright. Qt writes no EXIF, so the APP1
 // segment is put together here, big-endian, holding one IFD with the Orientation tag alone.
 inline QByteArray exifSegment(int orientation)
@@ -50,4 +51,22 @@ inline QByteArray orientedJpeg(const QImage& upright, int orientation, int quali
     writer.setQuality(quality);
     writer.write(storedFor(upright, orientation).convertToFormat(QImage::Format_RGB32));
     return plain.left(2) + exifSegment(orientation) + plain.mid(2);
+}
+
+// The same as a TIFF, whose own Orientation tag Qt writes: at 8 bits a channel, or at 16.
+inline QByteArray orientedTiff(const QImage& upright, int orientation, bool deep)
+{
+    // EXIF orientations 1 to 8 in the order of Qt's transformations.
+    const QImageIOHandler::Transformations transformations[] = {
+        QImageIOHandler::TransformationNone, QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180, QImageIOHandler::TransformationFlip,
+        QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270};
+    QByteArray tiff;
+    QBuffer buffer(&tiff);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    writer.setTransformation(transformations[orientation - 1]);
+    writer.write(storedFor(upright, orientation).convertToFormat(deep ? QImage::Format_RGBX64 : QImage::Format_RGB32));
+    return tiff;
 }
