@@ -1,9 +1,10 @@
 // Phone photos stored on their side with an EXIF orientation (and TIFFs with their orientation tag)
 // are seen upright wherever a picture is read: shown, thumbnailed, loaded to be cut and copied.
 
+#include "imaging/EditedSource.h"
 #include "imaging/ImageFile.h"
 #include "imaging/PictureReader.h"
-#include "support/ExifJpeg.h"
+#include "support/OrientedPictures.h"
 #include "thumbnails/ThumbnailCache.h"
 
 #include <QBuffer>
@@ -111,6 +112,10 @@ private slots:
         QString why;
         QVERIFY2(isUpright(file.picture(), &why), qPrintable(why));
         QVERIFY2(isUpright(file.framePicture(1, QSize(80, 40)), &why), qPrintable(why));
+
+        // The full-resolution copy of the course made from it: the file read again, whole.
+        const EditedSource source(m_path, 1, QSize(file.width(), file.height()), QSize(80, 40));
+        QVERIFY2(isUpright(source.editedPicture(), &why), qPrintable(why));
 
         // A copy keeps the orientation with the pixels, so it reads upright too.
         const QString copy = m_folder.filePath(QStringLiteral("copy.jpg"));
