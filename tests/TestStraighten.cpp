@@ -39,16 +39,23 @@ private slots:
         QTest::addColumn<QSize>("photoSize");
         QTest::addColumn<Corners>("corners");
         QTest::addColumn<Paper>("paper");
+        QTest::addColumn<QColor>("table");
         QTest::newRow("A4, seen a little from below") << a4Map << QSize(1200, 1600)
-            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)} << Paper::A4;
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)} << Paper::A4 << QColor(92, 74, 58);
         QTest::newRow("Letter, turned on the table") << letterMap << QSize(1200, 1600)
-            << Corners{QPointF(300, 140), QPointF(1080, 300), QPointF(920, 1330), QPointF(120, 1160)} << Paper::Letter;
+            << Corners{QPointF(300, 140), QPointF(1080, 300), QPointF(920, 1330), QPointF(120, 1160)} << Paper::Letter << QColor(92, 74, 58);
         QTest::newRow("A4 lying, in a landscape photo") << QSize(a4Map.height(), a4Map.width()) << QSize(1600, 1200)
-            << Corners{QPointF(160, 190), QPointF(1450, 150), QPointF(1400, 1060), QPointF(210, 1010)} << Paper::A4;
+            << Corners{QPointF(160, 190), QPointF(1450, 150), QPointF(1400, 1060), QPointF(210, 1010)} << Paper::A4 << QColor(92, 74, 58);
         QTest::newRow("a card of its own shape, filling most of the photo") << QSize(900, 900) << QSize(1400, 1300)
-            << Corners{QPointF(100, 80), QPointF(1290, 120), QPointF(1250, 1220), QPointF(140, 1180)} << Paper::AsFound;
+            << Corners{QPointF(100, 80), QPointF(1290, 120), QPointF(1250, 1220), QPointF(140, 1180)} << Paper::AsFound << QColor(92, 74, 58);
         QTest::newRow("A4 in a 12-megapixel photo") << a4Map << QSize(3000, 4000)
-            << Corners{QPointF(520, 450), QPointF(2530, 560), QPointF(2700, 3600), QPointF(350, 3520)} << Paper::A4;
+            << Corners{QPointF(520, 450), QPointF(2530, 560), QPointF(2700, 3600), QPointF(350, 3520)} << Paper::A4 << QColor(92, 74, 58);
+        QTest::newRow("A4 on a pale grey desk") << a4Map << QSize(1200, 1600)
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)} << Paper::A4
+            << QColor(200, 198, 192);
+        QTest::newRow("Letter turned far round, on a dark desk") << letterMap << QSize(1600, 1600)
+            << Corners{QPointF(500, 150), QPointF(1193, 474), QPointF(774, 1371), QPointF(81, 1047)} << Paper::Letter
+            << QColor(40, 40, 45);
     }
     void findsTheSheet()
     {
@@ -56,7 +63,8 @@ private slots:
         QFETCH(QSize, photoSize);
         QFETCH(Corners, corners);
         QFETCH(Paper, paper);
-        const QImage photo = photographed(drawnCourseMap(mapSize), photoSize, corners);
+        QFETCH(QColor, table);
+        const QImage photo = photographed(drawnCourseMap(mapSize), photoSize, corners, 1, table);
 
         const Straighten::Sheet sheet = Straighten::findSheet(photo);
         QVERIFY(sheet.found);

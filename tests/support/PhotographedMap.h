@@ -50,11 +50,12 @@ inline QImage drawnCourseMap(const QSize& size)
 
 // The map laid on a table, its corners (top left, top right, bottom right, bottom left) at the
 // given places of a photo of the given size, and photographed.
+// The table is a dark wooden one unless another colour is given.
 inline QImage photographed(const QImage& map, const QSize& photoSize, const std::array<QPointF, 4>& corners,
-                           quint32 seed = 1)
+                           quint32 seed = 1, const QColor& table = QColor(92, 74, 58))
 {
     QImage photo(photoSize, QImage::Format_RGB32);
-    photo.fill(QColor(92, 74, 58)); // a wooden table
+    photo.fill(table);
     {
         QPainter painter(&photo);
         painter.setRenderHint(QPainter::SmoothPixmapTransform);
