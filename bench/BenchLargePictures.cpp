@@ -1,23 +1,34 @@
-// Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens
-// them: a 150-megapixel PNG (a scan at 1200 dpi), whose peak memory is set against one plain
-// full decode of the same file; a 90-megapixel PNG of 16 bits a channel, which must be shown; a
-// floating-point TIFF with transparency, whose peak memory is set against one decode of the same
-// pixels in an 8-bit TIFF; and a multi-page TIFF and an animated GIF at two frame counts, whose time per frame must not
-// grow with the count. Run by hand, headless:
+// Large pictures through the toolbar's "Load" to the Load Image window, the way a handler opens them,
+// and large pictures near Kestrova's ceiling where they are only shown: the Course Map window on a
+// 150-megapixel full-resolution copy (peak memory, against 400 MB; its first view, against one scaled
+// decode of the copy; then 1:1 and the far corner at 1:1; then the course printed from it to a PDF
+// file, peak memory against 400 MB), and a 12,600 x 12,600 PNG of 16 bits a
+// channel as a course's picture in the Courses window (peak memory, against 400 MB). Those two alone:
+// bench_large_pictures [folder] --near-the-ceiling. Also: a 150-megapixel PNG (a scan at 1200 dpi),
+// whose peak memory is set against one plain full decode of the same file; a 90-megapixel PNG of 16
+// bits a channel, which must be shown; a floating-point TIFF with transparency, whose peak memory is
+// set against one decode of the same pixels in an 8-bit TIFF; and a multi-page TIFF and an animated
+// GIF at two frame counts, whose time per frame must not grow with the count. Run by hand, headless:
 //   bench_large_pictures [folder] [frames]
-// The PNGs take a while to make; they are kept in the folder (a temporary one by default) and
-// reused. The many-frame pictures have `frames` (10,000 by default) and four times as many.
-// Each measurement runs in a process of its own, so that its peak memory is its own.
+// The PNGs take a while to make; they are kept in the folder (a temporary one by default) and reused.
+// The many-frame pictures have `frames` (10,000 by default) and four times as many. Each measurement
+// runs in a process of its own, so that its peak memory is its own.
 
 #include "app/ProgramFolder.h"
 #include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CourseMapWindow.h"
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
+#include "imaging/PictureReader.h"
+#include "imaging/ZoomingPictureView.h"
+#include "printing/PrintCourseWindow.h"
 #include "support/AnimatedGif.h"
 #include "support/MultiPageTiff.h"
 #include "BenchSupport.h"
@@ -31,8 +42,13 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPainter>
+#include <QPushButton>
 #include <QRandomGenerator>
+#include <QScrollBar>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+
+#include <png.h>
 
 #include <cstdio>
 #include <vector>
@@ -130,6 +146,43 @@ void writeFloatTiffs(const QString& floatPath, const QString& eightBitPath)
     }
 }
 
+constexpr int hugeDeepSide = 12600;
+
+// A smooth 16-bit grey-blue scan of 12,600 x 12,600 (159 megapixels, just under the ceiling),
+// written a row at a time: held whole at 16 bits it would take 1.3 GB.
+void writeHugeDeepPng(const QString& path)
+{
+    const QString part = path + QStringLiteral(".part");
+    FILE* file = std::fopen(QFile::encodeName(part).constData(), "wb");
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png_create_info_struct(png);
+    if (!file || !png || !info || setjmp(png_jmpbuf(png)))
+        qFatal("cannot write the 12,600 x 12,600 PNG");
+    png_init_io(png, file);
+    png_set_compression_level(png, 1);
+    png_set_IHDR(png, info, hugeDeepSide, hugeDeepSide, 16, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+                 PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_write_info(png, info);
+    std::vector<png_byte> row(size_t(hugeDeepSide) * 6);
+    for (int y = 0; y < hugeDeepSide; ++y) {
+        for (int x = 0; x < hugeDeepSide; ++x) {
+            const bool ink = (x / 50 + y / 50) % 89 == 0;
+            const quint16 channels[3] = {quint16(ink ? 3000 : 60000 - x * 2), quint16(ink ? 3000 : 60000 - y * 2),
+                                         quint16(ink ? 3500 : 52000)};
+            for (int c = 0; c < 3; ++c) {
+                row[size_t(x) * 6 + size_t(c) * 2] = png_byte(channels[c] >> 8);
+                row[size_t(x) * 6 + size_t(c) * 2 + 1] = png_byte(channels[c] & 0xFF);
+            }
+        }
+        png_write_row(png, row.data());
+    }
+    png_write_end(png, info);
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    if (!QFile::rename(part, path))
+        qFatal("cannot write the 12,600 x 12,600 PNG");
+}
+
 void writeFile(const QString& path, const QByteArray& bytes)
 {
     QFile file(path);
@@ -196,6 +249,204 @@ int measureLoad(const QString& picture, int runs)
     return 0;
 }
 
+// A program folder whose library holds one course, its picture at picture.
+void makeLibrary(const QString& folder, const QString& picture)
+{
+    setProgramFolderForTesting(folder);
+    shared.ImagePath = folder;
+    shared.CurrentSQL = CourseSql::defaultCourseQuery();
+    shared.DefaultCourseSQL = shared.CurrentSQL;
+    Prompts::startAnswering();
+    CourseDatabase database;
+    database.open();
+    QSqlQuery insert(database.database());
+    insert.prepare(QStringLiteral("insert into Courses (Filename, ImagePath) values ('Jumpers.jpg', ?)"));
+    insert.addBindValue(picture);
+    if (!insert.exec())
+        qFatal("cannot make the library");
+}
+
+// Events handled until the Course Map window's view shows what is in sight sharp.
+void waitUntilSharp(ZoomingPictureView* view)
+{
+    QElapsedTimer waiting;
+    waiting.start();
+    while (!view->isSharp()) {
+        if (waiting.elapsed() > 120000)
+            qFatal("the Course Map window never read the part in sight");
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    }
+    view->viewport()->repaint();
+}
+
+// In a process of its own: the Course Map window opened on a course kept at full resolution, as
+// a double-click on the Courses window's picture opens it, to its first view painted; then 1:1
+// and the far corner at 1:1, each to the part in sight read. Prints the three times and the
+// peak memory.
+int measureCourseMap(const QString& stored)
+{
+    QTemporaryDir programFolder;
+    makeLibrary(programFolder.path(), stored);
+    shared.ImagePath = QFileInfo(stored).absolutePath();
+    WindowRegistry& registry = WindowRegistry::instance();
+    auto* courses = registry.show<CoursesWindow>();
+    QCoreApplication::processEvents();
+
+    QElapsedTimer timer;
+    timer.start();
+    const double processorBefore = processorMilliseconds(RUSAGE_SELF);
+    CourseMapWindow::open(courses, stored);
+    auto* window = registry.find<CourseMapWindow>();
+    if (!window || window->shownPath() != FullResolution::pathFor(stored))
+        qFatal("the Course Map window did not open on the full-resolution copy");
+    window->picture->viewport()->repaint();
+    const double firstView = timer.nsecsElapsed() / 1e6;
+    const double firstViewProcessor = processorMilliseconds(RUSAGE_SELF) - processorBefore;
+
+    timer.start();
+    window->cmdActualSize->click();
+    waitUntilSharp(window->picture);
+    const double actualSize = timer.nsecsElapsed() / 1e6;
+
+    timer.start();
+    window->picture->horizontalScrollBar()->setValue(window->picture->horizontalScrollBar()->maximum());
+    window->picture->verticalScrollBar()->setValue(window->picture->verticalScrollBar()->maximum());
+    waitUntilSharp(window->picture);
+    const double farCorner = timer.nsecsElapsed() / 1e6;
+    std::printf("%.1f %.1f %.1f %.0f %.1f\n", firstView, actualSize, farCorner, peakResidentMegabytes(),
+                firstViewProcessor);
+    registry.unloadAll();
+    return 0;
+}
+
+// In a process of its own: the course printed to a PDF file from the print window, as the
+// toolbar's Print opens it, from its full-resolution copy. Prints the time of Print and the peak
+// memory.
+int measurePrint(const QString& stored)
+{
+    QTemporaryDir programFolder;
+    makeLibrary(programFolder.path(), stored);
+    shared.ImagePath = QFileInfo(stored).absolutePath();
+    WindowRegistry& registry = WindowRegistry::instance();
+    auto* courses = registry.show<CoursesWindow>();
+    courses->Toolbar1->ButtonClick(courses->Toolbar1->button(QStringLiteral("Print")));
+    auto* window = registry.find<PrintCourseWindow>();
+    if (!window || window->fullResolution().isNull())
+        qFatal("the print window did not find the picture kept at full resolution");
+    Prompts::setNextPrintFile(programFolder.filePath(QStringLiteral("course.pdf")));
+    QElapsedTimer timer;
+    timer.start();
+    window->btnPrint->click();
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    if (!Prompts::shownMessages().isEmpty())
+        qFatal("printing failed: %s", qPrintable(Prompts::shownMessages().constLast().text));
+    std::printf("%.1f %.0f\n", elapsed, peakResidentMegabytes());
+    registry.unloadAll();
+    return 0;
+}
+
+// In a process of its own: the decode the Course Map window's first view needs, alone, through
+// Kestrova's reader (scaled as it reads) and through Qt's (whole, then scaled). Prints both times
+// and this process's peak memory.
+int measureScaledDecode(const QString& picture)
+{
+    const QSize needed(2048, 2048);
+    QElapsedTimer timer;
+    timer.start();
+    const double processorBefore = processorMilliseconds(RUSAGE_SELF);
+    const QImage ours = PictureReader::read(picture, needed);
+    const double oursTime = timer.nsecsElapsed() / 1e6;
+    const double oursProcessor = processorMilliseconds(RUSAGE_SELF) - processorBefore;
+    const double oursPeak = peakResidentMegabytes();
+    timer.start();
+    QImageReader reader(picture);
+    reader.setAllocationLimit(0);
+    reader.setScaledSize(reader.size().scaled(needed, Qt::KeepAspectRatio));
+    const QImage qts = reader.read();
+    const double qtTime = timer.nsecsElapsed() / 1e6;
+    if (ours.isNull() || qts.isNull())
+        qFatal("scaled decode failed");
+    std::printf("%.1f %.0f %.1f %.0f %.1f\n", oursTime, oursPeak, qtTime, peakResidentMegabytes(), oursProcessor);
+    return 0;
+}
+
+// In a process of its own: the Courses window opened on a library whose one course's picture is
+// the file, to that picture shown. Prints the time and the peak memory.
+int measureCoursesWindow(const QString& picture)
+{
+    QTemporaryDir programFolder;
+    makeLibrary(programFolder.path(), picture);
+    QElapsedTimer timer;
+    timer.start();
+    auto* window = WindowRegistry::instance().show<CoursesWindow>();
+    while (!window->showsFullPicture())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+    window->repaint();
+    if (window->imgCourse->pixmap().isNull())
+        qFatal("the Courses window shows no picture");
+    std::printf("%.1f %.0f\n", timer.nsecsElapsed() / 1e6, peakResidentMegabytes());
+    WindowRegistry::instance().unloadAll();
+    return 0;
+}
+
+// The Course Map window on a 150-megapixel copy and the Courses window on a 159-megapixel 16-bit
+// PNG, each against 400 MB.
+void measureNearTheCeiling(const QString& folder, const QString& png)
+{
+    // A course stored at the window's size, kept at full resolution as the 150-megapixel scan.
+    const QString maps = folder + QStringLiteral("/maps");
+    QDir().mkpath(maps + QStringLiteral("/Full resolution"));
+    const QString stored = maps + QStringLiteral("/Jumpers.jpg");
+    if (!QFile::exists(stored)) {
+        QImage small(700, 1050, QImage::Format_RGB32);
+        small.fill(QColor(244, 243, 238));
+        if (!small.save(stored, "JPEG"))
+            qFatal("cannot write the stored picture");
+    }
+    const QString full = FullResolution::pathFor(stored);
+    if (!QFileInfo::exists(full) && !QFile::link(png, full))
+        qFatal("cannot keep the scan as the full-resolution copy");
+
+    runChild({QStringLiteral("--scaled-decode"), full}); // into the page cache
+    const QList<QByteArray> decoded = runChild({QStringLiteral("--scaled-decode"), full});
+    const QList<QByteArray> map = runChild({QStringLiteral("--course-map"), stored});
+    const double scaledDecode = decoded.value(0).toDouble();
+    std::printf("Course Map window on a %d x %d full-resolution copy (%.0f megapixels)\n", pngWidth, pngHeight,
+                pngWidth * double(pngHeight) / 1e6);
+    std::printf("  one scaled decode, Kestrova's  %8.1f ms  peak %6.0f MB\n", scaledDecode,
+                decoded.value(1).toDouble());
+    std::printf("  one scaled decode, Qt's        %8.1f ms  (peak of both %s MB)\n", decoded.value(2).toDouble(),
+                decoded.value(3).constData());
+    std::printf("  first view                     %8.1f ms  ratio %.2f to Kestrova's scaled decode (target <= 1.0)\n",
+                map.value(0).toDouble(), map.value(0).toDouble() / scaledDecode);
+    std::printf("  processor time: scaled decode %.1f ms, first view %.1f ms, ratio %.2f; load average %s\n",
+                decoded.value(4).toDouble(), map.value(4).toDouble(),
+                map.value(4).toDouble() / decoded.value(4).toDouble(), qPrintable(loadAverage()));
+    std::printf("  1:1, the part in sight read    %8.1f ms\n", map.value(1).toDouble());
+    std::printf("  the far corner at 1:1          %8.1f ms\n", map.value(2).toDouble());
+    std::printf("  peak memory                              %6.0f MB (target <= 400)\n", map.value(3).toDouble());
+    const QList<QByteArray> printed = runChild({QStringLiteral("--print"), stored});
+    std::printf("Printing that course to a PDF file from its full-resolution copy\n");
+    std::printf("  Print                          %8.1f ms  peak %6.0f MB (target <= 400)\n",
+                printed.value(0).toDouble(), printed.value(1).toDouble());
+    std::fflush(stdout);
+
+    const QString hugeDeep = folder + QStringLiteral("/scan12600-16bit.png");
+    if (!QFile::exists(hugeDeep)) {
+        std::printf("making a %d x %d PNG of 16 bits a channel in %s ...\n", hugeDeepSide, hugeDeepSide,
+                    qPrintable(folder));
+        std::fflush(stdout);
+        writeHugeDeepPng(hugeDeep);
+    }
+    runChild({QStringLiteral("--courses-window"), hugeDeep}); // into the page cache
+    const QList<QByteArray> courses = runChild({QStringLiteral("--courses-window"), hugeDeep});
+    std::printf("Courses window on a %d x %d PNG of 16 bits a channel (%.0f megapixels), %lld MB\n", hugeDeepSide,
+                hugeDeepSide, hugeDeepSide * double(hugeDeepSide) / 1e6, QFile(hugeDeep).size() >> 20);
+    std::printf("  to its picture shown           %8.1f ms  peak %6.0f MB (target <= 400)\n",
+                courses.value(0).toDouble(), courses.value(1).toDouble());
+    std::fflush(stdout);
+}
+
 // In a process of its own: one plain full decode, as any program opening the picture does it.
 int measureDecode(const QString& picture)
 {
@@ -222,9 +473,19 @@ int main(int argc, char** argv)
         return measureLoad(arguments[2], arguments[3].toInt());
     if (arguments.size() == 3 && arguments[1] == QStringLiteral("--decode"))
         return measureDecode(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--course-map"))
+        return measureCourseMap(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--scaled-decode"))
+        return measureScaledDecode(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--print"))
+        return measurePrint(arguments[2]);
+    if (arguments.size() == 3 && arguments[1] == QStringLiteral("--courses-window"))
+        return measureCoursesWindow(arguments[2]);
+    const bool nearTheCeilingOnly = arguments.contains(QStringLiteral("--near-the-ceiling"));
 
-    const QString folder =
-        arguments.size() > 1 ? arguments[1] : QDir::tempPath() + QStringLiteral("/kestrova-bench-large");
+    const QString folder = arguments.size() > 1 && !arguments[1].startsWith(QStringLiteral("--"))
+        ? arguments[1]
+        : QDir::tempPath() + QStringLiteral("/kestrova-bench-large");
     const int frames = arguments.size() > 2 ? qMax(1, arguments[2].toInt()) : 10000;
     const int frameCounts[] = {frames, 4 * frames};
     QDir().mkpath(folder);
@@ -233,6 +494,10 @@ int main(int argc, char** argv)
         std::printf("making a %d x %d PNG in %s ...\n", pngWidth, pngHeight, qPrintable(folder));
         std::fflush(stdout);
         writeLargePng(png);
+    }
+    if (nearTheCeilingOnly) {
+        measureNearTheCeiling(folder, png);
+        return 0;
     }
     const QString deepPng = folder + QStringLiteral("/scan16bit.png");
     if (!QFile::exists(deepPng)) {
@@ -289,6 +554,8 @@ int main(int argc, char** argv)
     std::printf("  peak ratio to the 8-bit decode %.2f (target <= 1.3)\n",
                 floatLoaded.value(3).toDouble() / eightBitDecoded.value(1).toDouble());
     std::fflush(stdout);
+
+    measureNearTheCeiling(folder, png);
 
     // Time per frame at two counts: linear loading keeps it the same.
     for (const auto& [kind, pathOf] : {std::make_pair("multi-page TIFF", &tiffPath), std::make_pair("animated GIF", &gifPath)}) {

@@ -3,6 +3,7 @@
 #include "app/Prompts.h"
 #include "app/WindowRegistry.h"
 #include "imaging/FullResolution.h"
+#include "imaging/PictureInBackground.h"
 #include "imaging/PictureReader.h"
 #include "imaging/ZoomingPictureView.h"
 
@@ -16,6 +17,14 @@
 
 #include <cmath>
 #include <new>
+
+namespace {
+
+// The picture the window opens on is read at no more than this, which fits it to most screens;
+// zooming in reads the part in sight finer.
+const QSize firstRead(2048, 2048);
+
+}
 
 CourseMapWindow::CourseMapWindow()
     : FormWindow(QStringLiteral("frmCourseMap"))
@@ -62,6 +71,14 @@ CourseMapWindow::CourseMapWindow()
     connect(cmdFit, &QPushButton::clicked, picture, &ZoomingPictureView::fitToWindow);
     connect(cmdActualSize, &QPushButton::clicked, picture, &ZoomingPictureView::showActualSize);
     connect(picture, &ZoomingPictureView::zoomChanged, this, &CourseMapWindow::showZoom);
+
+    m_detailReader = new PictureInBackground(PictureInBackground::Detail::Full, this);
+    connect(picture, &ZoomingPictureView::detailWanted, this, &CourseMapWindow::readDetail);
+    connect(m_detailReader, &PictureInBackground::decoded, this, [this](quint64 tag, const QImage& detail) {
+        // A part read for a view since moved on is of no use.
+        if (tag == m_detailTag)
+            picture->setDetail(detail, m_detailPart);
+    });
 }
 
 void CourseMapWindow::open(QWidget* asker, const QString& imagePath)
@@ -72,15 +89,22 @@ void CourseMapWindow::open(QWidget* asker, const QString& imagePath)
         return;
     }
     const QString full = FullResolution::find(stored);
+    QString shownPath = full;
     QImage shown;
+    QSize fullSize;
     QString why;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        if (!full.isEmpty())
-            shown = PictureReader::read(full);
+        if (!full.isEmpty()) {
+            fullSize = PictureReader::naturalSize(full);
+            shown = PictureReader::read(full, firstRead);
+        }
         // A full-resolution picture that cannot be read now leaves the stored one to show.
-        if (shown.isNull())
-            shown = PictureReader::read(stored, QSize(), &why);
+        if (shown.isNull()) {
+            shownPath = stored;
+            fullSize = PictureReader::naturalSize(stored);
+            shown = PictureReader::read(stored, firstRead, &why);
+        }
     } catch (const std::bad_alloc&) {
         why = QStringLiteral("there is not enough memory to hold it");
     }
@@ -90,30 +114,38 @@ void CourseMapWindow::open(QWidget* asker, const QString& imagePath)
                                     .arg(QDir::toNativeSeparators(stored), why));
         return;
     }
-    const bool fullResolution = !full.isEmpty() && shown.size() == PictureReader::naturalSize(full);
+    if (fullSize.isEmpty())
+        fullSize = shown.size();
 
     WindowRegistry& registry = WindowRegistry::instance();
     // A window still showing another course's map shows this one instead.
     if (auto* open = registry.find<CourseMapWindow>())
         registry.unload(open);
     auto* window = registry.load<CourseMapWindow>();
-    window->showPicture(fullResolution ? full : stored, std::move(shown), fullResolution);
+    window->showPicture(shownPath, std::move(shown), fullSize, shownPath == full);
     registry.show<CourseMapWindow>();
     window->picture->setFocus();
     window->picture->fitToWindow();
 }
 
-void CourseMapWindow::showPicture(const QString& path, QImage shown, bool fullResolution)
+void CourseMapWindow::showPicture(const QString& path, QImage shown, const QSize& fullSize, bool fullResolution)
 {
     m_shownPath = path;
-    const QSize size = shown.size();
-    picture->setPicture(std::move(shown));
+    const QSize size = fullSize;
+    m_detailReader->stop();
+    picture->setPicture(std::move(shown), fullSize);
     lblShown->setText(QStringLiteral("%1 (%2 x %3 pixels)%4")
                           .arg(QFileInfo(path).fileName())
                           .arg(size.width())
                           .arg(size.height())
                           .arg(fullResolution ? QStringLiteral(", full resolution") : QString()));
     lblShown->setToolTip(QDir::toNativeSeparators(path));
+}
+
+void CourseMapWindow::readDetail(const QRect& part, const QSize& pixels)
+{
+    m_detailPart = part;
+    m_detailReader->request(++m_detailTag, m_shownPath, pixels, part);
 }
 
 void CourseMapWindow::showZoom(double zoom)

@@ -4,13 +4,16 @@
 
 #include <QImage>
 
+class PictureInBackground;
 class QLabel;
 class QPushButton;
 class ZoomingPictureView;
 
 // A course map looked at closely, opened by a double-click on the Courses window's picture: the
 // course's full-resolution picture where Kestrova keeps one, otherwise its stored picture, zoomed
-// and panned in a ZoomingPictureView. It only shows: nothing of the course changes here.
+// and panned in a ZoomingPictureView. It only shows: nothing of the course changes here. The
+// picture is never held whole: it opens read at no more than a screen's size, and as the view
+// zooms in, the part in sight is read at the resolution shown.
 class CourseMapWindow : public FormWindow
 {
     Q_OBJECT
@@ -34,8 +37,13 @@ public:
     ZoomingPictureView* picture = nullptr;
 
 private:
-    void showPicture(const QString& path, QImage shown, bool fullResolution);
+    void showPicture(const QString& path, QImage shown, const QSize& fullSize, bool fullResolution);
     void showZoom(double zoom);
+    void readDetail(const QRect& part, const QSize& pixels);
 
     QString m_shownPath;
+    // Reads the part in sight at the zoom shown, off the window's thread.
+    PictureInBackground* m_detailReader = nullptr;
+    quint64 m_detailTag = 0;
+    QRect m_detailPart;
 };

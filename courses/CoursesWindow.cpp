@@ -85,10 +85,11 @@ constexpr int windowHeight = 10245;
 
 constexpr QRect pictureBox(1800, 960, 10215, 7935);
 
-// While a key repeats a move, each course's picture is first decoded at this fraction of the size
-// it is shown at; the full one follows when the moves pause this long.
-constexpr int quickPictureDivisor = 2;
+// While a key repeats a move, each course shows its thumbnail; the full picture follows when the
+// moves pause this long.
 constexpr std::chrono::milliseconds movesPausedAfter{250};
+// A picture of no more pixels than this decodes in a few milliseconds: it is shown whole at once.
+constexpr qint64 decodedAtOncePixels = 2000 * 1000;
 
 // The largest count a 16-bit RecordCount can hold.
 constexpr int largestRecordCount = 32767;
@@ -132,10 +133,9 @@ CoursesWindow::CoursesWindow()
     buildCommands();
     connectCommands();
 
-    connect(&m_quickPictures, &PictureInBackground::decoded, this,
-            [this](quint64 tag, const QImage& picture) { onPictureDecoded(tag, picture, false); });
-    connect(&m_fullPictures, &PictureInBackground::decoded, this,
-            [this](quint64 tag, const QImage& picture) { onPictureDecoded(tag, picture, true); });
+    connect(&m_fullPictures, &PictureInBackground::decoded, this, &CoursesWindow::onPictureDecoded);
+    connect(&m_thumbnails, &ThumbnailPool::ready, this,
+            [this](const QString& path, const QImage& thumbnail) { onThumbnailReady(path, thumbnail); });
     m_movesPaused.setSingleShot(true);
     m_movesPaused.setInterval(movesPausedAfter);
     connect(&m_movesPaused, &QTimer::timeout, this, &CoursesWindow::settlePicture);
@@ -395,10 +395,9 @@ void CoursesWindow::onLoad()
     }
     showJudgesData(false);
     openRecords();
-    // A large scan's picture follows the first course's particulars, as it does while browsing.
-    m_loading = true;
+    // A large scan's picture follows the first course's particulars and thumbnail, as it does
+    // after a move.
     showPicture();
-    m_loading = false;
 }
 
 void CoursesWindow::openRecords()
@@ -409,7 +408,11 @@ void CoursesWindow::openRecords()
     // a time, between whatever the user does. Any other statement (a search, one typed by the
     // user) is read whole first, so that a reading stopped or grown past the ceiling shows none
     // of its rows and the window that handed it over can say why.
-    adoPrimaryRS.setRowsReadAtOnce(shared.CurrentSQL == shared.DefaultCourseSQL ? rowsReadAtOnce : 0);
+    // The library's own query holds only the courses in use, so it shows every course of a library
+    // of any size; Refresh reads it again the same way.
+    const bool ownQuery = shared.CurrentSQL == shared.DefaultCourseSQL;
+    adoPrimaryRS.setRowsReadAtOnce(ownQuery ? rowsReadAtOnce : 0);
+    adoPrimaryRS.setReadAsNeeded(ownQuery);
     try {
         StatementProgress progress(QStringLiteral("Reading Courses"));
         adoPrimaryRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
@@ -514,24 +517,9 @@ void CoursesWindow::showCourse(bool quickly)
         imgCourse->hide();
 
         const CoursePicture picture = pictureFor(imagePath);
-        const bool follows = quickly || (m_loading && !picture.quickPictureSaves);
-        if (follows && picture.isReadable() && !m_lookAhead.isReady(picture.path, picture.decodeSize)) {
-            // Blank until the quick picture comes: never the course before's.
-            setPicture(QImage(), QSize());
-            // The courses around one shown earlier are passed by now: their decodes give way.
-            m_lookAhead.keepOnly({picture.path});
-            m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
-                                picture.decodeSize};
-            if (picture.quickPictureSaves) {
-                m_quickPictures.request(m_pictureRequest.tag, picture.path, picture.shownSize / quickPictureDivisor);
-            } else {
-                // A quick picture would take as long as the full one (a large scan): the full one
-                // is asked at once, and letting go of the key waits only for what is left of it.
-                m_pictureRequest.fullAsked = true;
-                m_fullPictures.request(m_pictureRequest.tag, picture.path, picture.decodeSize);
-            }
-            m_movesPaused.start();
-        } else {
+        const bool wholeAtOnce = !picture.isReadable() || m_lookAhead.isReady(picture.path, picture.decodeSize)
+            || (!quickly && picture.decodesAtOnce);
+        if (wholeAtOnce) {
             const QImage image =
                 picture.isReadable() ? m_lookAhead.take(picture.path, picture.decodeSize) : QImage();
             setPicture(image, picture.naturalSize);
@@ -541,6 +529,18 @@ void CoursesWindow::showCourse(bool quickly)
             // While a key repeats, no course stays long enough to be worth decoding ahead for.
             if (!quickly)
                 lookAheadAround(picture.path);
+        } else {
+            // The courses around one shown earlier are passed by now: their decodes give way.
+            m_lookAhead.keepOnly({picture.path});
+            m_pictureRequest = {++m_lastPictureTag, adoPrimaryRS.bookmark(), picture.path, picture.naturalSize,
+                                picture.decodeSize};
+            showThumbnail();
+            // A key held down moves on before a full picture could come: it is asked once the key is
+            // let go or the moves pause. A single move asks it at once.
+            if (quickly)
+                m_movesPaused.start();
+            else
+                settlePicture();
         }
     } else {
         forgetPictureRequest();
@@ -555,11 +555,35 @@ void CoursesWindow::showCourse(bool quickly)
         cmdCrun->show();
 }
 
+void CoursesWindow::showThumbnail()
+{
+    // Read from the desktop's cache on this thread: a small PNG, a millisecond or two.
+    const QImage thumbnail = m_thumbnails.cache().cachedThumbnail(m_pictureRequest.path, thumbnailSize);
+    // Only the requested course's thumbnail is still wanted.
+    m_thumbnails.keepOnly({m_pictureRequest.path});
+    if (thumbnail.isNull()) {
+        // Blank until it is made: never the course before's.
+        setPicture(QImage(), QSize());
+        m_thumbnails.request(m_pictureRequest.path);
+        return;
+    }
+    onThumbnailReady(m_pictureRequest.path, thumbnail);
+}
+
+void CoursesWindow::onThumbnailReady(const QString& path, const QImage& thumbnail)
+{
+    // A thumbnail made for a course passed by, or after the full picture came, is not shown.
+    if (m_pictureRequest.tag == 0 || path != m_pictureRequest.path || m_fullPictureShown || thumbnail.isNull())
+        return;
+    setPicture(thumbnail, m_pictureRequest.naturalSize);
+    FitCourseImage();
+    m_thumbnailShown = true;
+}
+
 void CoursesWindow::forgetPictureRequest()
 {
     m_pictureRequest = PictureRequest();
     m_fullPictureShown = false;
-    m_quickPictures.stop();
     m_fullPictures.stop();
     m_movesPaused.stop();
 }
@@ -571,17 +595,14 @@ void CoursesWindow::settlePicture()
     if (m_pictureRequest.tag == 0 || m_pictureRequest.fullAsked)
         return;
     m_pictureRequest.fullAsked = true;
-    // The full picture has the processor to itself.
-    m_quickPictures.stop();
     if (m_lookAhead.isReady(m_pictureRequest.path, m_pictureRequest.decodeSize)) {
-        onPictureDecoded(m_pictureRequest.tag, m_lookAhead.take(m_pictureRequest.path, m_pictureRequest.decodeSize),
-                         true);
+        onPictureDecoded(m_pictureRequest.tag, m_lookAhead.take(m_pictureRequest.path, m_pictureRequest.decodeSize));
         return;
     }
     m_fullPictures.request(m_pictureRequest.tag, m_pictureRequest.path, m_pictureRequest.decodeSize);
 }
 
-void CoursesWindow::onPictureDecoded(quint64 tag, const QImage& picture, bool full)
+void CoursesWindow::onPictureDecoded(quint64 tag, const QImage& picture)
 {
     if (tag == 0 || tag != m_pictureRequest.tag)
         return;
@@ -593,22 +614,18 @@ void CoursesWindow::onPictureDecoded(quint64 tag, const QImage& picture, bool fu
         forgetPictureRequest();
         return;
     }
-    if (full) {
-        const QString path = m_pictureRequest.path;
-        setPicture(picture, m_pictureRequest.naturalSize);
-        FitCourseImage();
-        imgCourse->setVisible(!picture.isNull());
-        m_pictureRequest = PictureRequest();
-        m_fullPictureShown = !picture.isNull();
-        lookAheadAround(path);
-    } else if (!picture.isNull()) {
-        setPicture(picture, m_pictureRequest.naturalSize);
-        FitCourseImage();
-    }
+    const QString path = m_pictureRequest.path;
+    setPicture(picture, m_pictureRequest.naturalSize);
+    FitCourseImage();
+    imgCourse->setVisible(!picture.isNull());
+    m_pictureRequest = PictureRequest();
+    m_fullPictureShown = !picture.isNull();
+    lookAheadAround(path);
 }
 
 void CoursesWindow::setPicture(const QImage& picture, const QSize& naturalSize)
 {
+    m_thumbnailShown = false;
     if (picture.isNull()) {
         imgCourse->clear();
         m_pictureSize = QSize();
@@ -664,17 +681,16 @@ CoursesWindow::CoursePicture CoursesWindow::pictureFor(const QString& imagePath)
     const QString fallback = shared.ImagePath + QStringLiteral("/blank.jpg");
     CoursePicture picture;
     picture.path = QFileInfo(path).isFile() ? path : fallback;
-    QByteArray format;
-    QSize natural = PictureReader::naturalSize(picture.path, &format);
+    QSize natural = PictureReader::naturalSize(picture.path);
     // A picture that cannot be read shows the fallback too, rather than the last course's.
     if (!natural.isValid() && picture.path != fallback) {
         picture.path = fallback;
-        natural = PictureReader::naturalSize(fallback, &format);
+        natural = PictureReader::naturalSize(fallback);
     }
     picture.naturalSize = natural;
     picture.shownSize = shownSize(natural);
     picture.decodeSize = picture.shownSize * devicePixelRatioF();
-    picture.quickPictureSaves = PictureReader::quickReadSaves(format, natural, picture.decodeSize);
+    picture.decodesAtOnce = qint64(natural.width()) * natural.height() <= decodedAtOncePixels;
     return picture;
 }
 
@@ -682,7 +698,7 @@ void CoursesWindow::preloadPicture(const QString& imagePath)
 {
     const CoursePicture picture = pictureFor(imagePath);
     // A large scan is decoded once Load shows its course, and not twice.
-    if (picture.isReadable() && picture.quickPictureSaves)
+    if (picture.isReadable() && picture.decodesAtOnce)
         m_lookAhead.preload(picture.path, picture.decodeSize);
 }
 

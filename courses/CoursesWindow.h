@@ -6,6 +6,7 @@
 #include "courses/Recordset.h"
 #include "imaging/PictureInBackground.h"
 #include "imaging/PictureLookAhead.h"
+#include "thumbnails/ThumbnailPool.h"
 
 #include <QTimer>
 #include <QVector>
@@ -51,9 +52,13 @@ public:
 
     // Shows the current course's picture, fitted, and offers cmdCrun for design files.
     void validateImage();
-    // Whether imgCourse shows the current course's picture in full, rather than a quick one or
+    // Whether imgCourse shows the current course's picture in full, rather than its thumbnail or
     // none while it is being read.
     bool showsFullPicture() const { return m_fullPictureShown; }
+    // Whether imgCourse shows the current course's thumbnail until its full picture comes.
+    bool showsThumbnail() const { return m_thumbnailShown; }
+    // The desktop's size class of the thumbnails shown while the full picture is on its way.
+    static constexpr ThumbnailCache::SizeClass thumbnailSize = ThumbnailCache::SizeClass::Large;
     // Puts a picture into imgCourse at its own size, not yet fitted (FitCourseImage fits it).
     // A large picture is kept no larger than the course box needs.
     void showUnfittedPicture(const QImage& picture);
@@ -128,14 +133,18 @@ private:
     void openRecords();
     void showJudgesData(bool shown);
     void showPicture();
-    // The picture, the window's size and cmdCrun; the picture is waited for unless quickly, or
-    // a large scan's while the window loads.
+    // The picture, the window's size and cmdCrun. A picture decoded ahead, or a small one unless
+    // quickly, is shown whole at once; any other shows its thumbnail until the full picture comes
+    // (asked at once, or when the key held is let go).
     void showCourse(bool quickly);
+    // The requested course's thumbnail from the cache, or none until it is made.
+    void showThumbnail();
+    void onThumbnailReady(const QString& path, const QImage& thumbnail);
     // The moves stopped: the current course's picture in full.
     void settlePicture();
     // Drops the picture asked for: a move, or a picture put in from elsewhere, makes it stale.
     void forgetPictureRequest();
-    void onPictureDecoded(quint64 tag, const QImage& picture, bool full);
+    void onPictureDecoded(quint64 tag, const QImage& picture);
 
     // The file shown for a course's ImagePath and the sizes it is shown and decoded at.
     struct CoursePicture
@@ -144,8 +153,8 @@ private:
         QSize naturalSize;
         QSize shownSize;
         QSize decodeSize;
-        // Whether a quick picture, while a key repeats, costs less than the full one.
-        bool quickPictureSaves = false;
+        // Small enough to decode on the window's thread without holding up a move.
+        bool decodesAtOnce = false;
         bool isReadable() const { return !shownSize.isEmpty(); }
     };
     CoursePicture pictureFor(const QString& imagePath) const;
@@ -188,12 +197,13 @@ private:
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
-    // While a key repeats a move, pictures are decoded off this thread: a quick one at each move,
-    // the full one once the key is let go or the moves pause (or at once, where a quick one would
-    // cost as much). Each is tagged with its request and shown only while that request is the
-    // course's last; any move makes a new request.
-    PictureInBackground m_quickPictures{PictureInBackground::Detail::Quick};
+    // Pictures that would hold up a move are decoded off this thread, the course's thumbnail shown
+    // meanwhile: once a key held down is let go or the moves pause, at once otherwise. Each is
+    // tagged with its request and shown only while that request is the course's last; any move
+    // makes a new request.
     PictureInBackground m_fullPictures{PictureInBackground::Detail::Full};
+    // Thumbnails missing from the desktop's cache are made here, on the way.
+    ThumbnailPool m_thumbnails{thumbnailSize};
     QTimer m_movesPaused;
     QTimer m_readingOn; // reads the query's courses after the first
     bool m_countingLoad = false; // RecordCount follows the reading of the query Load opened
@@ -209,8 +219,8 @@ private:
     PictureRequest m_pictureRequest;
     quint64 m_lastPictureTag = 0;
     bool m_fullPictureShown = false;
+    bool m_thumbnailShown = false;
     bool m_keyRepeating = false; // the key being handled is one the keyboard repeats
-    bool m_loading = false;      // the first course is being shown by Load
     QSize m_pictureSize; // imgCourse's picture at its own size
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;

@@ -404,9 +404,7 @@ void copy(const QString& source, const QString& target, const Options& options)
 {
     const QFileInfo sourceInfo(source);
     if (!sourceInfo.isFile())
-        throw failure(ErrFileNotFound, QStringLiteral("there is no database at %1. The program folder may be set "
-                                                      "wrongly in Setup.")
-                                           .arg(native(source)));
+        throw failure(ErrFileNotFound, QStringLiteral("there is no database at %1.").arg(native(source)));
 
     PartFile part(target);
     const QString& folder = part.folder();

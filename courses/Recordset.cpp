@@ -6,6 +6,7 @@
 #include "courses/StatementWatch.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlField>
 #include <QSqlQuery>
@@ -164,7 +165,7 @@ QString cutShort(const AppError& error, qint64 count, const Recordset::Ceiling& 
 qint64 heldBytes(const QVector<QVariant>& values)
 {
     constexpr qint64 sharedDataHeader = 32;
-    constexpr qint64 rowItself = 64; // bookmark, the two lists of values, flags
+    constexpr qint64 rowItself = 80; // bookmark, rowid, the two lists of values, flags
     qint64 bytes = rowItself + sharedDataHeader + values.size() * qint64(sizeof(QVariant));
     for (const QVariant& value : values) {
         if (value.typeId() == QMetaType::QString)
@@ -190,6 +191,11 @@ void Recordset::setCeiling(const Ceiling& ceiling)
 void Recordset::setRowsReadAtOnce(int rows)
 {
     m_rowsReadAtOnce = qMax(0, rows);
+}
+
+void Recordset::setReadAsNeeded(bool asNeeded)
+{
+    m_readAsNeeded = asNeeded;
 }
 
 void Recordset::open(const QString& sql, const QSqlDatabase& db, const ReadingProgress& progress)
@@ -475,6 +481,7 @@ QVariant Recordset::fieldAt(int position, int column) const
     readRowsUpTo(position);
     if (position < 1 || position > m_rows.size())
         throw noCurrentRecord();
+    holdRow(position - 1);
     return m_rows.at(position - 1).values.at(column);
 }
 
@@ -579,6 +586,7 @@ const Recordset::Row& Recordset::currentRow() const
 {
     if (m_place != Place::OnRow)
         throw noCurrentRecord();
+    holdRow(m_index);
     return m_rows.at(m_index);
 }
 
@@ -586,6 +594,7 @@ Recordset::Row& Recordset::currentRow()
 {
     if (m_place != Place::OnRow)
         throw noCurrentRecord();
+    holdRow(m_index);
     return m_rows[m_index];
 }
 
@@ -621,6 +630,9 @@ QStringList Recordset::baseTables() const
 QVector<int> Recordset::changedColumns(const Row& row) const
 {
     QVector<int> changed;
+    // A row let go of had nothing pending: such a row is never let go of.
+    if (!row.held)
+        return changed;
     for (int i = 0; i < m_columns.size(); ++i) {
         if (!sameValue(row.values.at(i), row.asRead.at(i)))
             changed << i;
@@ -651,6 +663,8 @@ QString Recordset::rowLocator(const QString& table, const Row& row, QVariantList
 void Recordset::readRows(const ReadingProgress& progress)
 {
     m_reading.reset();
+    m_heldRows.clear();
+    m_keyedTable.clear();
     const QSqlDatabase db = database();
     if (!db.isOpen())
         throw AppError(ErrNoConnection, QStringLiteral("The course database is not open."));
@@ -658,6 +672,7 @@ void Recordset::readRows(const ReadingProgress& progress)
     if (m_sql.trimmed().isEmpty())
         throw AppError(ErrClosed, QStringLiteral("There is no statement to run."));
     const QString statement = withoutEmptyTail(db, m_sql);
+    const bool keyed = m_readAsNeeded && splitForReadingAsNeeded(statement);
 
     QSqlRecord record;
     QVector<Row> rows;
@@ -673,7 +688,7 @@ void Recordset::readRows(const ReadingProgress& progress)
         const StatementWatch watch(db, m_ceiling.valueBytes, carryOn);
         QSqlQuery& query = reading->query;
         query.setForwardOnly(true);
-        if (!query.prepare(statement))
+        if (!query.prepare(keyed ? m_keysStatement : statement))
             throw readingOnly.refusedSomething() ? statementRefused()
                                                  : readingFailure(query.lastError(), watch, m_ceiling);
         switch (ReadingOnly::effectOf(query)) {
@@ -686,11 +701,21 @@ void Recordset::readRows(const ReadingProgress& progress)
         }
         if (!query.exec())
             throw readingFailure(query.lastError(), watch, m_ceiling);
-        record = query.record();
-        reading->columnCount = record.count();
+        if (!keyed) {
+            record = query.record();
+            reading->columnCount = record.count();
+        }
         more = fetchRows(*reading, rows, m_rowsReadAtOnce, watch);
     }
+    if (!keyed)
+        takeColumns(record, db);
+    m_rows = std::move(rows);
+    if (more)
+        m_reading = std::move(reading);
+}
 
+void Recordset::takeColumns(const QSqlRecord& record, const QSqlDatabase& db)
+{
     // Reading a table's columns is a PRAGMA of the driver's own: once the guard on the typed
     // statement is gone (the statement itself may still have rows to give).
     QVector<Column> columns;
@@ -711,24 +736,146 @@ void Recordset::readRows(const ReadingProgress& progress)
         columns << column;
     }
     m_columns = std::move(columns);
-    m_rows = std::move(rows);
-    if (more)
-        m_reading = std::move(reading);
+}
+
+// "select <columns> from <table> <the rest>" reads the same rows, in the same order, as
+// "select rowid from <table> <the rest>", and a row's values are "select <columns> from <table>
+// where rowid = ...". Only where every column is one of that table's own: a calculated or renamed
+// column could depend on other rows (an aggregate), and a join or grouping has no one rowid.
+bool Recordset::splitForReadingAsNeeded(const QString& statement)
+{
+    m_keyedTable.clear();
+    static const QRegularExpression shape(
+        QStringLiteral("^\\s*select\\s+(.+?)\\s+from\\s+(\\w+)(\\s.*)?$"),
+        QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression severalRows(QStringLiteral("^distinct\\b|\\b(join|group\\s+by|union|having)\\b"),
+                                                QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch parts = shape.match(statement);
+    if (!parts.hasMatch() || severalRows.match(parts.captured(1)).hasMatch()
+        || severalRows.match(parts.captured(3)).hasMatch())
+        return false;
+    const QString columnsText = parts.captured(1);
+    const QString table = parts.captured(2);
+
+    const QSqlDatabase db = database();
+    QSqlRecord record;
+    {
+        const ReadingOnly readingOnly(db);
+        QSqlQuery columns(db);
+        columns.setForwardOnly(true);
+        if (!columns.exec(QStringLiteral("select %1 from %2 where 0").arg(columnsText, table)))
+            return false;
+        record = columns.record();
+    }
+    takeColumns(record, db);
+    if (m_columns.isEmpty())
+        return false;
+    for (const Column& column : std::as_const(m_columns)) {
+        if (column.table.compare(table, Qt::CaseInsensitive) != 0 || column.tableColumn.isEmpty())
+            return false;
+    }
+    m_keyedTable = table;
+    m_keyedColumns = columnsText;
+    m_keysStatement = QStringLiteral("select rowid from ") + table + parts.captured(3);
+    return true;
+}
+
+void Recordset::holdRow(int index) const
+{
+    if (index < 0 || index >= m_rows.size() || m_rows.at(index).held)
+        return;
+    auto* self = const_cast<Recordset*>(this);
+    // The rows around it are read with it: the next move, or the next lines of a grid, want them.
+    const int first = index - index % rowsReadTogether;
+    const int last = qMin(int(m_rows.size()), first + rowsReadTogether);
+    QHash<qint64, int> indexOfRowid;
+    QStringList rowids;
+    for (int i = first; i < last; ++i) {
+        if (!m_rows.at(i).held) {
+            indexOfRowid.insert(m_rows.at(i).rowid, i);
+            rowids << QString::number(m_rows.at(i).rowid);
+        }
+    }
+    // The rowids are numbers read from the library: spliced, they make one statement for them all.
+    // The columns are the table's own, as checked when the statement was opened.
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    if (!query.exec(QStringLiteral("select rowid, %1 from %2 where rowid in (%3)")
+                        .arg(m_keyedColumns, m_keyedTable, rowids.join(QLatin1Char(',')))))
+        throw sqlFailure(query.lastError());
+    while (query.next()) {
+        const int at = indexOfRowid.take(query.value(0).toLongLong());
+        Row& row = self->m_rows[at];
+        row.values.resize(m_columns.size());
+        for (int c = 0; c < m_columns.size(); ++c)
+            row.values[c] = query.value(c + 1);
+        row.asRead = row.values;
+        row.held = true;
+        self->m_heldRows.push_back(row.bookmark);
+    }
+    if (query.lastError().isValid())
+        throw sqlFailure(query.lastError());
+    // Gone from the table since the statement listed it: shown empty, and a write to it finds
+    // the row changed.
+    for (int at : std::as_const(indexOfRowid)) {
+        Row& row = self->m_rows[at];
+        row.values = QVector<QVariant>(m_columns.size());
+        row.asRead = row.values;
+        row.held = true;
+        self->m_heldRows.push_back(row.bookmark);
+    }
+    self->letGoOfRowsNotUsed();
+}
+
+void Recordset::letGoOfRowsNotUsed()
+{
+    // The oldest read first; the current row, and any with a change not yet written, are kept.
+    for (size_t looked = m_heldRows.size(); m_heldRows.size() > size_t(mostRowsHeld) && looked > 0; --looked) {
+        const qint64 bookmark = m_heldRows.front();
+        m_heldRows.pop_front();
+        const int index = indexOfBookmark(bookmark);
+        if (index < 0)
+            continue; // deleted
+        Row& row = m_rows[index];
+        const bool inUse = (m_place == Place::OnRow && index == m_index) || row.isNew || !changedColumns(row).isEmpty();
+        if (inUse) {
+            m_heldRows.push_back(bookmark);
+            continue;
+        }
+        row.values = QVector<QVariant>();
+        row.asRead = QVector<QVariant>();
+        row.held = false;
+    }
+}
+
+int Recordset::rowsHeld() const
+{
+    requireOpen();
+    return int(std::count_if(m_rows.cbegin(), m_rows.cend(), [](const Row& row) { return row.held; }));
 }
 
 bool Recordset::fetchRows(Reading& reading, QVector<Row>& rows, int limit, const StatementWatch& watch)
 {
     QSqlQuery& query = reading.query;
+    const bool keysOnly = !m_keyedTable.isEmpty();
     for (int read = 0; limit == 0 || read < limit; ++read) {
         if (!query.next()) {
             if (query.lastError().isValid())
                 throw readingFailure(query.lastError(), watch, m_ceiling);
             return false;
         }
-        if (reading.rowsRead == 0 && m_firstRowHandler)
-            m_firstRowHandler(query.record());
         Row row;
         row.bookmark = m_nextBookmark++;
+        if (keysOnly) {
+            // Only the key is held until the row is wanted, whatever the row holds: no ceiling.
+            row.rowid = query.value(0).toLongLong();
+            row.held = false;
+            rows << std::move(row);
+            ++reading.rowsRead;
+            continue;
+        }
+        if (reading.rowsRead == 0 && m_firstRowHandler)
+            m_firstRowHandler(query.record());
         row.values.reserve(reading.columnCount);
         for (int i = 0; i < reading.columnCount; ++i)
             row.values << query.value(i);
@@ -745,6 +892,8 @@ bool Recordset::fetchRows(Reading& reading, QVector<Row>& rows, int limit, const
 void Recordset::close()
 {
     m_reading.reset();
+    m_heldRows.clear();
+    m_keyedTable.clear();
     m_open = false;
     m_columns.clear();
     m_rows.clear();
@@ -777,18 +926,20 @@ void Recordset::writeCurrentRow()
 
     Row& row = m_rows[m_index];
     QVector<QVariant> written = row.values;
+    qint64 rowid = row.rowid;
     inTransaction(database(), [&] {
         if (row.isNew)
-            written = insertRow(row);
+            written = insertRow(row, &rowid);
         else
             updateRow(row);
     });
     row.values = written;
     row.asRead = written;
     row.isNew = false;
+    row.rowid = rowid;
 }
 
-QVector<QVariant> Recordset::insertRow(const Row& row)
+QVector<QVariant> Recordset::insertRow(const Row& row, qint64* rowid)
 {
     const QVector<int> changed = changedColumns(row);
     QStringList tables;
@@ -817,7 +968,8 @@ QVector<QVariant> Recordset::insertRow(const Row& row)
         ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(quotedName(table))
         : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
               .arg(quotedName(table), names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
-    const QVariant rowid = run(database(), insertSql, values).lastInsertId();
+    const QVariant inserted = run(database(), insertSql, values).lastInsertId();
+    *rowid = inserted.toLongLong();
 
     // Read back what the database made of the row: the new CourseId, defaults, stored text.
     QStringList readNames;
@@ -834,7 +986,7 @@ QVector<QVariant> Recordset::insertRow(const Row& row)
     QSqlQuery readBack = run(database(),
                              QStringLiteral("SELECT %1 FROM %2 WHERE rowid = ?")
                                  .arg(readNames.join(QStringLiteral(", ")), quotedName(table)),
-                             {rowid});
+                             {inserted});
     if (!readBack.next())
         throw AppError(ErrCannotUpdate, QStringLiteral("The new row of table '%1' cannot be read back.").arg(table));
     for (int k = 0; k < readColumns.size(); ++k)

@@ -10,6 +10,7 @@
 #include <QVariant>
 #include <QVector>
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -71,6 +72,18 @@ public:
     // rows not read yet reads as far as it needs (the count, the last row, and every write
     // reads them all, so that nothing is written while the statement is under way).
     void setRowsReadAtOnce(int rows);
+
+    // For the program's own statements over one table ("select <columns> from <table> ..."), which
+    // may list every row of a library of any size: the statement then gives only each row's rowid,
+    // a row's values are read with those of its neighbours when first wanted, and rows not used for
+    // a while are let go again (never one with a change not yet written). What is held stays small
+    // however many rows there are, so no ceiling applies. A statement of another shape (a join, a
+    // calculated column) is read as any other. Off at first: a typed statement is held whole,
+    // within the ceiling.
+    void setReadAsNeeded(bool asNeeded);
+    // How many rows hold their values now (for tests and benchmarks), and at most.
+    int rowsHeld() const;
+    static constexpr int mostRowsHeld = 2000;
 
     // Runs sql on db and reads its rows; stands on the first row (or at BOF and EOF when empty).
     // A statement that cannot be run, or that returns no rows to show, leaves the set closed.
@@ -161,6 +174,8 @@ private:
         QVector<QVariant> values; // as shown, edits included
         QVector<QVariant> asRead; // as last read from or written to the database
         bool isNew = false;       // added and not yet in the database
+        qint64 rowid = 0;         // read as needed: where the values are read from
+        bool held = true;         // read as needed: whether values and asRead hold the row now
     };
 
     // Where the set stands: on m_index, before the first or after the last row, or on no row after a
@@ -175,6 +190,11 @@ private:
     int indexOfBookmark(qint64 bookmark) const;
     QStringList baseTables() const;
     QVector<int> changedColumns(const Row& row) const;
+    // Read as needed: the statement split into what gives the keys and what reads a row's values.
+    bool splitForReadingAsNeeded(const QString& statement);
+    // Read as needed: makes the row at index hold its values, reading its neighbours with it.
+    void holdRow(int index) const;
+    void letGoOfRowsNotUsed();
     QString rowLocator(const QString& table, const Row& row, QVariantList& values) const;
 
     // A statement whose rows are being read.
@@ -188,6 +208,8 @@ private:
     };
 
     void readRows(const ReadingProgress& progress);
+    // The columns of the statement as the database names them, and where they come from.
+    void takeColumns(const QSqlRecord& record, const QSqlDatabase& db);
     // Reads up to limit rows (0: all) of the statement into rows; whether it may have more.
     bool fetchRows(Reading& reading, QVector<Row>& rows, int limit, const StatementWatch& watch);
     // Reads on until the set holds count rows or the statement has no more.
@@ -197,9 +219,12 @@ private:
     void standOn(Place place, int index = -1);
 
     void writeCurrentRow();
-    QVector<QVariant> insertRow(const Row& row);
+    QVector<QVariant> insertRow(const Row& row, qint64* rowid);
     void updateRow(const Row& row);
     void deleteRow(const Row& row);
+
+    // Read as needed: rows read from the table together.
+    static constexpr int rowsReadTogether = 100;
 
     QString m_sql;
     QString m_connectionName;
@@ -211,6 +236,13 @@ private:
     int m_index = -1;
     std::function<void(const QSqlRecord&)> m_firstRowHandler;
     int m_rowsReadAtOnce = 0;
+    bool m_readAsNeeded = false;
+    // While the open statement is read as needed: its table, its columns as written, and the
+    // bookmarks of the rows holding values, in the order they were read.
+    QString m_keyedTable;
+    QString m_keyedColumns;
+    QString m_keysStatement;
+    std::deque<qint64> m_heldRows;
     std::unique_ptr<Reading> m_reading; // while rows are left to read
     bool m_fetching = false;            // a reading under way: one asked for meanwhile waits
     qint64 m_nextBookmark = 1; // never reused, so a bookmark from before a requery is refused

@@ -90,7 +90,10 @@ bool importResults(QWidget* window)
     QStringList columns;
     try {
         StatementProgress progress(QStringLiteral("Reading CSV"), QStringLiteral("Reading the file: %L1 lines so far."));
-        table = CsvReader::read(path, progress.callback());
+        table = CsvReader::read(path,
+                                {ImportResultsWindow::previewRows, ImportResultsWindow::refusedListed,
+                                 ImportResultsWindow::previewLength},
+                                progress.callback());
         CourseDatabase database;
         database.open();
         columns = ResultsImport::tableColumns(database.database());
@@ -99,7 +102,7 @@ bool importResults(QWidget* window)
             Prompts::message(window, error.description(), title);
         return false;
     }
-    if (table.rows.isEmpty() && table.refused.isEmpty()) {
+    if (table.rowCount == 0 && table.refusedCount == 0) {
         Prompts::message(window,
                          QStringLiteral("%1 holds a header row and no results. Nothing was imported.")
                              .arg(QDir::toNativeSeparators(path)),

@@ -70,12 +70,16 @@ ImportResultsWindow::ImportResultsWindow(const QString& path, const CsvTable& ta
     lstRefused->setAccessibleName(QStringLiteral("Refused lines, which are not imported"));
     for (const CsvRefusal& refusal : qAsConst(m_table.refused))
         lstRefused->addItem(QStringLiteral("Line %1: %2").arg(refusal.line).arg(refusal.reason));
+    const qint64 unlisted = m_table.refusedCount - m_table.refused.size();
+    if (unlisted > 0)
+        lstRefused->addItem(unlisted == 1 ? QStringLiteral("... and 1 more line.")
+                                          : QStringLiteral("... and %L1 more lines.").arg(unlisted));
     chkWithoutRefused = new QCheckBox(QStringLiteral("Import the other rows &without the refused lines"), this);
     chkWithoutRefused->setObjectName(QStringLiteral("chkWithoutRefused"));
     layout->addWidget(refusedLabel);
     layout->addWidget(lstRefused, 1);
     layout->addWidget(chkWithoutRefused);
-    const bool anyRefused = !m_table.refused.isEmpty();
+    const bool anyRefused = m_table.refusedCount > 0;
     refusedLabel->setVisible(anyRefused);
     lstRefused->setVisible(anyRefused);
     chkWithoutRefused->setVisible(anyRefused);
@@ -157,8 +161,8 @@ QStringList ImportResultsWindow::choice() const
 
 void ImportResultsWindow::showWhetherImportable()
 {
-    const qsizetype rows = m_table.rows.size();
-    const qsizetype refused = m_table.refused.size();
+    const qint64 rows = m_table.rowCount;
+    const qint64 refused = m_table.refusedCount;
     QString summary = rows == 1 ? QStringLiteral("1 row can be imported.")
                                 : QStringLiteral("%L1 rows can be imported.").arg(rows);
     if (refused > 0)
@@ -181,7 +185,7 @@ void ImportResultsWindow::onImport()
         QSqlDatabase db = database.database();
         StatementProgress progress(QStringLiteral("Importing Results"),
                                    QStringLiteral("Adding the results: %L1 so far."));
-        m_added = ResultsImport::add(db, m_table.rows, choice(), progress.callback());
+        m_added = ResultsImport::add(db, m_path, m_table, choice(), progress.callback());
     } catch (const AppError& error) {
         if (error.number() != ResultsImport::ImportStopped)
             Prompts::message(this, error.description(), title);

@@ -14,9 +14,9 @@ class QPushButton;
 class QTableWidget;
 
 // Shows the first rows of a CSV file of results, lets the handler choose for each column of the
-// file the results column it goes to (the one of the same name at first), names every refused line,
-// and adds the rows to DogData in one transaction when "Import" is pressed. A failure is said here,
-// and the window stays, with nothing added.
+// file the results column it goes to (the one of the same name at first), names the first refused
+// lines and counts the rest, and adds the rows to DogData in one transaction when "Import" is
+// pressed, reading the file again. A failure is said here, and the window stays, with nothing added.
 class ImportResultsWindow : public QDialog
 {
     Q_OBJECT
@@ -24,11 +24,16 @@ class ImportResultsWindow : public QDialog
 public:
     // How many rows the preview shows.
     static constexpr int previewRows = 20;
+    // How many characters of a value the preview shows: a cell shows no more, and laying out a
+    // value of a megabyte would hold the window up for seconds.
+    static constexpr int previewLength = 500;
+    // How many refused lines the list names; the rest are counted.
+    static constexpr int refusedListed = 1000;
 
     ImportResultsWindow(const QString& path, const CsvTable& table, const QStringList& tableColumns,
                         QWidget* parent = nullptr);
 
-    int rowsAdded() const { return m_added; }
+    qint64 rowsAdded() const { return m_added; }
 
     QVector<QComboBox*> cboColumns; // one for each column of the file
     QTableWidget* grdPreview = nullptr;
@@ -47,5 +52,5 @@ private:
 
     QString m_path;
     CsvTable m_table;
-    int m_added = 0;
+    qint64 m_added = 0;
 };

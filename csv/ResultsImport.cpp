@@ -4,6 +4,7 @@
 #include "courses/SqliteConnection.h"
 #include "dogs/SqlFailure.h"
 
+#include <QDir>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -14,7 +15,7 @@ namespace ResultsImport {
 namespace {
 
 constexpr long ErrBadChoice = 3265;
-constexpr int askEveryRows = 1000;
+constexpr long ErrFileChanged = 3197;
 
 const QString resultsTable = QStringLiteral("DogData");
 const QString nothingAdded = QStringLiteral(" No result was imported.");
@@ -81,7 +82,8 @@ QString faultOfChoice(const QStringList& choice, const QStringList& header)
     return QString();
 }
 
-int add(QSqlDatabase& db, const QVector<CsvRow>& rows, const QStringList& choice, const Progress& progress)
+qint64 add(QSqlDatabase& db, const QString& path, const CsvTable& shown, const QStringList& choice,
+           const Progress& progress)
 {
     QStringList header;
     for (qsizetype i = 0; i < choice.size(); ++i)
@@ -110,15 +112,26 @@ int add(QSqlDatabase& db, const QVector<CsvRow>& rows, const QStringList& choice
                            .arg(resultsTable, columns.join(QStringLiteral(", ")),
                                 QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                        doing);
-        int added = 0;
-        for (const CsvRow& row : rows) {
-            for (int i = 0; i < sources.size(); ++i)
-                insert.bindValue(i, row.values.value(sources.at(i)));
-            execOrThrow(insert, doing);
-            ++added;
-            if (added % askEveryRows == 0 && progress && !progress(added))
+        qint64 added = 0;
+        const auto write = [&](const QVector<CsvRow>& batch) {
+            for (const CsvRow& row : batch) {
+                for (int i = 0; i < sources.size(); ++i)
+                    insert.bindValue(i, row.values.value(sources.at(i)));
+                execOrThrow(insert, doing);
+                ++added;
+            }
+        };
+        const auto goOn = [&](qint64) {
+            if (progress && !progress(added))
                 throw AppError(ImportStopped, QStringLiteral("The import was stopped.") + nothingAdded);
-        }
+            return true;
+        };
+        const CsvTable read = CsvReader::read(path, {}, goOn, write);
+        if (read.header != shown.header || read.rowCount != shown.rowCount || read.refusedCount != shown.refusedCount)
+            throw AppError(ErrFileChanged,
+                           QStringLiteral("The file %1 has changed since it was read: it is not what this window "
+                                          "shows.%2 Import it again to see what it holds now.")
+                               .arg(QDir::toNativeSeparators(path), nothingAdded));
         QSqlQuery commit(db);
         execOrThrow(commit, QStringLiteral("COMMIT"), doing);
         return added;

@@ -21,13 +21,16 @@ QStringList matchingColumns(const QStringList& header, const QStringList& tableC
 // words for the window; empty when it can.
 QString faultOfChoice(const QStringList& choice, const QStringList& header);
 
-// Asked every thousand rows with the rows added so far: whether to go on.
+// Asked now and then with the rows added so far: whether to go on.
 using Progress = std::function<bool(qint64 rowsAdded)>;
 
-constexpr long ImportStopped = 3712;
+constexpr long ImportStopped = CsvReader::ReadingStopped;
 
-// Adds every row, the file's column i going to the table's column choice[i] (empty: left out), in
-// one transaction: all rows are added or none. Throws AppError saying why none was.
-int add(QSqlDatabase& db, const QVector<CsvRow>& rows, const QStringList& choice, const Progress& progress = {});
+// Reads the file at path again and adds every row of it that fits, the file's column i going to
+// the table's column choice[i] (empty: left out), in one transaction: all rows are added or none.
+// The file must still hold what shown counted (its header, rows and refused lines), or nothing is
+// added: it changed after it was shown. Throws AppError saying why none was.
+qint64 add(QSqlDatabase& db, const QString& path, const CsvTable& shown, const QStringList& choice,
+           const Progress& progress = {});
 
 }

@@ -7,6 +7,7 @@
 #include "app/StopProgress.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
 #include "courses/DatabaseBackup.h"
 #include "dogs/DogsWindow.h"
 #include "sheet/CourseSheetWindow.h"
@@ -15,6 +16,7 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProgressDialog>
 #include <QPushButton>
 
@@ -78,9 +80,10 @@ UtilitiesWindow::UtilitiesWindow()
 
 void UtilitiesWindow::backUpDatabase()
 {
-    // The database named by the settings, not necessarily the one the Courses window has open.
-    const QString source = shared.AppPath + QStringLiteral("/Courses1.mdb");
-    const QString target = shared.AppPath + QStringLiteral("/Courses1_bak.mdb");
+    // The library Kestrova has open, beside which its backup lies: the program folder of the
+    // settings is only shown and edited, so a wrong one cannot make the backup copy another file.
+    const QString source = CourseDatabase::filePath();
+    const QString target = QFileInfo(source).absolutePath() + QStringLiteral("/Courses1_bak.mdb");
 
     QElapsedTimer clock;
     clock.start();

@@ -83,8 +83,9 @@ void pasteCoursePicture(CoursesWindow& courses)
             courses.cmdCancel->click();
             return;
         }
-        // The stored JPEG loses a little; the pasted pixels are kept as they came.
-        CourseSaving::keepFullResolution(courses, chosen, [&picture] { return picture; });
+        // Stored at its own size, so there is nothing finer to keep beside it; a full-resolution
+        // picture left from an earlier course of that name goes.
+        CourseSaving::keepFullResolution(courses, chosen, [] { return QImage(); });
         courses.setFieldText(imagePathIndex, shared.PendingImagePath);
         courses.setFieldText(filenameIndex, shared.PendingFilename);
         courses.setFieldText(filePathIndex, shared.PendingFilePath);

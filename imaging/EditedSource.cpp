@@ -8,8 +8,10 @@
 #include <QFile>
 #include <QFileInfo>
 
-EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown)
-    : m_path(path), m_frame(frame), m_edits(sourceSize, shown)
+EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown,
+                           const QString& name)
+    : m_path(path), m_name(name.isEmpty() ? QDir::toNativeSeparators(path) : name), m_frame(frame),
+      m_edits(sourceSize, shown)
 {
     const QFileInfo file(path);
     if (!file.isFile()) {
@@ -20,9 +22,9 @@ EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSi
     m_modified = file.lastModified();
 }
 
-QImage EditedSource::editedPicture() const
+QImage EditedSource::editedPicture(const QSize& needed) const
 {
-    const QString shown = QDir::toNativeSeparators(m_path);
+    const QString& shown = m_name;
     const QFileInfo file(m_path);
     if (!file.isFile())
         throw AppError(ImageError::FileNotFound,
@@ -36,17 +38,18 @@ QImage EditedSource::editedPicture() const
     QFile device(m_path);
     if (!device.open(QIODevice::ReadOnly))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
-    QString why;
-    QImage whole = PictureReader::read(&device, m_frame - 1, QSize(), &why);
-    if (whole.isNull())
-        throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot read %1: %2").arg(shown, why));
-    if (whole.size() != m_edits.sourceSize())
+    const PictureReader::Frames frames = PictureReader::frames(&device);
+    if (frames.sizes.value(m_frame - 1) != m_edits.sourceSize())
         throw changed;
-    // The whole page goes as soon as its kept part is cut out: never more than the two are held.
+    if (!device.seek(0))
+        throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
+    // Only the kept part is read, at the size needed before it is turned.
     const QRect kept = m_edits.keptRect();
-    QImage cut = kept == whole.rect() ? std::move(whole) : whole.copy(kept);
-    whole = QImage();
+    const bool turned = m_edits.resultSize() != kept.size();
+    QString why;
+    QImage cut = PictureReader::read(&device, m_frame - 1, turned ? needed.transposed() : needed, &why,
+                                     kept == QRect(QPoint(0, 0), m_edits.sourceSize()) ? QRect() : kept);
     if (cut.isNull())
-        throw AppError(ImageError::OutOfMemory, QStringLiteral("Not enough memory to read %1 in full.").arg(shown));
+        throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot read %1: %2").arg(shown, why));
     return m_edits.orient(std::move(cut));
 }

@@ -13,19 +13,23 @@ class EditedSource
 public:
     EditedSource() = default; // none: isNull()
     // path: the file, as it is now; frame (from 1): the frame read from it, of sourceSize pixels;
-    // shown: the size of the smaller picture made from it.
-    EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown);
+    // shown: the size of the smaller picture made from it. name: what messages call the picture,
+    // the file the user chose where path is Kestrova's working copy of it; path when empty.
+    EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown,
+                 const QString& name = QString());
 
     bool isNull() const { return m_edits.isNull(); }
     SourceEdits& edits() { return m_edits; }
     const SourceEdits& edits() const { return m_edits; }
 
-    // The file's pixels the edits keep, turned and flipped. AppError, saying why, when the file is
-    // gone or no longer holds the picture that was read from it.
-    QImage editedPicture() const;
+    // The file's pixels the edits keep, turned and flipped, at no more than needed (an invalid
+    // size: all of them); only the kept part is read. AppError, saying why, when the file is gone
+    // or no longer holds the picture that was read from it.
+    QImage editedPicture(const QSize& needed = QSize()) const;
 
 private:
     QString m_path;
+    QString m_name;
     int m_frame = 1;
     qint64 m_bytes = -1;
     QDateTime m_modified;

@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPainter>
@@ -309,8 +310,24 @@ void LoadImageWindow::preparePicture()
     skipOnError([&] { WorkImage.loadFile(scaledPath); });
     m_source = WorkImage.isNull() || sourceSize.isEmpty()
         ? EditedSource()
-        : EditedSource(unedited, sourceFrame, sourceSize, QSize(WorkImage.width(), WorkImage.height()));
+        : EditedSource(unedited, sourceFrame, sourceSize, QSize(WorkImage.width(), WorkImage.height()),
+                       sourceName());
     ShowWorkImage();
+}
+
+// What the user knows the picture as: the scratch file is only Kestrova's working copy of it.
+QString LoadImageWindow::sourceName()
+{
+    switch (shared.ImageSource) {
+    case ImageSourceCode::ImageFile:
+        return QDir::toNativeSeparators(shared.PendingImagePath);
+    case ImageSourceCode::Scanner:
+        return QStringLiteral("the scanned page");
+    case ImageSourceCode::CourseDesign:
+        return QStringLiteral("the drawing pasted from the course design program");
+    default:
+        return QString();
+    }
 }
 
 void LoadImageWindow::ShowWorkImage()

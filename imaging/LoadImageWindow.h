@@ -73,6 +73,7 @@ private:
     void buildPanningButtons();
     void setUp();
     void preparePicture();
+    static QString sourceName();
 
     // Picture1 follows the window's size, from where it stands now.
     void fitPictureBoxToWindow();

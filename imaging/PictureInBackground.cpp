@@ -1,5 +1,6 @@
 #include "imaging/PictureInBackground.h"
 
+#include "imaging/PictureDecodes.h"
 #include "imaging/PictureReader.h"
 
 #include <QtConcurrent/QtConcurrentRun>
@@ -15,9 +16,9 @@ PictureInBackground::~PictureInBackground()
     stop();
 }
 
-void PictureInBackground::request(quint64 tag, const QString& path, const QSize& needed)
+void PictureInBackground::request(quint64 tag, const QString& path, const QSize& needed, const QRect& part)
 {
-    const Request wanted{tag, path, needed};
+    const Request wanted{tag, path, needed, part};
     if (m_running) {
         *m_stopRunning = true;
         m_waiting = wanted;
@@ -40,9 +41,11 @@ void PictureInBackground::start(const Request& request)
     m_stopRunning = std::make_shared<std::atomic_bool>(false);
     const bool quickly = m_detail == Detail::Quick;
     // The decode holds nothing of this object but its stop, so it may end after the object is gone.
-    m_watcher.setFuture(QtConcurrent::run([path = request.path, needed = request.needed, quickly, stop = m_stopRunning] {
-        return PictureReader::readUnlessStopped(path, needed, quickly, *stop);
-    }));
+    m_watcher.setFuture(QtConcurrent::run(
+        &pictureDecodes(), [path = request.path, needed = request.needed, part = request.part, quickly,
+                            stop = m_stopRunning] {
+            return PictureReader::readUnlessStopped(path, needed, quickly, *stop, part);
+        }));
 }
 
 void PictureInBackground::onFinished()

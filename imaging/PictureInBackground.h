@@ -3,6 +3,7 @@
 #include <QFutureWatcher>
 #include <QImage>
 #include <QObject>
+#include <QRect>
 #include <QSize>
 #include <QString>
 
@@ -27,7 +28,8 @@ public:
     ~PictureInBackground() override;
 
     // Decodes the picture at no more than the size needed; a null picture when it cannot be read.
-    void request(quint64 tag, const QString& path, const QSize& needed);
+    // part, when not empty, is the part of the picture (in its own pixels) to decode.
+    void request(quint64 tag, const QString& path, const QSize& needed, const QRect& part = QRect());
     // Forgets the request waiting and stops the decode under way: nothing more is reported.
     void stop();
 
@@ -40,6 +42,7 @@ private:
         quint64 tag = 0;
         QString path;
         QSize needed;
+        QRect part;
     };
 
     void start(const Request& request);

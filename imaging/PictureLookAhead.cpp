@@ -1,5 +1,6 @@
 #include "imaging/PictureLookAhead.h"
 
+#include "imaging/PictureDecodes.h"
 #include "imaging/PictureReader.h"
 
 #include <QFileInfo>
@@ -10,7 +11,7 @@ void PictureLookAhead::preload(const QString& path, const QSize& needed)
     if (holds(path, needed))
         return;
     auto stop = std::make_shared<std::atomic_bool>(false);
-    m_entries.insert(path, Entry{needed, QFileInfo(path).lastModified(), QtConcurrent::run([path, needed, stop] {
+    m_entries.insert(path, Entry{needed, QFileInfo(path).lastModified(), QtConcurrent::run(&pictureDecodes(), [path, needed, stop] {
                                      return PictureReader::readUnlessStopped(path, needed, false, *stop);
                                  }),
                                  stop});

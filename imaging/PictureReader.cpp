@@ -2,6 +2,7 @@
 
 #include "imaging/DeepTiff.h"
 #include "imaging/JpegStructure.h"
+#include "imaging/PngStream.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -82,22 +83,33 @@ QString tooLarge(const QSize& size)
         .arg(size.height());
 }
 
-// Why a JPEG is not decoded: every scan of a progressive JPEG is worked through whatever size it
-// is wanted at, so a file that repeats its scans thousands of times keeps the decoder busy for
-// many minutes. Empty when it may be decoded.
-QString refusalOfJpeg(QIODevice* device)
+// Looks through the bytes of the picture in device, without reading them into memory.
+template<typename Look>
+auto lookThrough(QIODevice* device, Look look)
 {
-    int scans = 0;
     auto* file = qobject_cast<QFileDevice*>(device);
     // A file is mapped rather than copied: it is only looked through.
     if (uchar* mapped = file && file->size() > 0 ? file->map(0, file->size()) : nullptr) {
-        scans = walkJpeg(QByteArrayView(mapped, file->size())).scans;
+        auto found = look(QByteArrayView(mapped, file->size()));
         file->unmap(mapped);
-    } else if (const auto* buffer = qobject_cast<const QBuffer*>(device)) {
-        scans = walkJpeg(buffer->data()).scans;
-    } else {
-        scans = walkJpeg(device->peek(device->size())).scans;
+        return found;
     }
+    if (const auto* buffer = qobject_cast<const QBuffer*>(device))
+        return look(QByteArrayView(buffer->data()));
+    return look(QByteArrayView(device->peek(device->size())));
+}
+
+// Why a picture is not decoded, empty when it may be. Every scan of a progressive JPEG is worked
+// through whatever size it is wanted at, so a file that repeats its scans thousands of times keeps
+// the decoder busy for many minutes. A PNG block that claims more than the file holds would have
+// Qt's reader set that much memory aside before it finds out.
+QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Reading reading = PngStream::Reading::Header)
+{
+    if (format == "png")
+        return lookThrough(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
+    if (format != "jpeg")
+        return QString();
+    const int scans = lookThrough(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
     if (scans <= maxJpegScans)
         return QString();
     return QStringLiteral("The picture is built up in %1 passes, more than Kestrova reads (at most %2).")
@@ -124,6 +136,24 @@ QImage turned(QImage image, QImageIOHandler::Transformations transformation)
     if (transformation & QImageIOHandler::TransformationRotate90)
         image = image.transformed(QTransform().rotate(90));
     return image;
+}
+
+// The part of the picture as stored that is seen as the given part once it is turned (shown: the
+// size of the picture turned).
+QRect storedPart(const QRect& part, const QSize& shown, QImageIOHandler::Transformations transformation)
+{
+    QRect stored = part;
+    QSize size = shown;
+    // Turned back anticlockwise first, as the reader turns clockwise last.
+    if (transformation & QImageIOHandler::TransformationRotate90) {
+        size = shown.transposed();
+        stored = QRect(part.y(), size.height() - part.x() - part.width(), part.height(), part.width());
+    }
+    if (transformation & QImageIOHandler::TransformationMirror)
+        stored.moveLeft(size.width() - stored.x() - stored.width());
+    if (transformation & QImageIOHandler::TransformationFlip)
+        stored.moveTop(size.height() - stored.y() - stored.height());
+    return stored;
 }
 
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
@@ -231,11 +261,16 @@ QSize naturalSize(const QString& path, QByteArray* format)
 {
     if (!QFileInfo(path).isFile())
         return QSize();
-    QImageReader reader(path);
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return QSize();
+    QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
-    const QSize size = shownSize(reader);
     if (format)
         *format = reader.format();
+    if (!refusalOf(&file, reader.format()).isEmpty())
+        return QSize();
+    const QSize size = shownSize(reader);
     return acceptableSize(size) ? size : QSize();
 }
 
@@ -272,19 +307,35 @@ namespace {
 // DCT and scales the result without smoothing.
 constexpr int quickQuality = 0;
 
-QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* error, std::optional<int> quality)
+// Whether Qt's reader would hold the picture at more than 8 bits a channel before Kestrova
+// brings it down to 8.
+bool deeperThanEightBits(QImage::Format format)
+{
+    switch (format) {
+    case QImage::Format_Grayscale16:
+    case QImage::Format_RGBX64:
+    case QImage::Format_RGBA64:
+    case QImage::Format_RGBA64_Premultiplied:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// part: the picture's pixels to read, all of them when empty.
+QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* error, std::optional<int> quality,
+                 const QRect& part = QRect())
 {
     raiseAllocationLimit();
+    const qint64 start = device->pos();
     QImageReader reader(device);
     reader.setDecideFormatFromContent(true);
     if (quality)
         reader.setQuality(*quality);
-    if (reader.format() == "jpeg") {
-        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
-            if (error)
-                *error = refusal;
-            return QImage();
-        }
+    if (const QString refusal = refusalOf(device, reader.format()); !refusal.isEmpty()) {
+        if (error)
+            *error = refusal;
+        return QImage();
     }
     // Formats that cannot jump (GIF) are read frame by frame up to the one wanted.
     if (frame > 0 && !reader.jumpToImage(frame)) {
@@ -302,23 +353,55 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             *error = claimsTooMuch(size) ? tooLarge(size) : QStringLiteral("The picture gives no width or height.");
         return QImage();
     }
+    const QRect whole(QPoint(0, 0), size);
+    const QRect kept = part.isEmpty() || !size.isValid() ? whole : part.intersected(whole);
+    if (size.isValid() && kept.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("The part asked for lies outside the picture.");
+        return QImage();
+    }
     const bool smaller = size.isValid() && needed.isValid() && !needed.isEmpty()
-        && (needed.width() < size.width() || needed.height() < size.height());
+        && (needed.width() < kept.width() || needed.height() < kept.height());
+    // A PNG read smaller, in part or deeper than 8 bits is read a row at a time, keeping only what
+    // is asked for: Qt's reader holds it whole, at its own depth, before scaling it.
+    if (reader.format() == "png" && frame == 0
+        && (smaller || kept != whole || deeperThanEightBits(reader.imageFormat()))) {
+        if (!device->seek(start)) {
+            if (error)
+                *error = device->errorString();
+            return QImage();
+        }
+        return PngStream::read(device, kept, smaller ? needed : QSize(), maxPixels, error);
+    }
+    // Qt's reader decoding a PNG reads the blocks after its pixels as well.
+    if (reader.format() == "png") {
+        const QString refusal = refusalOf(device, reader.format(), PngStream::Reading::Whole);
+        if (!refusal.isEmpty()) {
+            if (error)
+                *error = refusal;
+            return QImage();
+        }
+    }
     if (reader.format() == "tiff") {
         if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
-            if (!deep->isNull())
-                *deep = turned(std::move(*deep), reader.transformation());
-            if (deep->isNull() || !smaller)
+            if (deep->isNull())
                 return *deep;
-            return deep->scaled(size.scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
+            *deep = turned(std::move(*deep), reader.transformation());
+            if (kept != whole)
+                *deep = deep->copy(kept);
+            if (!smaller)
+                return *deep;
+            return deep->scaled(kept.size().scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
                                 Qt::SmoothTransformation);
         }
     }
-    // The reader scales the picture as it is stored, before turning it.
+    // The reader cuts and scales the picture as it is stored, before turning it.
+    const QImageIOHandler::Transformations transformation = reader.transformation();
+    if (kept != whole)
+        reader.setClipRect(storedPart(kept, size, transformation));
     if (smaller) {
-        const QSize scaled = size.scaled(needed, Qt::KeepAspectRatio);
-        reader.setScaledSize(reader.transformation() & QImageIOHandler::TransformationRotate90 ? scaled.transposed()
-                                                                                                : scaled);
+        const QSize scaled = kept.size().scaled(needed, Qt::KeepAspectRatio);
+        reader.setScaledSize(transformation & QImageIOHandler::TransformationRotate90 ? scaled.transposed() : scaled);
     }
     QImage image = reader.read();
     if (image.isNull()) {
@@ -331,9 +414,9 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
 
 }
 
-QImage read(QIODevice* device, int frame, const QSize& needed, QString* error)
+QImage read(QIODevice* device, int frame, const QSize& needed, QString* error, const QRect& part)
 {
-    return readFrame(device, frame, needed, error, std::nullopt);
+    return readFrame(device, frame, needed, error, std::nullopt, part);
 }
 
 namespace {
@@ -353,14 +436,15 @@ private:
 
 }
 
-QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop)
+QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop,
+                         const QRect& part)
 {
     if (!QFileInfo(path).isFile())
         return QImage();
     StoppableFile file(path, stop);
     if (!file.open(QIODevice::ReadOnly))
         return QImage();
-    return readFrame(&file, 0, needed, nullptr, quickly ? std::optional<int>(quickQuality) : std::nullopt);
+    return readFrame(&file, 0, needed, nullptr, quickly ? std::optional<int>(quickQuality) : std::nullopt, part);
 }
 
 Frames frames(QIODevice* device, QString* error)
@@ -374,13 +458,11 @@ Frames frames(QIODevice* device, QString* error)
             *error = reader.errorString();
         return result;
     }
-    if (result.format == "jpeg") {
-        if (const QString refusal = refusalOfJpeg(device); !refusal.isEmpty()) {
-            result.refused = true;
-            if (error)
-                *error = refusal;
-            return result;
-        }
+    if (const QString refusal = refusalOf(device, result.format); !refusal.isEmpty()) {
+        result.refused = true;
+        if (error)
+            *error = refusal;
+        return result;
     }
     QVector<QSize> sizes;
     if (result.format == "tiff") {

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QVector>
@@ -46,12 +47,17 @@ QImage read(const QString& path, const QSize& needed = QSize(), QString* error =
 // For a picture that may stop being wanted while it is decoded: reads as read() does, or, quickly,
 // as a rough picture for a glance while the user moves on (a JPEG decoded with the fast inverse
 // DCT and scaled without smoothing). Once stop turns true the file reads as ended, so the
-// decode ends soon, with a picture of no use. Null when it cannot be read.
-QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop);
+// decode ends soon, with a picture of no use. Null when it cannot be read. part, when not empty,
+// is the part of the picture (in its own pixels) to read, at no more than needed: a window looking
+// closely at a large scan reads what it shows, never the whole.
+QImage readUnlessStopped(const QString& path, const QSize& needed, bool quickly, const std::atomic_bool& stop,
+                         const QRect& part = QRect());
 
 // The same for one frame of a picture held in a device (open, at the picture's start); frame 0
 // is the first, a multi-page TIFF or an animated GIF has more.
-QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr);
+// part, when not empty, is the part of the frame (in its own pixels) to read, at no more than needed.
+QImage read(QIODevice* device, int frame, const QSize& needed = QSize(), QString* error = nullptr,
+            const QRect& part = QRect());
 
 // What a picture held in a device is: its format by content ("jpeg", "png", ...; empty when it
 // is no picture Qt knows) and the size of each of its frames. No frames, with a reason in *error,

@@ -45,6 +45,7 @@ KestrovaTableWriter::KestrovaTableWriter(sqlite3* db, const QString& table, cons
         if (found < 0)
             missing.append(column);
         m_sourceColumn.push_back(found);
+        m_bytes.push_back(found >= 0 && source.columns.at(found).holdsBytes());
     }
     QStringList added;
     for (const LegacyReader::Column& column : source.columns) {
@@ -126,6 +127,8 @@ void KestrovaTableWriter::bind(sqlite3_stmt* statement, int firstParameter, cons
             checkKey(row, source);
         if (row.isNull(source))
             sqlite3_bind_null(statement, parameter);
+        else if (m_bytes[i])
+            sqlite3_bind_blob(statement, parameter, row.data(source), row.length(source), SQLITE_STATIC);
         else
             sqlite3_bind_text(statement, parameter, row.data(source), row.length(source), SQLITE_STATIC);
     }

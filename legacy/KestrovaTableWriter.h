@@ -55,6 +55,9 @@ private:
     QString m_table;
     // For each of the table's columns, the source's column it is read from.
     std::vector<int> m_sourceColumn;
+    // For each of the table's columns, whether its values are bytes (stored as they are, as a
+    // blob) rather than text.
+    std::vector<bool> m_bytes;
     // Whether the table's first column is its own key (Courses' CourseId).
     bool m_hasKey;
     int m_sourceCount;

@@ -28,6 +28,9 @@ namespace {
 const QString programName = QStringLiteral("kestrova-jet-reader");
 // The child's last words kept for a message, never more.
 constexpr qsizetype stderrKept = 2000;
+// What libmdb writes to standard error when the file is shorter than a page it reads: "offset
+// 1234567 is beyond EOF".
+const QByteArray pageBeyondEnd("is beyond EOF");
 
 quint32 numberAt(const char* bytes)
 {
@@ -184,6 +187,7 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
     QElapsedTimer sinceOutput;
     sinceOutput.start();
     QByteArray lastWords;
+    QByteArray pageMissing;
     try {
         for (;;) {
             const bool running = reader.state() != QProcess::NotRunning;
@@ -194,7 +198,13 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
                 frames.add(bytes);
                 sinceOutput.start();
             }
-            lastWords = (lastWords + reader.readAllStandardError()).right(stderrKept);
+            lastWords += reader.readAllStandardError();
+            // libmdb tells of a page it could not read only here, then goes on with what it has.
+            if (pageMissing.isEmpty() && lastWords.contains(pageBeyondEnd))
+                pageMissing = lastWords.mid(lastWords.lastIndexOf('\n', lastWords.indexOf(pageBeyondEnd)) + 1)
+                                  .split('\n')
+                                  .first();
+            lastWords = lastWords.right(stderrKept);
             if (handlers.keepGoing && !handlers.keepGoing())
                 throw AppError(Stopped, QStringLiteral("The reading was stopped."));
             if (!running && bytes.isEmpty())
@@ -212,6 +222,10 @@ void run(const QString& file, const QStringList& arguments, FrameReader& frames,
     }
     if (!frames.error().isEmpty())
         throw cannotRead(file, frames.error());
+    // A value or a row left out without a record of it: nothing of the reading can be trusted.
+    if (!pageMissing.isEmpty())
+        throw cannotRead(file, QStringLiteral("it refers to parts of itself that it does not hold, so it is damaged (%1).")
+                                   .arg(QString::fromLocal8Bit(pageMissing).trimmed()));
     if (reader.exitStatus() == QProcess::CrashExit || reader.exitCode() != 0 || !frames.atFrameBoundary()) {
         const QString detail = QString::fromLocal8Bit(lastWords).trimmed().split(QLatin1Char('\n')).last();
         throw cannotRead(file, QStringLiteral("%1%2.").arg(readerEnding(reader.exitStatus(), reader.exitCode(), runTime.elapsed()),

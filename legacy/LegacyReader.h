@@ -21,6 +21,9 @@ struct Column
 {
     QString name;
     int type = 0; // libmdb's type number (10 text, 12 memo, 8 date, 11 OLE...)
+
+    // Binary and OLE values are bytes of any kind, not text.
+    bool holdsBytes() const { return type == 9 || type == 11; }
 };
 
 struct Table
@@ -77,7 +80,10 @@ QStringList tables(const QString& file, const std::function<bool()>& keepGoing =
 
 // Reads every column and row of the tables, in the order given (names without regard to case).
 // A handler may throw AppError: the reading stops and it is thrown on. Throws AppError when the
-// file or a table cannot be read, or when the reader ends without sending everything.
+// file or a table cannot be read, when the reader ends without sending everything, or when libmdb
+// found a page the file points to beyond its end (rows or values may then be missing unseen).
+// A row the reader could not read whole comes to the badRow handler, never cut short to the row
+// handler.
 void read(const QString& file, const QStringList& tables, const Handlers& handlers);
 
 }

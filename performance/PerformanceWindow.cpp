@@ -198,6 +198,10 @@ void PerformanceWindow::onLoad()
     try {
         m_database.open();
         StatementProgress progress(QStringLiteral("Reading Results"));
+        // The program's own results queries show every result of any library, holding only the
+        // rows in use; a search or a typed statement is read whole, within the ceiling.
+        adoDogRS.setReadAsNeeded(shared.CurrentSQL == CourseSql::allResultsByDog()
+                                 || shared.CurrentSQL == CourseSql::resultsForCourse(shared.SelectedFilename));
         adoDogRS.open(shared.CurrentSQL, m_database.database(), progress.callback());
     } catch (const AppError& error) {
         // The window stays open and empty; its commands say what they cannot do.

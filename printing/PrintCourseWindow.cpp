@@ -223,7 +223,7 @@ void PrintCourseWindow::onPrint()
         // The window takes the size of the picture on paper while the page is printed.
         setFixedSize(twips(printSize.width()), twips(printSize.height()));
         try {
-            CoursePrinter::print(*m_printer, pictureToPrint(), printSize);
+            CoursePrinter::print(*m_printer, pictureToPrint(printSize), printSize);
         } catch (const AppError& error) {
             failure = error.description();
         }
@@ -237,12 +237,16 @@ void PrintCourseWindow::onPrint()
         Prompts::message(this, failure);
 }
 
-ImageFile PrintCourseWindow::pictureToPrint() const
+ImageFile PrintCourseWindow::pictureToPrint(const QSizeF& printSize) const
 {
     if (m_fullResolution.isNull())
         return m_picture;
     try {
-        return ImageFile::fromFrames({m_fullResolution.editedPicture()}, ImageFormat::Png);
+        // Read at the size printed, never whole: a full-resolution copy may be far finer than
+        // the printer's pixels.
+        const QSize needed =
+            PrintPage::pixelsToSend(printSize, m_printer->resolution(), m_fullResolution.edits().resultSize());
+        return ImageFile::fromFrames({m_fullResolution.editedPicture(needed)}, ImageFormat::Png);
     } catch (const AppError&) {
     } catch (const std::bad_alloc&) {
     }

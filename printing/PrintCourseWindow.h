@@ -65,8 +65,9 @@ private:
     void display();
     void onFrameChosen(int frame);
     void onPrint();
-    // The full-resolution picture with the edits, or, where it cannot be read now, the one on show.
-    ImageFile pictureToPrint() const;
+    // The picture to print at printSize (twips): the full-resolution picture, edited as the one on
+    // show, read at the printer's pixels, where there is one that can still be read.
+    ImageFile pictureToPrint(const QSizeF& printSize) const;
     void onPictureViewer();
     // While printing, the editing controls are out of sight and the window is white.
     void showAsPrinting(bool printing);

@@ -386,6 +386,8 @@ private Q_SLOTS:
         table.header = QStringList{"Dog_name", "Remarks", "Points"};
         table.rows = {{2, {QStringLiteral("Rex"), QStringLiteral("tight"), QStringLiteral("7")}}};
         table.refused = {{3, QStringLiteral("it has 1 value where the header row names 3 columns.")}};
+        table.rowCount = table.rows.size();
+        table.refusedCount = table.refused.size();
         ImportResultsWindow window(QStringLiteral("/home/handler/results.csv"), table,
                                    {"Dog_name", "Filename", "Notes", "Placement", "Points", "Time", "Qualify"});
         window.show();

@@ -11,6 +11,7 @@
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
+#include <QGraphicsPixmapItem>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -60,6 +61,17 @@ class TestCourseMapWindow : public QObject
         if (window && !QTest::qWaitForWindowExposed(window))
             return nullptr;
         return window;
+    }
+
+    // The pixels of the largest copy or part of the picture the view holds.
+    static qint64 largestHeld(ZoomingPictureView* view)
+    {
+        qint64 largest = 0;
+        for (QGraphicsItem* item : view->scene()->items()) {
+            if (auto* pixmap = dynamic_cast<QGraphicsPixmapItem*>(item))
+                largest = std::max(largest, qint64(pixmap->pixmap().width()) * pixmap->pixmap().height());
+        }
+        return largest;
     }
 
     static QWidget* focused(CourseMapWindow* window)
@@ -159,6 +171,8 @@ private Q_SLOTS:
         QVERIFY(window);
         window->cmdActualSize->click();
         QCOMPARE(window->picture->zoom(), 1.0);
+        // The part in sight is read at 1:1 off the window's thread.
+        QTRY_VERIFY(window->picture->isSharp());
         const QImage screen = window->picture->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
         const QRect region(40, 30, 200, 150);
         QVERIFY(screen.rect().contains(region));
@@ -168,6 +182,30 @@ private Q_SLOTS:
         // Where the view says that point lies in the picture.
         const QPointF mapped = window->picture->mapToScene(region.topLeft());
         QVERIFY(std::abs(mapped.x() - origin.x()) <= 1 && std::abs(mapped.y() - origin.y()) <= 1);
+    }
+
+    // The picture is never held whole: it opens read at a screen's size, and at 1:1 only the part
+    // in sight, with some room around it, is read at full resolution and laid over that.
+    void largePictureIsNeverHeldWhole()
+    {
+        CourseMapWindow* window = openOnFullResolution();
+        QVERIFY(window);
+        ZoomingPictureView* view = window->picture;
+        const qint64 whole = qint64(m_full.width()) * m_full.height();
+        QCOMPARE(view->pictureSize(), m_full.size());
+        QVERIFY(view->isSharp());
+        QVERIFY2(largestHeld(view) <= 2048 * 2048, qPrintable(QString::number(largestHeld(view))));
+
+        window->cmdActualSize->click();
+        QTRY_VERIFY(view->isSharp());
+        QVERIFY2(largestHeld(view) < whole, qPrintable(QString::number(largestHeld(view))));
+        // Moved to the far corner, the part there is read in its turn.
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->maximum());
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->maximum());
+        QTRY_VERIFY(view->isSharp());
+        const QImage screen = view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        const QPoint corner(screen.width() - 1, screen.height() - 1);
+        QCOMPARE(coordinateOf(screen.pixel(corner)), QPoint(m_full.width() - 1, m_full.height() - 1));
     }
 
     // The wheel zooms about the point under the mouse; the buttons do what their words say.

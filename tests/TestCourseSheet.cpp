@@ -116,6 +116,8 @@ private Q_SLOTS:
     void init()
     {
         m_folder = std::make_unique<WindowTestFolder>();
+        // This test's cache rather than the folder's, to look into it across the folders.
+        qputenv("XDG_CACHE_HOME", QFile::encodeName(m_cacheHome.path()));
         QDir(m_cacheHome.path()).removeRecursively();
         QDir().mkpath(m_cacheHome.path());
     }

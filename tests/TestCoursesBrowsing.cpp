@@ -4,9 +4,11 @@
 #include "app/WindowRegistry.h"
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/PictureDecodes.h"
 #include "support/DatabaseFile.h"
 #include "support/OpenCoursesWindow.h"
 #include "support/WindowTestFolder.h"
+#include "thumbnails/ThumbnailCache.h"
 
 #include <QKeyEvent>
 #include <QLabel>
@@ -116,10 +118,18 @@ class TestCoursesBrowsing : public QObject
         QApplication::sendEvent(QApplication::focusWidget(), &event);
     }
 
+    // The desktop's cache holds every course's thumbnail, as the window shows them.
+    void makeThumbnails() const
+    {
+        ThumbnailCache cache(m_folder->thumbnailCacheRoot());
+        for (const QString& name : m_courses)
+            cache.thumbnail(m_folder->filePath(name), CoursesWindow::thumbnailSize);
+    }
+
     // The decodes under way end and their pictures reach the window.
     static void deliverPictures()
     {
-        QThreadPool::globalInstance()->waitForDone();
+        pictureDecodes().waitForDone();
         QCoreApplication::processEvents();
     }
 
@@ -132,113 +142,96 @@ private Q_SLOTS:
         m_colour.clear();
     }
 
-    void heldKeyShowsOnlyTheCurrentCoursesPicture_data()
+    // While a key is held, each course shows its own thumbnail as it passes (at once when the
+    // desktop's cache has it, made on the way otherwise), never another course's; letting go shows
+    // the full picture. A second hold starts as the first did.
+    void heldKeyShowsEachCoursesThumbnail_data()
     {
         QTest::addColumn<int>("key");
         QTest::addColumn<bool>("fromTheEnd");
-        QTest::addColumn<int>("pressesBetweenDeliveries"); // 0: none until the key is let go
-        QTest::addColumn<bool>("letGo");                  // otherwise the moves just pause
-        QTest::newRow("down, each quick picture arriving") << int(Qt::Key_Down) << false << 1 << true;
-        QTest::newRow("down, pictures arriving a course late") << int(Qt::Key_Down) << false << 2 << true;
-        QTest::newRow("up from the last, pictures arriving late") << int(Qt::Key_Up) << true << 3 << true;
-        QTest::newRow("page down back to back") << int(Qt::Key_PageDown) << false << 0 << true;
-        QTest::newRow("down, then a pause instead of letting go") << int(Qt::Key_Down) << false << 2 << false;
+        QTest::addColumn<QSize>("pictureSize");
+        QTest::addColumn<bool>("warm");  // the thumbnails in the cache before
+        QTest::addColumn<bool>("letGo"); // otherwise the moves just pause
+        const QSize picture(1600, 1000);
+        QTest::newRow("down, thumbnails cached") << int(Qt::Key_Down) << false << picture << true << true;
+        QTest::newRow("up from the last, thumbnails cached") << int(Qt::Key_Up) << true << picture << true << true;
+        QTest::newRow("page down over large scans, thumbnails cached")
+            << int(Qt::Key_PageDown) << false << largeScan << true << true;
+        QTest::newRow("down, thumbnails made on the way") << int(Qt::Key_Down) << false << picture << false << true;
+        QTest::newRow("down over large scans, thumbnails made on the way")
+            << int(Qt::Key_Down) << false << largeScan << false << true;
+        QTest::newRow("down, then a pause instead of letting go")
+            << int(Qt::Key_Down) << false << picture << true << false;
     }
-    void heldKeyShowsOnlyTheCurrentCoursesPicture()
+    void heldKeyShowsEachCoursesThumbnail()
     {
         QFETCH(int, key);
         QFETCH(bool, fromTheEnd);
-        QFETCH(int, pressesBetweenDeliveries);
+        QFETCH(QSize, pictureSize);
+        QFETCH(bool, warm);
         QFETCH(bool, letGo);
-        makeLibrary();
+        const int courses = pictureSize == largeScan ? largeScanCourses : courseCount;
+        makeLibrary({}, pictureSize, courses);
+        if (warm)
+            makeThumbnails();
         CoursesWindow* window = openCoursesWindow();
-        if (fromTheEnd) {
+        if (fromTheEnd)
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_End);
-            deliverPictures();
-        }
+        QTRY_VERIFY(window->showsFullPicture());
+        const QSize box = window->imgCourse->size(); // every picture is of the same size
         const int step = fromTheEnd ? -1 : 1;
-        int position = fromTheEnd ? courseCount - 1 : 0;
-        QCOMPARE(current(window), m_courses.at(position));
+        int position = fromTheEnd ? courses - 1 : 0;
 
-        int quickPicturesSeen = 0;
-        const int moves = courseCount - 2;
-        for (int move = 0; move < moves; ++move) {
-            // The first press is the key going down; the keyboard repeats the rest, each after
-            // the release of the one before.
-            if (move > 0)
-                sendKey(QEvent::KeyRelease, Qt::Key(key), true);
-            sendKey(QEvent::KeyPress, Qt::Key(key), move > 0);
-            position += step;
-            // The particulars at once.
-            QCOMPARE(current(window), m_courses.at(position));
-            QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(position + 1));
-            verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
-            if (pressesBetweenDeliveries > 0 && (move + 1) % pressesBetweenDeliveries == 0) {
+        for (int hold = 0; hold < 2; ++hold) {
+            deliverPictures(); // the neighbours decoded ahead, as after a look at the course
+            int thumbnailsSeen = 0;
+            const int moves = (courses - 1) / 2;
+            for (int move = 0; move < moves; ++move) {
+                // The first press is the key going down; the keyboard repeats the rest, each after
+                // the release of the one before.
+                if (move > 0)
+                    sendKey(QEvent::KeyRelease, Qt::Key(key), true);
+                sendKey(QEvent::KeyPress, Qt::Key(key), move > 0);
+                position += step;
+                // The particulars at once, and the picture: the course's own or none.
+                QCOMPARE(current(window), m_courses.at(position));
+                QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(position + 1));
+                verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
+                if (warm)
+                    QCOMPARE(shownPicture(window), m_courses.at(position));
+                else
+                    QTRY_COMPARE(shownPicture(window), m_courses.at(position));
+                if (window->showsThumbnail()) {
+                    ++thumbnailsSeen;
+                    // A thumbnail, smaller than the full picture, fitted all the same.
+                    QVERIFY(window->imgCourse->pixmap().width()
+                            <= ThumbnailCache::pixels(CoursesWindow::thumbnailSize));
+                    QCOMPARE(window->imgCourse->size(), box);
+                }
                 deliverPictures();
                 verifyPictureIsCurrentCourses(window, QStringLiteral("when pictures arrived"));
-                if (!shownPicture(window).isEmpty() && !window->showsFullPicture()) {
-                    // A quick picture, smaller than the full one, fitted all the same.
-                    QVERIFY(window->imgCourse->pixmap().width() < window->imgCourse->width());
-                    ++quickPicturesSeen;
-                }
             }
-        }
-        if (pressesBetweenDeliveries == 1)
-            QVERIFY(quickPicturesSeen >= moves / 2);
-        QVERIFY(!window->showsFullPicture());
+            // Only the first two moves of a hold may find their course's picture decoded ahead: the
+            // press, and the course after the one it showed. (One made on the way may come after the
+            // full picture, when the moves paused meanwhile.)
+            if (warm)
+                QVERIFY2(thumbnailsSeen >= moves - 2, qPrintable(QString::number(thumbnailsSeen)));
 
-        if (letGo)
-            sendKey(QEvent::KeyRelease, Qt::Key(key), false);
-        QTRY_VERIFY(window->showsFullPicture());
-        QCOMPARE(shownPicture(window), m_courses.at(position));
-        QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
-        QCOMPARE(window->imgCourse->size(), QSize(twips(10000), twips(6250)));
-        // Later pictures asked for on the way change nothing.
-        deliverPictures();
-        QCOMPARE(shownPicture(window), m_courses.at(position));
+            if (letGo)
+                sendKey(QEvent::KeyRelease, Qt::Key(key), false);
+            QTRY_VERIFY(window->showsFullPicture());
+            QCOMPARE(shownPicture(window), m_courses.at(position));
+            QVERIFY(!window->showsThumbnail());
+            QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
+            QCOMPARE(window->imgCourse->size(), box);
+            // Later pictures asked for on the way change nothing.
+            deliverPictures();
+            QTest::qWait(50);
+            QCOMPARE(shownPicture(window), m_courses.at(position));
+            QVERIFY(window->showsFullPicture());
+        }
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(Prompts::beepCount(), 0);
-    }
-
-    // A scan many times larger than the course box is decoded as small as the decoder goes for
-    // the full picture already, so a quick picture would cost as much: the full picture is asked
-    // at each move, and whichever arrives for the course shown is the full picture, at once.
-    void heldKeyOverLargeScansShowsFullPictures_data()
-    {
-        QTest::addColumn<bool>("deliveredAtEachMove");
-        QTest::newRow("each picture arriving") << true;
-        QTest::newRow("none arriving until let go") << false;
-    }
-    void heldKeyOverLargeScansShowsFullPictures()
-    {
-        QFETCH(bool, deliveredAtEachMove);
-        makeLibrary({}, largeScan, largeScanCourses);
-        CoursesWindow* window = openCoursesWindow();
-        deliverPictures();
-        const QSize fullPicture = window->imgCourse->size() * window->devicePixelRatioF();
-        const int moves = 5;
-        for (int move = 0; move < moves; ++move) {
-            if (move > 0)
-                sendKey(QEvent::KeyRelease, Qt::Key_Down, true);
-            sendKey(QEvent::KeyPress, Qt::Key_Down, move > 0);
-            verifyPictureIsCurrentCourses(window, QStringLiteral("at once"));
-            if (deliveredAtEachMove && move > 0) {
-                deliverPictures();
-                QCOMPARE(shownPicture(window), current(window));
-                QVERIFY(window->showsFullPicture());
-                QCOMPARE(window->imgCourse->pixmap().size(), fullPicture);
-            }
-        }
-        sendKey(QEvent::KeyRelease, Qt::Key_Down, false);
-        if (deliveredAtEachMove)
-            QVERIFY(window->showsFullPicture()); // nothing more to wait for
-        QTRY_VERIFY(window->showsFullPicture());
-        QCOMPARE(current(window), m_courses.at(moves));
-        QCOMPARE(shownPicture(window), m_courses.at(moves));
-        QCOMPARE(window->imgCourse->pixmap().size(), fullPicture);
-        deliverPictures();
-        QCOMPARE(shownPicture(window), m_courses.at(moves));
-        QVERIFY(Prompts::shownMessages().isEmpty());
     }
 
     // Once the key is let go, the picture is the very one a single step to that course shows.
@@ -276,21 +269,33 @@ private Q_SLOTS:
         QCOMPARE(window->imgCourse->pixmap().toImage(), afterTheHold);
     }
 
-    // Load shows the first course's particulars without waiting for a large scan's picture,
-    // which follows as it does while browsing.
-    void loadShowsALargeScansCourseBeforeItsPicture()
+    // Load shows the first course's particulars without waiting for a large scan's picture: its
+    // thumbnail at once when the cache has it, the full picture after.
+    void loadShowsALargeScansThumbnailBeforeItsPicture_data()
     {
+        QTest::addColumn<bool>("warm");
+        QTest::newRow("thumbnail cached") << true;
+        QTest::newRow("thumbnail not made yet") << false;
+    }
+    void loadShowsALargeScansThumbnailBeforeItsPicture()
+    {
+        QFETCH(bool, warm);
         makeLibrary({}, largeScan, 2);
+        if (warm)
+            makeThumbnails();
         CoursesWindow* window = openCoursesWindow();
         QCOMPARE(current(window), m_courses.at(0));
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 1"));
         QVERIFY(!window->showsFullPicture());
-        QCOMPARE(shownPicture(window), QString());
+        QCOMPARE(shownPicture(window), warm ? m_courses.at(0) : QString());
+        QCOMPARE(window->showsThumbnail(), warm);
         QTRY_VERIFY(window->showsFullPicture());
         QCOMPARE(shownPicture(window), m_courses.at(0));
         QCOMPARE(window->imgCourse->pixmap().size(), window->imgCourse->size() * window->devicePixelRatioF());
         deliverPictures();
+        QTest::qWait(50);
         QCOMPARE(shownPicture(window), m_courses.at(0));
+        QVERIFY(window->showsFullPicture());
         QVERIFY(Prompts::shownMessages().isEmpty());
     }
 

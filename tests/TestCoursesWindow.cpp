@@ -279,6 +279,43 @@ private Q_SLOTS:
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: 40000"));
     }
 
+    // The library's own query shows every course however large the library, Refresh too: only the
+    // courses in use are held, and the ceiling that guards typed statements is not met.
+    void theLibrarysOwnQueryReachesEveryCourse()
+    {
+        const int count = Recordset::mostRowsHeld + 300;
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            QVERIFY(insert.exec(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where "
+                                               "i < %1) insert into Courses (Filename, Notes) select printf('course "
+                                               "%05d.jpg', i), 'note ' || i from n")
+                                    .arg(count)));
+        }
+        auto course = [](int number) { return QStringLiteral("course %1.jpg").arg(number, 5, 10, QLatin1Char('0')); };
+        CoursesWindow* window = openCoursesWindow();
+        // Far below the library: a typed statement would stop here.
+        window->adoPrimaryRS.setCeiling({100, qint64(1) << 20, 1 << 20});
+        window->cmdRefresh->click();
+        QCOMPARE(current(window), course(1));
+        press(window, "Ctrl+Down");
+        QCOMPARE(current(window), course(count));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(count));
+        press(window, "Up");
+        QCOMPARE(current(window), course(count - 1));
+        for (int position = 1; position <= count; ++position)
+            QCOMPARE(window->adoPrimaryRS.fieldAt(position, QStringLiteral("Notes")).toString(),
+                     QStringLiteral("note %1").arg(position));
+        QVERIFY(window->adoPrimaryRS.rowsHeld() <= Recordset::mostRowsHeld);
+        QTest::mouseClick(window->cmdFirst, Qt::LeftButton);
+        QCOMPARE(current(window), course(1));
+        QCOMPARE(window->fieldText(10), QStringLiteral("note 1"));
+        QTest::mouseClick(window->cmdNext, Qt::LeftButton);
+        QCOMPARE(current(window), course(2));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
     void queryThatCannotBeOpenedLeavesTheWindowUsable()
     {
         makeThreeCourses();

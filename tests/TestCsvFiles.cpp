@@ -7,6 +7,8 @@
 #include "csv/CsvWriter.h"
 #include "csv/FormulaGuard.h"
 #include "csv/RecordsetExport.h"
+#include "csv/ResultsImport.h"
+#include "support/NonRegularFiles.h"
 #include "support/TempProgramFolder.h"
 
 #include <QSqlQuery>
@@ -28,6 +30,9 @@ QStringList texts(const QVector<QVariant>& values)
     return shown;
 }
 
+// Enough for every row and refused line of the small files here.
+constexpr CsvReader::Kept wholeTable{100, 100};
+
 QStringList refusals(const CsvTable& table)
 {
     QStringList lines;
@@ -47,13 +52,19 @@ class TestCsvFiles : public QObject
     CsvTable readBytes(const QByteArray& bytes)
     {
         m_folder->writeFile(QStringLiteral("in.csv"), bytes);
-        return CsvReader::read(m_folder->filePath(QStringLiteral("in.csv")));
+        return CsvReader::read(m_folder->filePath(QStringLiteral("in.csv")), wholeTable);
     }
 
     QString failureReading(const QByteArray& bytes)
     {
+        m_folder->writeFile(QStringLiteral("in.csv"), bytes);
+        return failureReadingFile(m_folder->filePath(QStringLiteral("in.csv")));
+    }
+
+    static QString failureReadingFile(const QString& path)
+    {
         try {
-            readBytes(bytes);
+            CsvReader::read(path, wholeTable);
         } catch (const AppError& error) {
             return error.description();
         }
@@ -151,10 +162,10 @@ private Q_SLOTS:
         QCOMPARE(table.header, (QStringList{"Dog_name", "Notes"}));
         QCOMPARE(refusals(table), QStringList());
         QCOMPARE(table.rows.size(), 4);
-        QList<int> lines;
+        QList<qint64> lines;
         for (const CsvRow& row : table.rows)
             lines << row.line;
-        QCOMPARE(lines, (QList<int>{2, 5, 6, 7}));
+        QCOMPARE(lines, (QList<qint64>{2, 5, 6, 7}));
         QCOMPARE(texts(table.rows.at(0).values), (QStringList{"Rex", "two\r\nlines"}));
         QCOMPARE(texts(table.rows.at(1).values), (QStringList{"Ace", ""}));
         QCOMPARE(texts(table.rows.at(2).values), (QStringList{"Zed", "<null>"}));
@@ -180,6 +191,11 @@ private Q_SLOTS:
         QTest::newRow("a line break in a long value")
             << "Rex,\"" + QByteArray(2 << 20, 'x') + "\r\n\",2"
             << "3: value 2 is 2,097,154 bytes long; a value may hold up to 1,048,576 bytes." << 5;
+        QTest::newRow("values too long together")
+            << "Rex,\"" + QByteArray(1 << 20, 'x') + "\",\"" + QByteArray(1 << 20, 'y') + "\""
+            << "3: its values hold more than 2,097,152 bytes together, the most a row may hold." << 4;
+        QTest::newRow("100,000 values") << "Rex" + QByteArray(",1").repeated(99999)
+                                        << "3: it has 100,000 values where the header row names 3 columns." << 4;
     }
     void linesThatDoNotFitAreRefusedByNumber()
     {
@@ -188,6 +204,8 @@ private Q_SLOTS:
         QFETCH(int, nextLine);
         const CsvTable table = readBytes("Dog_name,Notes,Points\r\nAce,a,1\r\n" + badLine + "\r\nZed,z,3\r\n");
         QCOMPARE(refusals(table), QStringList{reason});
+        QCOMPARE(table.refusedCount, qint64(1));
+        QCOMPARE(table.rowCount, qint64(2));
         QCOMPARE(table.rows.size(), 2);
         QCOMPARE(texts(table.rows.at(0).values), (QStringList{"Ace", "a", "1"}));
         QCOMPARE(texts(table.rows.at(1).values), (QStringList{"Zed", "z", "3"}));
@@ -208,6 +226,18 @@ private Q_SLOTS:
                                               << "the quoted value that starts on line 3 is never closed";
         QTest::newRow("a header that is not UTF-8") << QByteArray("a,\xff\r\nRex,ok\r\n")
                                                     << "Its header row (line 1) cannot be read: value 2 is not UTF-8 text.";
+        QTest::newRow("NULs in a value") << "a,Time\r\nRex,1\r\nAce,3" + QByteArray(4000, '\0') + "\r\nZed,2\r\n"
+                                         << "line 3 holds a NUL character in column 2 (\"Time\")";
+        QTest::newRow("a NUL in a quoted value's second line")
+            << QByteArray("a,b\r\nRex,\"one\r\ntw") + '\0' + "o\"\r\n" << "line 3 holds a NUL character in column 2 (\"b\")";
+        QTest::newRow("a NUL in the header") << QByteArray("a,") + '\0' + "\r\nRex,ok\r\n"
+                                             << "line 1 holds a NUL character in column 2,";
+        QTest::newRow("UTF-16") << QByteArray::fromRawData("\xff\xfe" "a\0,\0b\0\r\0\n\0", 14)
+                                << "line 1 holds a NUL character in column 1,";
+        QTest::newRow("256 columns") << "a" + QByteArray(",a").repeated(255) + "\r\nRex\r\n"
+                                     << "its header row (line 1) names more than 255 columns";
+        QTest::newRow("524,290 columns in one line") << QByteArray(",").repeated(524289)
+                                                     << "its header row (line 1) names more than 255 columns";
     }
     void aFileThatIsNoTableSaysWhy()
     {
@@ -219,15 +249,133 @@ private Q_SLOTS:
         QCOMPARE(m_folder->readFile(QStringLiteral("in.csv")), bytes);
     }
 
+    // The most columns a header may name: the row under them is read like any other.
+    void aHeaderOfTheMostColumnsIsRead()
+    {
+        const QByteArray names = "c1" + QByteArray(",c").repeated(CsvReader::columnLimit - 1);
+        const QByteArray values = "1" + QByteArray(",2").repeated(CsvReader::columnLimit - 1);
+        const CsvTable table = readBytes(names + "\r\n" + values + "\r\n");
+        QCOMPARE(table.header.size(), CsvReader::columnLimit);
+        QCOMPARE(refusals(table), QStringList());
+        QCOMPARE(table.rows.size(), 1);
+        QCOMPARE(table.rows.constFirst().values.size(), CsvReader::columnLimit);
+    }
+
     void aFileThatCannotBeOpenedSaysWhy()
     {
         try {
-            CsvReader::read(m_folder->filePath(QStringLiteral("none.csv")));
+            CsvReader::read(m_folder->filePath(QStringLiteral("none.csv")), wholeTable);
             QFAIL("a missing file was read");
         } catch (const AppError& error) {
             QVERIFY2(error.description().contains(QLatin1String("none.csv cannot be read")),
                      qPrintable(error.description()));
         }
+    }
+
+    // However long the file, the table keeps its first rows, their values cut for showing, and its
+    // first refused lines, and counts the rest; every row is handed over whole, in order, in
+    // batches of a bounded size.
+    void onlyWhatIsShownIsKeptAndEveryRowIsHandedOver()
+    {
+        QByteArray bytes("Dog_name,Points\r\n");
+        for (int i = 1; i <= 2500; ++i) {
+            bytes += "Dog " + QByteArray::number(i) + "," + QByteArray::number(i) + "\r\n";
+            if (i % 100 == 0)
+                bytes += "ragged\r\n";
+        }
+        m_folder->writeFile(QStringLiteral("in.csv"), bytes);
+        QList<qint64> lines;
+        QList<int> batches;
+        const CsvTable table =
+            CsvReader::read(m_folder->filePath(QStringLiteral("in.csv")), {3, 2, 4}, {}, [&](const QVector<CsvRow>& batch) {
+                batches << int(batch.size());
+                for (const CsvRow& row : batch) {
+                    QCOMPARE(row.values.value(0).toString(), QStringLiteral("Dog %1").arg(lines.size() + 1));
+                    QCOMPARE(row.values.value(1).toString(), QString::number(lines.size() + 1));
+                    lines << row.line;
+                }
+            });
+        QCOMPARE(table.rowCount, qint64(2500));
+        QCOMPARE(table.refusedCount, qint64(25));
+        QCOMPARE(table.rows.size(), 3);
+        QCOMPARE(texts(table.rows.at(2).values), (QStringList{QStringLiteral("Dog \u2026"), "3"}));
+        QCOMPARE(refusals(table), (QStringList{"102: it has 1 value where the header row names 2 columns.",
+                                               "203: it has 1 value where the header row names 2 columns."}));
+        QCOMPARE(lines.size(), 2500);
+        QCOMPARE(lines.constLast(), qint64(2500 + 24 + 1));
+        QCOMPARE(*std::max_element(batches.cbegin(), batches.cend()), CsvReader::batchRows);
+    }
+
+    // A FIFO would keep the reading waiting for a writer for ever, /dev/zero never ends: neither is
+    // opened.
+    void onlyOrdinaryFilesAreRead_data()
+    {
+        QTest::addColumn<SpecialFile>("kind");
+        QTest::newRow("FIFO") << SpecialFile::Fifo;
+        QTest::newRow("link to /dev/zero") << SpecialFile::LinkToZeroDevice;
+    }
+    void onlyOrdinaryFilesAreRead()
+    {
+        QFETCH(SpecialFile, kind);
+        const QString path = m_folder->filePath(QStringLiteral("results.csv"));
+        QVERIFY(makeSpecialFile(kind, path));
+        const QString failure = failureReadingFile(path);
+        QVERIFY2(failure.contains(QLatin1String("results.csv cannot be read: it is not an ordinary file")),
+                 qPrintable(failure));
+    }
+
+    // Stopped half-way, refused by the choice, or finding the file changed, the import leaves the
+    // results as they were.
+    void anImportThatFailsAddsNothing_data()
+    {
+        QTest::addColumn<QStringList>("choice");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<bool>("changeFile");
+        QTest::addColumn<long>("failure");
+        QTest::newRow("stopped") << QStringList{"Dog_name", "Points"} << 2000 << false << ResultsImport::ImportStopped;
+        QTest::newRow("a column chosen twice") << QStringList{"Points", "Points"} << 0 << false << 3265L;
+        QTest::newRow("the file changed") << QStringList{"Dog_name", "Points"} << 0 << true << 3197L;
+    }
+    void anImportThatFailsAddsNothing()
+    {
+        QFETCH(QStringList, choice);
+        QFETCH(int, stopAt);
+        QFETCH(bool, changeFile);
+        QFETCH(long, failure);
+        CourseDatabase database;
+        database.open();
+        QSqlDatabase db = database.database();
+        QSqlQuery insert(db);
+        QVERIFY(insert.exec(QStringLiteral("insert into DogData (Dog_name, Points) values ('Ace', '7')")));
+        QByteArray bytes("Dog_name,Points\r\n");
+        for (int i = 1; i <= 5000; ++i)
+            bytes += "Dog " + QByteArray::number(i) + ",1\r\n";
+        m_folder->writeFile(QStringLiteral("in.csv"), bytes);
+        const QString path = m_folder->filePath(QStringLiteral("in.csv"));
+        const CsvTable shown = CsvReader::read(path, {20, 20});
+        if (changeFile)
+            m_folder->writeFile(QStringLiteral("in.csv"), bytes + "Zed,2\r\n");
+
+        qint64 askedAt = 0;
+        try {
+            ResultsImport::add(db, path, shown, choice, [&](qint64 rows) {
+                askedAt = rows;
+                return stopAt == 0 || rows < stopAt;
+            });
+            QFAIL("the import went through");
+        } catch (const AppError& error) {
+            QCOMPARE(error.number(), failure);
+            QVERIFY2(error.description().contains(QLatin1String("No result was imported.")),
+                     qPrintable(error.description()));
+        }
+        if (stopAt > 0)
+            QCOMPARE(askedAt, qint64(stopAt));
+        QSqlQuery rows(db);
+        QVERIFY(rows.exec(QStringLiteral("select group_concat(Dog_name || '=' || Points) from DogData")));
+        QVERIFY(rows.next());
+        QCOMPARE(rows.value(0).toString(), QStringLiteral("Ace=7"));
+        // Nothing of the import is left open: the next change goes through on its own.
+        QVERIFY(insert.exec(QStringLiteral("insert into DogData (Dog_name) values ('Bo')")));
     }
 
     // Every row of the query, not only the one on show, under a header of the query's columns.

@@ -8,6 +8,7 @@
 #include "csv/ImportResultsWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/NonRegularFiles.h"
 #include "support/OtherProgram.h"
 #include "support/WindowTestFolder.h"
 
@@ -16,6 +17,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QProgressDialog>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTableView>
@@ -65,6 +67,37 @@ QStringList refusedShown(const ImportResultsWindow& window)
         lines << window.lstRefused->item(i)->text();
     return lines;
 }
+
+// Notes each progress window shown and presses its Stop, as a person would, when it is the one
+// named.
+class StopPresser : public QObject
+{
+public:
+    explicit StopPresser(QString title) : m_title(std::move(title)) { qApp->installEventFilter(this); }
+
+    QStringList shownTitles;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* bar = qobject_cast<QProgressDialog*>(watched);
+        if (bar && event->type() == QEvent::Show) {
+            shownTitles << bar->windowTitle();
+            if (bar->windowTitle() == m_title) {
+                QPointer<QProgressDialog> shown(bar);
+                QTimer::singleShot(0, this, [shown] {
+                    auto* stop = shown ? shown->findChild<QPushButton*>() : nullptr;
+                    QVERIFY(stop && stop->text() == QStringLiteral("Stop"));
+                    QTest::mouseClick(stop, Qt::LeftButton);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QString m_title;
+};
 
 }
 
@@ -198,7 +231,7 @@ private Q_SLOTS:
         QVERIFY2(lastMessages().constFirst().startsWith(QLatin1String("2 rows were written")),
                  qPrintable(lastMessages().constFirst()));
 
-        const CsvTable table = CsvReader::read(csvPath(QStringLiteral("courses.csv")));
+        const CsvTable table = CsvReader::read(csvPath(QStringLiteral("courses.csv")), {10, 10});
         QCOMPARE(table.header, courses->adoPrimaryRS.fieldNames());
         QVERIFY(table.header.contains(QStringLiteral("CourseId")));
         const int filename = int(table.header.indexOf(QStringLiteral("Filename")));
@@ -329,6 +362,10 @@ private Q_SLOTS:
                                         << "holds a header row and no results. Nothing was imported.";
         QTest::newRow("a quote never closed") << QByteArray("Dog_name,Notes\r\nRex,\"fast\r\nAce,clean\r\n")
                                               << "the quoted value that starts on line 2 is never closed.";
+        QTest::newRow("NULs in a time") << "Dog_name,Time\r\nRex,31.2\r\nAce,3" + QByteArray(4000, '\0') + "\r\n"
+                                        << "line 3 holds a NUL character in column 2 (\"Time\")";
+        QTest::newRow("a header of 524,290 columns") << QByteArray("a,").repeated(524289) + "a\r\nRex\r\n"
+                                                     << "its header row (line 1) names more than 255 columns";
     }
     void aFileWithoutResultsIsSaidInTheResultsWindow()
     {
@@ -344,6 +381,93 @@ private Q_SLOTS:
         QCOMPARE(Prompts::shownDialogs(), QStringList());
         QCOMPARE(resultsInFile(), QStringList());
         QCOMPARE(readCsv(QStringLiteral("in.csv")), bytes);
+    }
+
+    // A FIFO named as a CSV file is refused at once, in the window it was chosen from; nothing waits
+    // for a writer.
+    void aPipeIsRefusedInTheResultsWindow()
+    {
+        const QString path = csvPath(QStringLiteral("results.csv"));
+        QFile::remove(path);
+        QVERIFY(makeSpecialFile(SpecialFile::Fifo, path));
+        PerformanceDisplayWindow* window = openAllResults();
+        Prompts::setNextFileName(path);
+        QTest::keyClick(window->grdDataGrid, importKeys.key(), importKeys.keyboardModifiers());
+        QCOMPARE(lastMessages(), QStringList{QStringLiteral("The file %1 cannot be read: it is not an ordinary file but "
+                                                            "a folder, device, pipe or socket. Nothing was imported.")
+                                                 .arg(QDir::toNativeSeparators(path))});
+        QCOMPARE(Prompts::shownDialogs(), QStringList());
+        QCOMPARE(resultsInFile(), QStringList());
+        QFile::remove(path);
+    }
+
+    // Thousands of refused lines: the first are listed, the rest counted, and the rows that fit are
+    // imported when the handler says so.
+    void manyRefusedLinesAreCountedAndTheFirstListed()
+    {
+        QByteArray bytes("Dog_name,Notes\r\nRex,fast\r\n");
+        for (int i = 0; i < 3000; ++i)
+            bytes += "Bolt\r\n";
+        bytes += "Ace,clean\r\n";
+        writeCsv(QStringLiteral("in.csv"), bytes);
+        PerformanceDisplayWindow* window = openAllResults();
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [&](ImportResultsWindow& importWindow) {
+            const QStringList listed = refusedShown(importWindow);
+            QCOMPARE(listed.size(), ImportResultsWindow::refusedListed + 1);
+            QCOMPARE(listed.constFirst(), QStringLiteral("Line 3: it has 1 value where the header row names 2 columns."));
+            QCOMPARE(listed.at(ImportResultsWindow::refusedListed - 1),
+                     QStringLiteral("Line %1: it has 1 value where the header row names 2 columns.")
+                         .arg(ImportResultsWindow::refusedListed + 2));
+            QCOMPARE(listed.constLast(), QStringLiteral("... and %L1 more lines.").arg(3000 - ImportResultsWindow::refusedListed));
+            QVERIFY2(importWindow.lblSummary->text().startsWith(QLatin1String("2 rows can be imported. 3,000 lines are refused")),
+                     qPrintable(importWindow.lblSummary->text()));
+            QCOMPARE(importWindow.grdPreview->rowCount(), 2);
+            QTest::mouseClick(importWindow.chkWithoutRefused, Qt::LeftButton, {},
+                              QPoint(4, importWindow.chkWithoutRefused->height() / 2));
+            pressImport(importWindow);
+        });
+        QCOMPARE(resultsInFile(), (QStringList{"'Rex'|NULL|'fast'|NULL|NULL|NULL|NULL",
+                                               "'Ace'|NULL|'clean'|NULL|NULL|NULL|NULL"}));
+    }
+
+    // Stop pressed on the import's progress window: the results are as they were, nothing is said,
+    // and the Import Results window stays with the handler's choices.
+    void stopLeavesTheResultsAsTheyWere()
+    {
+        addResults({"'Ace', 'a.jpg', NULL, NULL, NULL, NULL, NULL"});
+        const QStringList before = resultsInFile();
+        QByteArray bytes("Dog_name,Notes\r\n");
+        for (int i = 0; i < 300000; ++i)
+            bytes += "Dog " + QByteArray::number(i) + ",fast\r\n";
+        writeCsv(QStringLiteral("in.csv"), bytes);
+        PerformanceDisplayWindow* window = openAllResults();
+        QStringList progressShown;
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [&](ImportResultsWindow& importWindow) {
+            StopPresser presser(QStringLiteral("Importing Results"));
+            pressImport(importWindow);
+            progressShown = presser.shownTitles;
+            QVERIFY(importWindow.isVisible());
+            QCOMPARE(importWindow.cboColumns.at(1)->currentText(), QStringLiteral("Notes"));
+        });
+        QCOMPARE(progressShown, QStringList{"Importing Results"});
+        QCOMPARE(resultsInFile(), before);
+        QCOMPARE(lastMessages(), QStringList());
+    }
+
+    // The file changed between the window's reading and Import: said in the window, nothing added.
+    void aFileChangedBeforeImportAddsNothing()
+    {
+        writeCsv(QStringLiteral("in.csv"), "Dog_name,Notes\r\nRex,fast\r\n");
+        PerformanceDisplayWindow* window = openAllResults();
+        importThroughResultsWindow(window, QStringLiteral("in.csv"), [&](ImportResultsWindow& importWindow) {
+            writeCsv(QStringLiteral("in.csv"), "Dog_name,Notes\r\nRex,fast\r\nAce,clean\r\n");
+            pressImport(importWindow);
+            QVERIFY(importWindow.isVisible());
+            QCOMPARE(lastMessages().size(), 1);
+            QVERIFY2(lastMessages().constFirst().contains(QLatin1String("has changed since it was read")),
+                     qPrintable(lastMessages().constFirst()));
+        });
+        QCOMPARE(resultsInFile(), QStringList());
     }
 
     // Another program reading the library keeps the commit from being made: the failure is said in

@@ -345,19 +345,23 @@ private Q_SLOTS:
         }
     }
 
-    // Pasted: kept as it came, beside the JPEG that loses a little.
+    // Pasted: stored at its own size, so nothing finer is kept beside it, and a full-resolution
+    // picture left from an earlier course of that name goes.
     void storingFromTheClipboard()
     {
         openCourses();
         const QImage pasted = coordinatePicture(900, 640);
         QGuiApplication::clipboard()->setImage(pasted);
         const QString stored = images() + QStringLiteral("/pasted.jpg");
+        QDir().mkpath(images() + QStringLiteral("/Full resolution"));
+        QVERIFY(coordinatePicture(1800, 1280).save(FullResolution::pathFor(stored)));
         Prompts::setNextFileName(stored);
         m_courses->cmdPasteImage->click();
 
         QVERIFY(messageTexts().isEmpty());
         QCOMPARE(QImageReader(stored).size(), pasted.size());
-        QCOMPARE(rgb(fullResolutionOf(stored)), pasted);
+        QVERIFY(!QFileInfo::exists(FullResolution::pathFor(stored)));
+        QVERIFY(m_courses->lblStatus->toolTip().isEmpty());
     }
 
     // The picture is stored, the course made; only the full-resolution one is left out, with a note.
@@ -374,7 +378,8 @@ private Q_SLOTS:
         QFETCH(QString, change);
         QFETCH(QString, why);
         openCourses();
-        LoadImageWindow* window = loadFromToolbar(writeSource(coordinatePicture(1400, 1000), QStringLiteral("a.png")));
+        const QString chosen = writeSource(coordinatePicture(1400, 1000), QStringLiteral("a.png"));
+        LoadImageWindow* window = loadFromToolbar(chosen);
         QVERIFY(window);
         const QString stored = images() + QStringLiteral("/Jumpers 3.jpg");
         // Left from a course of that name stored before: it showed the picture about to be replaced.
@@ -404,7 +409,11 @@ private Q_SLOTS:
         QVERIFY(!m_courses->AddFlag);
         QVERIFY(!QFileInfo::exists(FullResolution::pathFor(stored)));
         QCOMPARE(m_courses->lblStatus->text(), QStringLiteral("No full-resolution copy"));
-        QVERIFY2(m_courses->lblStatus->toolTip().contains(why), qPrintable(m_courses->lblStatus->toolTip()));
+        const QString note = m_courses->lblStatus->toolTip();
+        QVERIFY2(note.contains(why), qPrintable(note));
+        // Named as the user knows it, not by Kestrova's working copy of it.
+        QVERIFY2(note.contains(QDir::toNativeSeparators(chosen)), qPrintable(note));
+        QVERIFY2(!note.contains(QStringLiteral("SaveImage")), qPrintable(note));
         // Moving on, the status is the record's again.
         m_courses->cmdFirst->click();
         QVERIFY(m_courses->lblStatus->toolTip().isEmpty());

@@ -8,6 +8,7 @@
 #include "legacy/LegacyReader.h"
 #include "legacy/LibraryConversion.h"
 #include "legacy/LibraryMerge.h"
+#include "support/JetPlaces.h"
 #include "support/LegacyFiles.h"
 #include "support/ReferenceCsv.h"
 #include "support/TempProgramFolder.h"
@@ -47,10 +48,16 @@ struct ReadTable
     QList<QList<QByteArray>> rows; // a NULL is a null QByteArray
 };
 
-QList<ReadTable> readAll(const QString& file, const QStringList& tables)
+// The tables' rows; the rows reported as not read, by number and why, into `badRows` if given.
+QList<ReadTable> readAll(const QString& file, const QStringList& tables,
+                         QList<std::pair<qint64, QString>>* badRows = nullptr)
 {
     QList<ReadTable> read;
     LegacyReader::Handlers handlers;
+    handlers.badRow = [&](qint64 number, const QString& why) {
+        if (badRows)
+            badRows->append({number, why});
+    };
     handlers.table = [&](const LegacyReader::Table& table) { read.append({table, {}}); };
     handlers.row = [&](const LegacyReader::Row& row) {
         QList<QByteArray> values;
@@ -93,6 +100,75 @@ QVariant single(const QString& library, const QString& sql)
 {
     const auto rows = tableRows(library, sql);
     return rows.isEmpty() ? QVariant() : rows.first().value(0);
+}
+
+// The memo Notes of DogData's row `row` in a library of make_jet4.py's sample rows: where its
+// 12-byte header is in the file.
+qsizetype resultNotesAt(const QByteArray& bytes, int row)
+{
+    const JetPlaces::Row place = JetPlaces::tableRow(bytes, JetPlaces::DogDataDefinition, row);
+    return place.start < 0 ? -1 : JetPlaces::variableValueAt(bytes, place, 2);
+}
+
+// Damages one value or row of a library of make_jet4.py's sample rows, or changes a column's type;
+// false if the place was not found. DogData's row 7 (Luna) holds a memo of 9,574 bytes in a chain of
+// three parts on pages of their own, row 6 one of 1,590 bytes in one part.
+bool damageLibrary(QByteArray& bytes, const QString& damage)
+{
+    using namespace JetPlaces;
+    const qsizetype luna = resultNotesAt(bytes, 7);
+    if (luna < 0 || numberAt(bytes, luna, 4) != 9574)
+        return false;
+    if (damage == "memo parts loop" || damage == "OLE parts loop") {
+        // The first part names itself as the next one.
+        const quint32 first = numberAt(bytes, luna + 4, 4);
+        putNumber(bytes, longValueRowAt(bytes, first), first, 4);
+        if (damage == "OLE parts loop")
+            bytes[columnTypeAt(DogDataDefinition, 2)] = 0x0B;
+    } else if (damage == "memo longer than its parts") {
+        putNumber(bytes, luna, 9600, 4);
+    } else if (damage == "memo part beyond the file") {
+        putNumber(bytes, luna + 4, quint32(bytes.size() / PageSize + 10) << 8, 4);
+    } else if (damage == "one-part memo longer than its part") {
+        const qsizetype max = resultNotesAt(bytes, 6);
+        if (numberAt(bytes, max, 4) != (0x40000000u | 1590))
+            return false;
+        putNumber(bytes, max, 0x40000000u | 1595, 4);
+    } else if (damage == "text of negative length") {
+        // Courses' row 1: the end of Date (its sixth variable column) two bytes before its start.
+        const Row row = tableRow(bytes, CoursesDefinition, 1);
+        if (row.start < 0)
+            return false;
+        putNumber(bytes, variableOffsetAt(bytes, row, 6), numberAt(bytes, variableOffsetAt(bytes, row, 5), 2) - 2, 2);
+    } else if (damage == "text holding a NUL") {
+        // DogData's row 8: "Łajka", kept as UCS-2 for its first letter; its "a" made U+0000.
+        const Row row = tableRow(bytes, DogDataDefinition, 8);
+        const qsizetype name = row.start < 0 ? -1 : variableValueAt(bytes, row, 0);
+        if (name < 0 || bytes.mid(name, 4) != QByteArray("\x41\x01\x61\x00", 4))
+            return false;
+        bytes[name + 2] = 0;
+    } else if (damage == "results' pages beyond the file") {
+        // The map of DogData's pages (named at byte 55 of its definition) begins far past the end.
+        const qsizetype map = longValueRowAt(bytes, numberAt(bytes, DogDataDefinition * PageSize + 55, 4));
+        putNumber(bytes, map + 1, quint32(bytes.size() / PageSize + 100), 4);
+    } else if (damage == "Notes typed OLE") {
+        bytes[columnTypeAt(DogDataDefinition, 2)] = 0x0B;
+    } else if (damage == "Placement typed binary") {
+        bytes[columnTypeAt(DogDataDefinition, 3)] = 0x09;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// What mdb-export prints of the table, and what it warns of.
+std::pair<QList<CsvRow>, QByteArray> exported(const QString& file, const QString& table)
+{
+    QProcess exporter;
+    exporter.start("mdb-export", {"-b", "hex", file, table});
+    if (!exporter.waitForFinished(60000))
+        return {};
+    return {parseCsv(exporter.readAllStandardOutput()), exporter.readAllStandardError()};
 }
 
 constexpr qsizetype jetPage = 4096;
@@ -147,6 +223,8 @@ QByteArray damaged(QByteArray bytes, const QString& damage)
                 return QByteArray();
             bytes.replace(at + 2, to.size(), to);
         }
+    } else if (!damage.isEmpty() && !damageLibrary(bytes, damage)) {
+        return QByteArray();
     }
     return bytes;
 }
@@ -189,6 +267,26 @@ private slots:
         const QString copy = m_folder->filePath(QStringLiteral("library.dat"));
         QFile::copy(file, copy);
         QCOMPARE(int(LegacyFormat::of(copy)), kind);
+    }
+
+    // The reader found is the one of this build, made as this program is: under the sanitizers in
+    // their build, so that a fault of its own is caught in the reading as one of Kestrova's is.
+    void readerIsBuiltAsThisProgram()
+    {
+        QCOMPARE(QFileInfo(LegacyReader::programPath()).canonicalPath(),
+                 QFileInfo(QCoreApplication::applicationDirPath() + "/..").canonicalFilePath());
+        QProcess reader;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("ASAN_OPTIONS", "help=1"); // AddressSanitizer's runtime names its settings
+        reader.setProcessEnvironment(environment);
+        reader.start(LegacyReader::programPath(), QStringList());
+        QVERIFY(reader.waitForFinished(60000));
+        const bool underSanitizers = reader.readAllStandardError().contains("AddressSanitizer");
+#ifdef __SANITIZE_ADDRESS__
+        QVERIFY(underSanitizers);
+#else
+        QVERIFY(!underSanitizers);
+#endif
     }
 
     // Every table of the real files reads equal to what mdb-export makes of it.
@@ -357,6 +455,17 @@ private slots:
         QTest::newRow("course number not whole")
             << "course number not whole" << "Courses"
             << "its table Courses holds \"1.4012985e-45\" in the column CourseId, where each course has a whole number. It";
+        // A row that cannot be read whole is named with why; none is left out or cut short.
+        QTest::newRow("memo parts loop") << "memo parts loop" << "Courses"
+                                         << "some rows could not be read whole (row 7 of DogData: the value of its column "
+                                            "\"Notes\" is damaged (its parts lead back to one read before";
+        QTest::newRow("text of negative length") << "text of negative length" << "Courses"
+                                                 << "some rows could not be read whole (row 1 of Courses: the value of its "
+                                                    "column \"Date\" is damaged (it lies outside its row)).";
+        // libmdb says so only on its standard error, then gives the rows it has.
+        QTest::newRow("pages beyond the file") << "results' pages beyond the file" << "Courses"
+                                               << "it refers to parts of itself that it does not hold, so it is damaged "
+                                                  "(offset ";
     }
     void refusesBadLibrary()
     {
@@ -376,6 +485,137 @@ private slots:
         }
         QCOMPARE(fileBytes(library()), bytes);
         QCOMPARE(filesIn(m_folder->path()), QStringList{"Courses1.mdb"});
+    }
+
+    // A value of a damaged file comes across whole, or its row is reported as not read with why;
+    // never cut short, repeated or made up. The other rows come across as they are. mdb-export,
+    // reading the same file, warns of the same damage.
+    void damagedValueReportsItsRow_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<int>("row");
+        QTest::addColumn<QString>("why");
+        QTest::addColumn<QByteArray>("referenceWarning");
+        const QString loop = "the value of its column \"Notes\" is damaged (its parts lead back to one read before, "
+                             "after 4000 of its 9574 bytes)";
+        QTest::newRow("memo parts loop") << "memo parts loop" << "DogData" << 7 << loop << QByteArray("incorrect memo length");
+        QTest::newRow("OLE parts loop") << "OLE parts loop" << "DogData" << 7 << loop << QByteArray();
+        QTest::newRow("memo longer than its parts")
+            << "memo longer than its parts" << "DogData" << 7
+            << "the value of its column \"Notes\" is damaged (it holds 9574 bytes where its length says 9600)"
+            << QByteArray("incorrect memo length");
+        QTest::newRow("memo part beyond the file")
+            << "memo part beyond the file" << "DogData" << 7
+            << "the value of its column \"Notes\" is damaged (part of it would be on page" << QByteArray("is beyond EOF");
+        QTest::newRow("one-part memo longer than its part")
+            << "one-part memo longer than its part" << "DogData" << 6
+            << "the value of its column \"Notes\" is damaged (it holds 1590 bytes where its length says 1595)" << QByteArray();
+        QTest::newRow("text of negative length") << "text of negative length" << "Courses" << 1
+                                                 << "the value of its column \"Date\" is damaged (it lies outside its row)"
+                                                 << QByteArray();
+        QTest::newRow("text holding a NUL") << "text holding a NUL" << "DogData" << 8
+                                            << "the value of its column \"Dog_name\" is damaged (it holds a NUL character)"
+                                            << QByteArray();
+    }
+    void damagedValueReportsItsRow()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, table);
+        QFETCH(int, row);
+        QFETCH(QString, why);
+        QFETCH(QByteArray, referenceWarning);
+        QVERIFY(makeJet4Library(library()));
+        QByteArray bytes = fileBytes(library());
+        // The same column type, undamaged: what the other rows are.
+        if (damage.startsWith("OLE"))
+            QVERIFY(damageLibrary(bytes, "Notes typed OLE"));
+        m_folder->writeFile("whole.mdb", bytes);
+        QVERIFY(damageLibrary(bytes, damage));
+        m_folder->writeFile("Courses1.mdb", bytes);
+        if (!referenceWarning.isEmpty()) {
+            const QByteArray warnings = exported(library(), table).second;
+            QVERIFY2(warnings.contains(referenceWarning), warnings.constData());
+        }
+
+        QList<std::pair<qint64, QString>> badRows;
+        const QList<ReadTable> read = readAll(library(), {table}, &badRows);
+        QCOMPARE(badRows.size(), 1);
+        QCOMPARE(badRows.first().first, qint64(row));
+        QVERIFY2(badRows.first().second.startsWith(why), qPrintable(badRows.first().second));
+        QList<QList<QByteArray>> others = readAll(m_folder->filePath("whole.mdb"), {table}).first().rows;
+        others.removeAt(row - 1);
+        QCOMPARE(read.first().rows, others);
+    }
+
+    // Import Library of a file with a row it cannot read brings the others in and names that row.
+    void importNamesRowNotRead()
+    {
+        {
+            CourseDatabase database;
+            database.open(); // the library, empty
+        }
+        const QString other = m_folder->filePath("other.mdb");
+        QVERIFY(makeJet4Library(other));
+        QByteArray bytes = fileBytes(other);
+        QVERIFY(damageLibrary(bytes, "memo parts loop"));
+        m_folder->writeFile("other.mdb", bytes);
+        const LibraryMerge::Report report = LibraryMerge::merge(other, "Courses", "DogData");
+        QCOMPARE(report.courses.came, 6);
+        QCOMPARE(report.results.came, 11);
+        QCOMPARE(report.results.unreadable, 1);
+        QVERIFY2(report.text().contains("Row 7 of DogData could not be read: the value of its column \"Notes\" is damaged "
+                                        "(its parts lead back to one read before, after 4000 of its 9574 bytes)."),
+                 qPrintable(report.text()));
+        QCOMPARE(single(library(), "SELECT count(*) FROM DogData WHERE Dog_name = 'Luna'").toInt(), 0);
+        QCOMPARE(single(library(), "SELECT count(*) FROM DogData").toInt(), 11);
+    }
+
+    // OLE and binary values come across as the bytes they are, stored as blobs, equal to what
+    // mdb-export reads of them; a NULL stays NULL.
+    void bytesComeAcrossAsBlobs_data()
+    {
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QByteArray>("firstValue");
+        QTest::newRow("OLE") << "Notes typed OLE" << "Notes" << QByteArray("\xff\xfe" "clean run 0");
+        QTest::newRow("binary") << "Placement typed binary" << "Placement" << QByteArray("\xff\xfe" "1");
+    }
+    void bytesComeAcrossAsBlobs()
+    {
+        QFETCH(QString, damage);
+        QFETCH(QString, column);
+        QFETCH(QByteArray, firstValue);
+        QVERIFY(makeJet4Library(library()));
+        QByteArray bytes = fileBytes(library());
+        QVERIFY(damageLibrary(bytes, damage));
+        m_folder->writeFile("Courses1.mdb", bytes);
+        const LibraryConversion::Result result = LibraryConversion::convert(library(), "Courses", "DogData");
+        QCOMPARE(result.results, 12);
+
+        const auto rows = tableRows(library(), "SELECT typeof(" + column + "), " + column + " FROM DogData ORDER BY rowid");
+        QCOMPARE(rows.size(), 12);
+        QCOMPARE(rows.first().at(1).toByteArray(), firstValue);
+        const auto [reference, warnings] = exported(result.keptOriginal, "DogData");
+        QVERIFY2(warnings.isEmpty(), warnings.constData());
+        const int at = int(std::find_if(reference.first().begin(), reference.first().end(),
+                                        [&](const CsvField& field) { return field.text == column.toUtf8(); })
+                           - reference.first().begin());
+        int nulls = 0;
+        for (int r = 0; r < rows.size(); ++r) {
+            const QString where = QStringLiteral("row %1").arg(r + 1);
+            if (rows.at(r).at(0).toString() == "null") {
+                ++nulls;
+                QVERIFY2(reference.at(r + 1).at(at).text.isEmpty(), qPrintable(where));
+                continue;
+            }
+            QVERIFY2(rows.at(r).at(0).toString() == "blob", qPrintable(where + " is " + rows.at(r).at(0).toString()));
+            QVERIFY2(rows.at(r).at(1).toByteArray().toHex().toUpper() == reference.at(r + 1).at(at).text, qPrintable(where));
+        }
+        QCOMPARE(nulls, column == "Notes" ? 1 : 0);
+        // Luna's note: in several parts, whole.
+        QCOMPARE(single(library(), "SELECT length(" + column + ") FROM DogData WHERE rowid = 7").toInt(),
+                 column == "Notes" ? 9574 : 3);
     }
 
     // A file lacking the tables is refused naming every one it lacks, in the order of the settings,

@@ -765,6 +765,42 @@ private Q_SLOTS:
         QVERIFY(!WindowRegistry::instance().isLoaded(window->objectName()));
     }
 
+    // The program's own results queries show every result however many there are, Refresh too:
+    // only the rows in use are held, and the ceiling that guards typed statements is not met.
+    void ownResultsQueriesShowEveryResult_data()
+    {
+        QTest::addColumn<bool>("track");
+        QTest::newRow("Track") << true;
+        QTest::newRow("a course's results") << false;
+    }
+    void ownResultsQueriesShowEveryResult()
+    {
+        QFETCH(bool, track);
+        const int rows = Recordset::mostRowsHeld + 300;
+        makeLibrary({beta}, {});
+        QVERIFY(runInFile(QStringLiteral("with recursive n(i) as (select 1 union all select i + 1 from n where i < %1) "
+                                         "insert into DogData (Dog_name, Filename) "
+                                         "select printf('Dog %05d', i), 'beta.jpg' from n")
+                              .arg(rows)));
+        shared.SelectedFilename = beta;
+        PerformanceWindow* window = openWindow<PerformanceDisplayWindow>(track ? CourseSql::allResultsByDog()
+                                                                               : CourseSql::resultsForCourse(beta));
+        // Far below the results: a typed statement would stop here.
+        window->adoDogRS.setCeiling({100, qint64(1) << 20, 1 << 20});
+        click(window, QStringLiteral("cmdRefresh"));
+        QCOMPARE(window->grdDataGrid->model()->rowCount(), rows);
+        auto dog = [](int number) { return QStringLiteral("Dog %1").arg(number, 5, 10, QLatin1Char('0')); };
+        for (int row = 0; row < rows; ++row)
+            QCOMPARE(window->grdDataGrid->model()->index(row, 0).data().toString(), dog(row + 1));
+        QVERIFY(window->adoDogRS.rowsHeld() <= Recordset::mostRowsHeld);
+        click(window, QStringLiteral("cmdLast"));
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Record: %1").arg(rows));
+        QCOMPARE(window->adoDogRS.field(QStringLiteral("Dog_name")).toString(), dog(rows));
+        click(window, QStringLiteral("cmdFirst"));
+        QCOMPARE(window->adoDogRS.field(QStringLiteral("Dog_name")).toString(), dog(1));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+    }
+
     void refreshShowsRowsAddedElsewhere()
     {
         makeStandardLibrary();

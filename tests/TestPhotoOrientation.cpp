@@ -100,6 +100,18 @@ private slots:
         QCOMPARE(fitted.size(), QSize(40, 20));
         const std::atomic_bool stop{false};
         QVERIFY2(isUpright(PictureReader::readUnlessStopped(m_path, QSize(80, 80), true, stop), &why), qPrintable(why));
+
+        // A part of it, as the Course Map window reads what it shows when zoomed in: the right
+        // half of the picture seen upright, pixel for pixel and smaller.
+        const QRect rightHalf(uprightSize.width() / 2, 0, uprightSize.width() / 2, uprightSize.height());
+        for (const QSize& needed : {QSize(), rightHalf.size() / 2}) {
+            const QImage part = PictureReader::readUnlessStopped(m_path, needed, false, stop, rightHalf);
+            QCOMPARE(part.size(), needed.isValid() ? needed : rightHalf.size());
+            const QColor top = part.pixelColor(part.width() / 2, part.height() / 4);
+            const QColor bottom = part.pixelColor(part.width() / 2, 3 * part.height() / 4);
+            QVERIFY2(near(top, topRight), qPrintable(top.name()));
+            QVERIFY2(near(bottom, bottomRight), qPrintable(bottom.name()));
+        }
     }
 
     void loadImageSource_data() { orientations(); }

@@ -10,9 +10,15 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <QtTest>
 
+#include <png.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -61,8 +67,9 @@ int printPeakGrowthOfReading(const QString& path)
 {
     const qint64 before = memoryFigure("VmRSS");
     const QImage picture = PictureReader::read(path);
-    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.depth());
-    return picture.isNull() ? 1 : 0;
+    // A picture refused prints a depth of 0.
+    std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.isNull() ? 0 : picture.depth());
+    return 0;
 }
 
 // The same from a process of its own, so that the peak is this reading's.
@@ -74,6 +81,112 @@ QPair<qint64, int> peakGrowthOfReading(const QString& path)
         return {-1, 0};
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
     return {figures.value(0).toLongLong(), figures.value(1).toInt()};
+}
+
+QByteArray pngChunk(const QByteArray& type, const QByteArray& data, quint32 claimedLength)
+{
+    QByteArray chunk(4, '\0');
+    qToBigEndian(claimedLength, chunk.data());
+    chunk += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(qChecksum(QByteArrayView(type + data), Qt::ChecksumItuV41)), crc.data());
+    return chunk + crc;
+}
+
+// A zTXt block claiming nearly 2 GB, of which the file holds nothing.
+QByteArray hugeTextBlock()
+{
+    QByteArray text(4, '\0');
+    qToBigEndian(quint32(0x7FFFFFFF), text.data());
+    return text + QByteArray("zTXt") + QByteArray(4, '\0');
+}
+
+// Like libpng's own test file huge_zTXt_chunk.png: 57 bytes, a one-pixel header, then the huge
+// block, and the end.
+QByteArray pngClaimingAHugeTextBlock()
+{
+    QByteArray header(13, '\0');
+    qToBigEndian(quint32(1), header.data());
+    qToBigEndian(quint32(1), header.data() + 4);
+    header[8] = 8; // bits a sample; grey, no interlacing
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", header, 13) + hugeTextBlock()
+        + pngChunk("IEND", {}, 0);
+}
+
+// A real picture with the huge block after its pixels, where a decoder reads it at the end.
+QByteArray pngWithAHugeTextBlockAfterItsPixels()
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    picture.save(&buffer, "PNG");
+    const qsizetype end = png.lastIndexOf("IEND") - 4;
+    return png.left(end) + hugeTextBlock() + png.mid(end);
+}
+
+// The picture as an interlaced (Adam7) PNG, written through libpng: Qt's writer never interlaces.
+bool writeInterlacedPng(const QImage& picture, const QString& path)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    FILE* file = std::fopen(QFile::encodeName(path).constData(), "wb");
+    if (!file)
+        return false;
+    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    std::vector<png_bytep> rows(size_t(rgb.height()));
+    for (int y = 0; y < rgb.height(); ++y)
+        rows[size_t(y)] = const_cast<png_bytep>(rgb.constScanLine(y));
+    bool written = false;
+    if (info && !setjmp(png_jmpbuf(png))) {
+        png_init_io(png, file);
+        png_set_IHDR(png, info, png_uint_32(rgb.width()), png_uint_32(rgb.height()), 8, PNG_COLOR_TYPE_RGB,
+                     PNG_INTERLACE_ADAM7, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+        png_set_rows(png, info, rows.data());
+        png_write_png(png, info, PNG_TRANSFORM_IDENTITY, nullptr);
+        written = true;
+    }
+    png_destroy_write_struct(&png, &info);
+    std::fclose(file);
+    return written;
+}
+
+// Each pixel of the picture made smaller by whole blocks: the average of the block under it.
+QImage averagedBy(const QImage& page, int block)
+{
+    QImage small(page.width() / block, page.height() / block, QImage::Format_RGB32);
+    for (int y = 0; y < small.height(); ++y) {
+        for (int x = 0; x < small.width(); ++x) {
+            int sums[3] = {0, 0, 0};
+            for (int dy = 0; dy < block; ++dy) {
+                for (int dx = 0; dx < block; ++dx) {
+                    const QRgb pixel = page.pixel(x * block + dx, y * block + dy);
+                    sums[0] += qRed(pixel);
+                    sums[1] += qGreen(pixel);
+                    sums[2] += qBlue(pixel);
+                }
+            }
+            const int n = block * block;
+            small.setPixel(x, y, qRgb((sums[0] + n / 2) / n, (sums[1] + n / 2) / n, (sums[2] + n / 2) / n));
+        }
+    }
+    return small;
+}
+
+// The largest difference of one channel of one pixel between two pictures of the same size.
+int largestDifference(const QImage& one, const QImage& other)
+{
+    int largest = 0;
+    for (int y = 0; y < one.height(); ++y) {
+        for (int x = 0; x < one.width(); ++x) {
+            const QRgb a = one.pixel(x, y);
+            const QRgb b = other.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                std::abs(qBlue(a) - qBlue(b))});
+        }
+    }
+    return largest;
 }
 
 // A picture held in memory that counts the bytes read from it.
@@ -194,6 +307,81 @@ private Q_SLOTS:
         QString error;
         QVERIFY(PictureReader::read(path, QSize(667, 533), &error).isNull());
         QVERIFY(!error.isEmpty());
+    }
+
+    // A block's header claiming more than the file holds is refused before any reader sets memory
+    // aside for it, before the pixels (where reading the header finds it) or after them (where
+    // decoding does).
+    void pngBlockClaimingMoreThanTheFileIsRefused_data()
+    {
+        QTest::addColumn<QByteArray>("png");
+        QTest::addColumn<bool>("headerRefused");
+        QTest::newRow("before the pixels, as huge_zTXt_chunk.png") << pngClaimingAHugeTextBlock() << true;
+        QTest::newRow("after the pixels") << pngWithAHugeTextBlockAfterItsPixels() << false;
+    }
+    void pngBlockClaimingMoreThanTheFileIsRefused()
+    {
+        QFETCH(QByteArray, png);
+        QFETCH(bool, headerRefused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("huge_zTXt_chunk.png"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(png), png.size());
+        file.close();
+
+        QCOMPARE(PictureReader::naturalSize(path).isValid(), !headerRefused);
+        QString error;
+        QVERIFY(PictureReader::read(path, QSize(), &error).isNull());
+        QVERIFY2(error.contains(QStringLiteral("zTXt")), qPrintable(error));
+        QBuffer buffer;
+        buffer.setData(png);
+        buffer.open(QIODevice::ReadOnly);
+        const PictureReader::Frames frames = PictureReader::frames(&buffer, &error);
+        QCOMPARE(frames.sizes.isEmpty(), headerRefused);
+        QCOMPARE(frames.refused, headerRefused);
+
+        const auto [growth, depth] = peakGrowthOfReading(path);
+        QCOMPARE(depth, 0);
+        QVERIFY2(growth >= 0 && growth < 16 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growth)));
+    }
+
+    // A PNG needed smaller or in part is read so: each pixel the average of those under it, a part
+    // at its own size pixel for pixel, whether the part is read whole or smaller.
+    void pngIsReadSmallerAndInPart_data()
+    {
+        QTest::addColumn<QRect>("part");
+        QTest::addColumn<int>("block"); // file pixels a side under each pixel read
+        QTest::addColumn<bool>("interlaced");
+        for (bool interlaced : {false, true}) {
+            const char* how = interlaced ? ", interlaced" : "";
+            QTest::addRow("the whole at a quarter%s", how) << QRect() << 2 << interlaced;
+            QTest::addRow("the whole at a sixteenth%s", how) << QRect() << 4 << interlaced;
+            QTest::addRow("a part, pixel for pixel%s", how) << QRect(101, 53, 200, 120) << 1 << interlaced;
+            QTest::addRow("a part at a quarter%s", how) << QRect(101, 53, 200, 120) << 2 << interlaced;
+            QTest::addRow("a part over the edge%s", how) << QRect(500, 400, 400, 400) << 1 << interlaced;
+        }
+    }
+    void pngIsReadSmallerAndInPart()
+    {
+        QFETCH(QRect, part);
+        QFETCH(int, block);
+        QFETCH(bool, interlaced);
+        const QImage page = noisyPage(QSize(640, 480)).convertToFormat(QImage::Format_RGB32);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan.png"));
+        QVERIFY(interlaced ? writeInterlacedPng(page, path) : page.save(path, "PNG"));
+
+        const QRect kept = part.isEmpty() ? page.rect() : part.intersected(page.rect());
+        const QImage expected = averagedBy(page.copy(kept), block);
+        const std::atomic_bool stop(false);
+        const QImage read = PictureReader::readUnlessStopped(path, expected.size(), false, stop, part);
+        QCOMPARE(read.size(), expected.size());
+        if (block == 1)
+            QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected);
+        else
+            QVERIFY2(largestDifference(read, expected) <= 1,
+                     qPrintable(QString::number(largestDifference(read, expected))));
     }
 
     // A picture of 16 bits a channel is kept at 8, its colours as they were.

@@ -100,6 +100,20 @@ QStringList filenamesFromHere(Recordset& records)
     return names;
 }
 
+// Courses c00001, c00002, ... with notes "note 1", ... and one result of dog "Dog 1", ... each.
+void addManyCourses(const CourseFile& file, int count)
+{
+    file.exec(QStringLiteral("insert into Courses (Filename, Judge, Notes) with recursive c(x) as (select 1 union all "
+                             "select x + 1 from c where x < %1) select printf('c%05d', x), 'Judge', 'note ' || x from c")
+                  .arg(count));
+    file.exec(QStringLiteral("insert into DogData (Dog_name, Filename) select 'Dog ' || CourseId, Filename from Courses"));
+}
+
+QString manyCourse(int number)
+{
+    return QStringLiteral("c%1").arg(number, 5, 10, QLatin1Char('0'));
+}
+
 void moveTo(Recordset& records, int position)
 {
     records.moveFirst();
@@ -158,6 +172,10 @@ private Q_SLOTS:
     void readingInStepsEndsBeforeAnyWrite();
     void readingInStepsCutShortKeepsTheRowsRead_data();
     void readingInStepsCutShortKeepsTheRowsRead();
+    void readingAsNeededShowsEveryRow_data();
+    void readingAsNeededShowsEveryRow();
+    void readingAsNeededWritesAsAnyOther_data();
+    void readingAsNeededWritesAsAnyOther();
 };
 
 void TestRecordset::movesAtBothEnds()
@@ -1288,6 +1306,148 @@ void TestRecordset::readingInStepsCutShortKeepsTheRowsRead()
     courses.setField(QStringLiteral("Notes"), QStringLiteral("written"));
     courses.updateBatch();
     QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'a'")), QStringList{"written"});
+}
+
+// The program's own statement over one table lists every row of a library larger than the ceiling,
+// holding only the rows in use; any other shape is still held whole, within the ceiling.
+void TestRecordset::readingAsNeededShowsEveryRow_data()
+{
+    QTest::addColumn<QString>("sql");
+    QTest::addColumn<QString>("column"); // holds the course's file name
+    QTest::addColumn<bool>("asNeeded");
+    QTest::newRow("the courses") << ByFilename << "Filename" << true;
+    QTest::newRow("every column") << "select * from Courses order by Filename" << "Filename" << true;
+    QTest::newRow("a condition, a shorter row")
+        << "SELECT Filename, Notes FROM Courses WHERE Judge = 'Judge' ORDER BY Filename" << "Filename" << true;
+    QTest::newRow("results without a key") << "select Dog_name,Filename from DogData order by Filename" << "Filename"
+                                           << true;
+    QTest::newRow("a calculated column") << "select Filename, length(Notes) as Size from Courses order by Filename"
+                                         << "Filename" << false;
+    QTest::newRow("a join") << "select Courses.Filename, Dog_name from Courses join DogData on DogData.Filename = "
+                               "Courses.Filename order by Courses.Filename"
+                            << "Filename" << false;
+    QTest::newRow("distinct") << "select distinct Filename from DogData order by Filename" << "Filename" << false;
+}
+
+void TestRecordset::readingAsNeededShowsEveryRow()
+{
+    QFETCH(QString, sql);
+    QFETCH(QString, column);
+    QFETCH(bool, asNeeded);
+    CourseFile file;
+    const int count = Recordset::mostRowsHeld + 500;
+    addManyCourses(file, count);
+    Recordset records;
+    records.setCeiling({100, Recordset::Ceiling().bytes, Recordset::Ceiling().valueBytes});
+    records.setReadAsNeeded(true);
+    if (!asNeeded) {
+        VERIFY_APP_ERROR(records.open(sql, file.db.database()), Recordset::ReadingTooLarge);
+        return;
+    }
+    records.open(sql, file.db.database());
+    QCOMPARE(records.recordCount(), count);
+    // Forward through every row, in the statement's order; never more held than allowed.
+    QStringList expected;
+    for (int number = 1; number <= count; ++number)
+        expected << manyCourse(number);
+    QStringList seen;
+    while (!records.eof()) {
+        seen << records.field(column).toString();
+        QVERIFY(records.rowsHeld() <= Recordset::mostRowsHeld);
+        records.moveNext();
+    }
+    QCOMPARE(seen, expected);
+    // Back over rows let go of, jumps, looking ahead, the last row.
+    records.moveFirst();
+    QCOMPARE(records.field(column).toString(), manyCourse(1));
+    records.setAbsolutePosition(1234);
+    QCOMPARE(records.field(column).toString(), manyCourse(1234));
+    records.movePrevious();
+    QCOMPARE(records.field(column).toString(), manyCourse(1233));
+    QCOMPARE(records.fieldAt(count - 1, column).toString(), manyCourse(count - 1));
+    records.moveLast();
+    QCOMPARE(records.field(column).toString(), manyCourse(count));
+    QCOMPARE(records.absolutePosition(), count);
+    QVERIFY(records.rowsHeld() <= Recordset::mostRowsHeld);
+}
+
+// Rows read as needed are written, found again and refused as any other, also after being let go of.
+void TestRecordset::readingAsNeededWritesAsAnyOther_data()
+{
+    QTest::addColumn<QString>("write");
+    QTest::newRow("edit, then browse far away and back") << "edit";
+    QTest::newRow("edit left pending while reading far away") << "pending";
+    QTest::newRow("add") << "add";
+    QTest::newRow("delete") << "delete";
+    QTest::newRow("changed underneath") << "changed";
+}
+
+void TestRecordset::readingAsNeededWritesAsAnyOther()
+{
+    QFETCH(QString, write);
+    CourseFile file;
+    const int count = Recordset::mostRowsHeld * 2;
+    addManyCourses(file, count);
+    Recordset records;
+    records.setReadAsNeeded(true);
+    records.setRowsReadAtOnce(200);
+    records.open(ByFilename, file.db.database());
+    records.setAbsolutePosition(10);
+    auto readEverything = [&] {
+        for (int position = 1; position <= records.recordCount(); ++position)
+            records.fieldAt(position, QStringLiteral("Notes"));
+    };
+    const QString notes = QStringLiteral("Notes");
+    if (write == QLatin1String("edit")) {
+        records.setField(notes, QStringLiteral("edited"));
+        records.moveNext();
+        readEverything();
+        records.setAbsolutePosition(10);
+        QCOMPARE(records.field(notes).toString(), QStringLiteral("edited"));
+        QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'c00010'")),
+                 QStringList{"edited"});
+    } else if (write == QLatin1String("pending")) {
+        records.setField(notes, QStringLiteral("pending"));
+        readEverything();
+        QVERIFY(records.hasPendingChanges());
+        QCOMPARE(records.field(notes).toString(), QStringLiteral("pending"));
+        records.updateBatch();
+        QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'c00010'")),
+                 QStringList{"pending"});
+    } else if (write == QLatin1String("add")) {
+        records.addNew();
+        records.setField(QStringLiteral("Filename"), QStringLiteral("added"));
+        records.updateBatch();
+        const int added = records.absolutePosition();
+        QCOMPARE(added, count + 1);
+        records.moveFirst();
+        readEverything();
+        records.moveLast();
+        QCOMPARE(records.field(QStringLiteral("Filename")).toString(), QStringLiteral("added"));
+        QVERIFY(records.field(QStringLiteral("CourseId")).toLongLong() > 0);
+        records.setField(notes, QStringLiteral("added later"));
+        records.updateBatch();
+        QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'added'")),
+                 QStringList{"added later"});
+    } else if (write == QLatin1String("delete")) {
+        records.deleteCurrent();
+        records.moveNext();
+        QCOMPARE(records.field(QStringLiteral("Filename")).toString(), manyCourse(11));
+        readEverything();
+        QCOMPARE(records.recordCount(), count - 1);
+        QCOMPARE(records.fieldAt(10, QStringLiteral("Filename")).toString(), manyCourse(11));
+        QCOMPARE(file.rows(QStringLiteral("select count(*) from Courses where Filename = 'c00010'")),
+                 QStringList{"0"});
+    } else {
+        readEverything(); // row 10 let go of, then read again as changed
+        records.setAbsolutePosition(3000);
+        QCOMPARE(records.field(notes).toString(), QStringLiteral("note 3000"));
+        file.exec(QStringLiteral("update Courses set Notes = 'theirs' where Filename = ?"), {manyCourse(3000)});
+        records.setField(notes, QStringLiteral("mine"));
+        VERIFY_APP_ERROR(records.updateBatch(), RowChanged);
+        QCOMPARE(file.rows(QStringLiteral("select Notes from Courses where Filename = 'c03000'")),
+                 QStringList{"theirs"});
+    }
 }
 
 QTEST_GUILESS_MAIN(TestRecordset)

@@ -166,6 +166,41 @@ private Q_SLOTS:
         QCOMPARE(QFileInfo(file).lastModified().toSecsSinceEpoch(), before.toSecsSinceEpoch());
     }
 
+    // Looking into the cache alone (as the Courses window does at each move) gives the thumbnail
+    // only while it is the picture's current one, and never makes one.
+    void cachedThumbnailOnlyWhileCurrent_data()
+    {
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("given");
+        QTest::newRow("current") << "current" << true;
+        QTest::newRow("never made") << "never made" << false;
+        QTest::newRow("picture changed since") << "changed" << false;
+        QTest::newRow("picture gone") << "gone" << false;
+        QTest::newRow("of another size class") << "other size" << false;
+    }
+    void cachedThumbnailOnlyWhileCurrent()
+    {
+        QFETCH(QString, state);
+        QFETCH(bool, given);
+        const QString path = writePicture(m_pictures + "/looked.jpg", QSize(800, 600));
+        ThumbnailCache cache(m_root);
+        if (state != QLatin1String("never made"))
+            QVERIFY(cache.thumbnail(path, state == QLatin1String("other size") ? SizeClass::Normal : SizeClass::Large)
+                        .stored);
+        if (state == QLatin1String("changed"))
+            setModified(path, QDateTime::currentDateTime().addSecs(60));
+        if (state == QLatin1String("gone"))
+            QVERIFY(QFile::remove(path));
+        const int decodesBefore = cache.decodeCount();
+        const QImage image = cache.cachedThumbnail(path, SizeClass::Large);
+        QCOMPARE(!image.isNull(), given);
+        if (given)
+            QCOMPARE(image.size(), QSize(256, 192));
+        QCOMPARE(cache.decodeCount(), decodesBefore);
+        if (state == QLatin1String("never made"))
+            QVERIFY(!QFileInfo::exists(cache.thumbnailPath(path, SizeClass::Large)));
+    }
+
     void staleThumbnailReplaced()
     {
         const QString path = writePicture(m_pictures + "/changed.jpg", QSize(800, 600));

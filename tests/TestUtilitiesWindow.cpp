@@ -267,19 +267,30 @@ private Q_SLOTS:
         QCOMPARE(integrityOf(inFolder(backup)), QStringLiteral("ok"));
     }
 
-    void backsUpTheDatabaseInTheConfiguredProgramFolder()
+    // The settings' program folder names another folder holding a library of its own: the backup
+    // is still of the library the Courses window has open, beside it, and the other is untouched.
+    void backsUpTheLibraryOpenWhateverTheSettingsSay()
     {
         addCourses(1, QStringLiteral("opened"));
         QVERIFY(QDir(m_folder->path()).mkdir(QStringLiteral("configured")));
         shared.AppPath = inFolder(QStringLiteral("configured"));
+        const QString elsewhere = shared.AppPath + QLatin1Char('/') + database;
         {
-            const OtherConnection elsewhere(shared.AppPath + QLatin1Char('/') + database);
-            elsewhere.run(QStringLiteral("create table Courses (Filename text)"));
-            elsewhere.run(QStringLiteral("insert into Courses values ('configured.jpg')"));
+            const OtherConnection other(elsewhere);
+            other.run(QStringLiteral("create table Courses (Filename text)"));
+            other.run(QStringLiteral("insert into Courses values ('configured.jpg')"));
         }
+        const QByteArray otherBefore = bytesOf(elsewhere);
+        auto* courses = WindowRegistry::instance().show<CoursesWindow>();
+        QCOMPARE(courses->fieldText(5), QStringLiteral("opened0000.jpg"));
+
         pressBackup();
-        QCOMPARE(coursesIn(shared.AppPath + QLatin1Char('/') + backup), QStringList{"configured.jpg"});
-        QVERIFY(!QFile::exists(inFolder(backup)));
+
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        QVERIFY(QFile::exists(inFolder(backup)));
+        QCOMPARE(coursesIn(inFolder(backup)), QStringList{"opened0000.jpg"});
+        QCOMPARE(QDir(shared.AppPath).entryList(QDir::Files), QStringList{database});
+        QCOMPARE(bytesOf(elsewhere), otherBefore);
     }
 
     void failureLeavesTheEarlierBackup_data()

@@ -183,6 +183,14 @@ ThumbnailCache::Thumbnail ThumbnailCache::thumbnail(const QString& path, SizeCla
     return result;
 }
 
+QImage ThumbnailCache::cachedThumbnail(const QString& path, SizeClass size) const
+{
+    const QFileInfo info(path);
+    if (!info.isFile())
+        return QImage();
+    return readMarked(thumbnailPath(path, size), uriOf(path), info.lastModified().toSecsSinceEpoch(), pixels(size));
+}
+
 void ThumbnailCache::noteFailure(const QString& path, const QByteArray& uri, qint64 modified) const
 {
     // The rules ask for an empty PNG carrying the file's URI and time, in a folder of our own.

@@ -43,6 +43,9 @@ public:
     // The thumbnail of a picture file: the cached one when it is current, otherwise made now
     // (a JPEG decoded at a reduced scale) and stored. Blocks: call it off the window's thread.
     Thumbnail thumbnail(const QString& path, SizeClass size);
+    // The cached thumbnail when it is current; null otherwise. Never decodes the picture, so
+    // that it may be asked on the window's thread.
+    QImage cachedThumbnail(const QString& path, SizeClass size) const;
 
     // How many pictures this cache has decoded.
     int decodeCount() const { return m_decodes.load(); }

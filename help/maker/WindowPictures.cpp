@@ -146,6 +146,8 @@ QWidget* importResults()
     table.rows = {{2, {QStringLiteral("Rex"), QStringLiteral("jumpers.jpg"), QStringLiteral("tight turns"), QStringLiteral("Q")}},
                   {3, {QStringLiteral("Ace"), QStringLiteral("jumpers.jpg"), QStringLiteral("clean"), QStringLiteral("Q")}}};
     table.refused = {{4, QStringLiteral("it has 3 values where the header row names 4 columns.")}};
+    table.rowCount = table.rows.size();
+    table.refusedCount = table.refused.size();
     const QStringList columns{"Dog_name", "Filename", "Notes", "Placement", "Points", "Time", "Qualify"};
     // A child of the results window, so that it goes when the windows are closed.
     auto* window = new ImportResultsWindow(QStringLiteral("/home/handler/trial results.csv"), table, columns, over);

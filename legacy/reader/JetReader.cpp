@@ -10,6 +10,7 @@
 // Exit status: 0 read whole, 2 wrong arguments, 3 the file or a table could not be read (an
 // error record says why).
 #include "legacy/ReaderFrames.h"
+#include "legacy/reader/LongValue.h"
 
 #include <glib.h>
 // libmdb includes GLib inside extern "C": GLib's own header comes first.
@@ -29,6 +30,8 @@ namespace {
 
 // Enough for any real memo or text of the earlier program; a longer value is reported, not cut.
 constexpr size_t BindSize = 1 << 20;
+// The stored bytes of a memo or OLE value read at most: a memo's text has at least half as many.
+constexpr size_t LongValueLimit = 2 * BindSize;
 constexpr rlim_t MemoryLimit = rlim_t(1024) * 1024 * 1024;
 constexpr rlim_t ProcessorSeconds = 600;
 
@@ -168,23 +171,97 @@ struct BoundColumn
     int length = 0;
 };
 
-// A bound value cannot tell an empty text from a NULL: the row's null flags can. The row just
-// fetched is still on the page at hand.
-void readNulls(MdbTableDef* table, const std::vector<BoundColumn>& columns, std::vector<MdbField>& fields,
-               std::vector<bool>& nulls)
+// Text, memo, OLE and binary values are of any length: they are read here, from the row's own
+// account of where each value lies, checked against the row. libmdb would take a damaged row's
+// lengths as they are (one below zero included) and read past the value, or past the page. Dates
+// are worked out here as well (jetDate); values of the other types, all of a fixed size, are
+// libmdb's to convert.
+bool readHere(const MdbColumn* column)
+{
+    switch (column->col_type) {
+    case MDB_TEXT:
+    case MDB_MEMO:
+    case MDB_OLE:
+    case MDB_BINARY:
+    case MDB_DATETIME:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Where the row just fetched lies on the page at hand and where each of its values lies in it
+// (libmdb's own fetch has found the same): empty, or why the row cannot be read.
+std::string placeRow(MdbTableDef* table, std::vector<MdbField>& fields, int& start, size_t& length)
 {
     MdbHandle* mdb = table->entry->mdb;
-    for (size_t i = 0; i < columns.size(); ++i)
-        nulls[i] = columns[i].column->col_type != MDB_BOOL && columns[i].column->cur_value_len == 0;
-    int start = 0;
-    size_t length = 0;
     if (table->cur_row == 0 || mdb_find_row(mdb, int(table->cur_row) - 1, &start, &length) != 0)
-        return;
-    const int count = mdb_crack_row(table, start, length, fields.data());
-    for (int f = 0; f < count && f < int(fields.size()); ++f) {
-        const size_t i = size_t(fields[f].colnum);
-        if (i < columns.size() && columns[i].column->col_type != MDB_BOOL)
-            nulls[i] = fields[f].is_null;
+        return "its place on its page is damaged";
+    start &= 0x1FFF; // the row's flags are in the high bits
+    if (mdb_crack_row(table, start, length, fields.data()) < 0)
+        return "its place on its page is damaged";
+    return std::string();
+}
+
+// Converts a stored text to UTF-8 as a bound column's is and adds it to the frame: empty, or why
+// it cannot be had whole.
+std::string addText(MdbHandle* mdb, const char* stored, size_t length, std::vector<char>& text)
+{
+    // UTF-8 takes at most three bytes for each byte of the stored text (a Jet 3 code page's euro
+    // sign), so the text is never cut for want of room.
+    text.resize(std::max(BindSize, length * 3 + 1));
+    const size_t converted = size_t(std::max(0, mdb_unicode2ascii(mdb, stored, length, text.data(), text.size())));
+    if (converted >= BindSize - 1)
+        return LongValue::TooLong;
+    // The text a bound column gives ends at a NUL: one inside would cut it short.
+    if (strnlen(text.data(), converted) != converted)
+        return "it holds a NUL character";
+    out.add(text.data(), converted);
+    return std::string();
+}
+
+// Reads the value of one column of the row just fetched and adds it to the frame: empty, or why
+// the value cannot be read whole (then the row is sent as not read).
+std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, int rowStart, size_t rowLength,
+                     std::string& longValue, std::vector<char>& text)
+{
+    MdbColumn* column = bound.column;
+    if (column->col_type != MDB_BOOL && field.is_null) {
+        out.addNull();
+        return std::string();
+    }
+    if (!readHere(column)) {
+        if (size_t(bound.length) >= BindSize - 1)
+            return LongValue::TooLong;
+        out.add(bound.buffer.data(), size_t(bound.length));
+        return std::string();
+    }
+    if (field.siz < 0 || field.start < rowStart || size_t(field.start) + size_t(field.siz) > size_t(rowStart) + rowLength)
+        return "it lies outside its row";
+    const char* value = reinterpret_cast<const char*>(mdb->pg_buf) + field.start;
+    switch (column->col_type) {
+    case MDB_DATETIME:
+        if (field.siz != 8)
+            return "it is not a date";
+        out.add(jetDate(littleEndianDouble(mdb->pg_buf + field.start)));
+        return std::string();
+    case MDB_TEXT:
+        return addText(mdb, value, size_t(field.siz), text);
+    case MDB_BINARY:
+        out.add(value, size_t(field.siz));
+        return std::string();
+    case MDB_OLE: {
+        const std::string why = LongValue::read(mdb, field.start, field.siz, LongValueLimit, longValue);
+        if (why.empty())
+            out.add(longValue);
+        return why;
+    }
+    default: { // MDB_MEMO
+        const std::string why = LongValue::read(mdb, field.start, field.siz, LongValueLimit, longValue);
+        if (!why.empty())
+            return why;
+        return addText(mdb, longValue.data(), longValue.size(), text);
+    }
     }
 }
 
@@ -208,11 +285,11 @@ int readTable(MdbHandle* mdb, const char* name)
     for (unsigned int i = 0; i < table->num_cols; ++i) {
         BoundColumn& bound = columns[i];
         bound.column = static_cast<MdbColumn*>(g_ptr_array_index(table->columns, i));
-        bound.buffer.assign(BindSize, 0);
-        // Text is converted below, straight into the buffer: bound, libmdb would convert it into
-        // a buffer of its own and copy it over with snprintf, value by value.
-        if (bound.column->col_type != MDB_TEXT)
+        // Values of a fixed size are libmdb's to convert; the others are read below (readHere).
+        if (!readHere(bound.column)) {
+            bound.buffer.assign(BindSize, 0);
             mdb_bind_column(table, int(i + 1), bound.buffer.data(), &bound.length);
+        }
         out.add(bound.column->name);
         out.add(std::to_string(bound.column->col_type));
     }
@@ -220,54 +297,29 @@ int readTable(MdbHandle* mdb, const char* name)
 
     mdb_rewind_table(table);
     unsigned long rows = 0;
-    std::vector<bool> nulls(columns.size());
     // Room for as many columns as a table can have, made once: the rows are many.
     std::vector<MdbField> fields(std::max<size_t>(256, columns.size()));
+    std::string longValue;
+    std::vector<char> text(BindSize);
     while (mdb_fetch_row(table)) {
         ++rows;
-        readNulls(table, columns, fields, nulls);
-        std::string tooLong;
+        int rowStart = 0;
+        size_t rowLength = 0;
+        std::string why = placeRow(table, fields, rowStart, rowLength);
         out.begin(ReaderFrames::Row);
-        for (size_t i = 0; i < columns.size(); ++i) {
-            BoundColumn& bound = columns[i];
-            MdbColumn* column = bound.column;
-            const bool isNull = nulls[i];
-            if (column->col_type == MDB_OLE) {
-                size_t size = 0;
-                void* bytes = column->cur_value_len ? mdb_ole_read_full(mdb, column, &size) : nullptr;
-                if (bytes) {
-                    out.add(static_cast<const char*>(bytes), size);
-                    g_free(bytes);
-                } else {
-                    out.addNull();
-                }
-            } else if (isNull) {
-                out.addNull();
-            } else if (column->col_type == MDB_DATETIME && column->cur_value_len == 8) {
-                out.add(jetDate(littleEndianDouble(mdb->pg_buf + column->cur_value_start)));
-            } else if (column->col_type == MDB_TEXT) {
-                // The same conversion as a bound column's, ending at a NUL as that does.
-                mdb_unicode2ascii(mdb, reinterpret_cast<const char*>(mdb->pg_buf) + column->cur_value_start,
-                                  size_t(column->cur_value_len), bound.buffer.data(), BindSize - 1);
-                const size_t length = strnlen(bound.buffer.data(), BindSize - 1);
-                if (length >= BindSize - 1)
-                    tooLong = column->name;
-                out.add(bound.buffer.data(), length);
-            } else if (column->col_type == MDB_BINARY) {
-                out.add(reinterpret_cast<const char*>(mdb->pg_buf) + column->cur_value_start,
-                        size_t(column->cur_value_len));
-            } else {
-                if (size_t(bound.length) >= BindSize - 1)
-                    tooLong = column->name;
-                out.add(bound.buffer.data(), size_t(bound.length));
-            }
+        for (size_t i = 0; i < columns.size() && why.empty(); ++i) {
+            why = addValue(mdb, columns[i], fields[i], rowStart, rowLength, longValue, text);
+            if (why == LongValue::TooLong)
+                why = "its column \"" + std::string(columns[i].column->name) + "\" holds more than a million bytes";
+            else if (!why.empty())
+                why = "the value of its column \"" + std::string(columns[i].column->name) + "\" is damaged (" + why + ")";
         }
-        if (tooLong.empty()) {
+        if (why.empty()) {
             out.end();
         } else {
             out.begin(ReaderFrames::BadRow);
             out.add(std::to_string(rows));
-            out.add("its column \"" + tooLong + "\" holds more than a million bytes");
+            out.add(why);
             out.end();
         }
     }

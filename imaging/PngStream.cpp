@@ -1,0 +1,331 @@
+#include "imaging/PngStream.h"
+
+#include <QIODevice>
+
+#include <png.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+namespace PngStream {
+
+namespace {
+
+// The words of a failure inside libpng, kept where its jump back cannot lose them.
+struct Failure
+{
+    char message[256] = {};
+};
+
+void onError(png_structp png, png_const_charp message)
+{
+    auto* failure = static_cast<Failure*>(png_get_error_ptr(png));
+    std::snprintf(failure->message, sizeof failure->message, "%s", message);
+    png_longjmp(png, 1);
+}
+
+void onWarning(png_structp, png_const_charp)
+{
+}
+
+void readData(png_structp png, png_bytep data, size_t length)
+{
+    auto* device = static_cast<QIODevice*>(png_get_io_ptr(png));
+    size_t done = 0;
+    while (done < length) {
+        const qint64 got = device->read(reinterpret_cast<char*>(data) + done, qint64(length - done));
+        if (got <= 0)
+            break;
+        done += size_t(got);
+    }
+    if (done < length)
+        png_error(png, "the file ends before the picture does");
+}
+
+// Chunks nothing here uses, skipped unread: their text and profiles are where a header can claim,
+// or inflate to, the most memory.
+const png_byte skippedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0";
+constexpr int skippedChunkCount = 6;
+
+// The side of the largest picture made from an interlaced file by averaging, which holds 40 bytes
+// of sums for each of its pixels until the last pass: 80 MB at most.
+constexpr int largestInterlacedAverage = 1400;
+
+// Averages the file's pixels under each pixel of the picture made. Rows of the file come in order
+// within each interlace pass; a row of the picture is written out once no later file row falls on
+// it, so a picture read without interlacing holds one row of sums at a time. A pixel has one
+// channel (grey) or four (red, green, blue, alpha), a byte each.
+class Averager
+{
+public:
+    Averager(const QRect& region, QImage& picture, int channels, bool interlaced)
+        : m_region(region), m_picture(picture), m_channels(channels), m_interlaced(interlaced),
+          m_rows(size_t(picture.height()))
+    {
+        m_column.resize(size_t(region.width()));
+        for (int x = 0; x < region.width(); ++x)
+            m_column[size_t(x)] = int(qint64(x) * picture.width() / region.width());
+    }
+
+    // A row of the file, y, of which the pixels at x = first, first + step, ... (count) are given.
+    void add(int y, const png_byte* pixels, int first, int step, int count)
+    {
+        const int row = int(qint64(y - m_region.top()) * m_picture.height() / m_region.height());
+        if (!m_interlaced)
+            writeRowsBefore(row);
+        const int stride = m_channels + 1; // the sums, then the count
+        std::vector<quint64>& sums = m_rows[size_t(row)];
+        if (sums.empty())
+            sums.assign(size_t(m_picture.width()) * size_t(stride), 0);
+        // Only the pixels inside the part.
+        const int left = m_region.left();
+        if (first > m_region.right())
+            return;
+        const int from = first >= left ? 0 : (left - first + step - 1) / step;
+        const int to = std::min(count, (m_region.right() - first) / step + 1);
+        const int* column = m_column.data() - left;
+        quint64* sumsData = sums.data();
+        if (m_channels == 4) {
+            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
+                const png_byte* pixel = pixels + 4 * i;
+                quint64* sum = sumsData + 5 * column[x];
+                sum[0] += pixel[0];
+                sum[1] += pixel[1];
+                sum[2] += pixel[2];
+                sum[3] += pixel[3];
+                sum[4] += 1;
+            }
+        } else {
+            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
+                quint64* sum = sumsData + 2 * column[x];
+                sum[0] += pixels[i];
+                sum[1] += 1;
+            }
+        }
+    }
+
+    void writeAll() { writeRowsBefore(m_picture.height()); }
+
+private:
+    void writeRowsBefore(int end)
+    {
+        const int stride = m_channels + 1;
+        for (; m_written < end; ++m_written) {
+            std::vector<quint64>& sums = m_rows[size_t(m_written)];
+            uchar* line = m_picture.scanLine(m_written);
+            for (int x = 0; x < m_picture.width(); ++x) {
+                const quint64* sum = sums.empty() ? nullptr : sums.data() + stride * x;
+                const quint64 count = sum ? sum[m_channels] : 0;
+                int average[4] = {0, 0, 0, 0};
+                for (int channel = 0; count > 0 && channel < m_channels; ++channel)
+                    average[channel] = int((sum[channel] + count / 2) / count);
+                if (m_channels == 1)
+                    line[x] = uchar(average[0]);
+                else
+                    reinterpret_cast<QRgb*>(line)[x] = qRgba(average[0], average[1], average[2], average[3]);
+            }
+            std::vector<quint64>().swap(sums);
+        }
+    }
+
+    QRect m_region;
+    QImage& m_picture;
+    int m_channels;
+    bool m_interlaced;
+    std::vector<int> m_column;
+    std::vector<std::vector<quint64>> m_rows;
+    int m_written = 0;
+};
+
+// Places the file's pixels one for one: the part is read at its own size.
+void place(QImage& picture, int channels, const QRect& region, int y, const png_byte* pixels, int first, int step,
+           int count)
+{
+    uchar* line = picture.scanLine(y - region.top());
+    for (int i = 0, x = first; i < count; ++i, x += step) {
+        if (x < region.left() || x > region.right())
+            continue;
+        const png_byte* pixel = pixels + channels * i;
+        if (channels == 1)
+            line[x - region.left()] = pixel[0];
+        else
+            reinterpret_cast<QRgb*>(line)[x - region.left()] = qRgba(pixel[0], pixel[1], pixel[2], pixel[3]);
+    }
+}
+
+struct Decode
+{
+    QIODevice* device = nullptr;
+    QRect region;
+    QSize needed;
+    qint64 maxPixels = 0;
+    QImage picture;
+    std::vector<png_byte> row;
+    std::unique_ptr<Averager> averager;
+    const char* refusal = nullptr; // a failure of ours, not of libpng's
+};
+
+// Everything between libpng's jump point and its last call lives in Decode, made by the caller:
+// a jump back from a failure passes over no object of this function.
+bool decodeRows(png_structp png, png_infop info, Decode& decode)
+{
+    if (setjmp(png_jmpbuf(png)))
+        return false;
+    png_set_read_fn(png, decode.device, &readData);
+    png_set_chunk_malloc_max(png, largestChunk);
+    png_set_chunk_cache_max(png, 100);
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, skippedChunks, skippedChunkCount);
+    png_read_info(png, info);
+
+    const png_uint_32 width = png_get_image_width(png, info);
+    const png_uint_32 height = png_get_image_height(png, info);
+    if (width == 0 || height == 0 || qint64(width) * qint64(height) > decode.maxPixels) {
+        decode.refusal = "the picture claims more pixels than Kestrova reads";
+        return false;
+    }
+    const QRect whole(0, 0, int(width), int(height));
+    const QRect region = decode.region.isEmpty() ? whole : decode.region.intersected(whole);
+    if (region.isEmpty()) {
+        decode.refusal = "the part asked for lies outside the picture";
+        return false;
+    }
+    const bool interlaced = png_get_interlace_type(png, info) != PNG_INTERLACE_NONE;
+    QSize size = region.size();
+    if (decode.needed.isValid() && !decode.needed.isEmpty()
+        && (decode.needed.width() < size.width() || decode.needed.height() < size.height()))
+        size = size.scaled(decode.needed, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+    // An interlaced picture's passes each cover the whole of it: all its sums are held at once.
+    const QSize largestAverage(largestInterlacedAverage, largestInterlacedAverage);
+    if (interlaced && size != region.size()
+        && (size.width() > largestAverage.width() || size.height() > largestAverage.height()))
+        size = size.scaled(largestAverage, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
+
+    const int colourType = png_get_color_type(png, info);
+    const bool transparent = (colourType & PNG_COLOR_MASK_ALPHA) || png_get_valid(png, info, PNG_INFO_tRNS);
+    // Grey stays grey, a byte a pixel, as Qt's reader keeps it; anything else becomes four bytes.
+    const bool grey = colourType == PNG_COLOR_TYPE_GRAY && !transparent;
+    const int channels = grey ? 1 : 4;
+    png_set_scale_16(png);
+    png_set_packing(png);
+    if (colourType == PNG_COLOR_TYPE_PALETTE)
+        png_set_palette_to_rgb(png);
+    if (!(colourType & PNG_COLOR_MASK_COLOR) && png_get_bit_depth(png, info) < 8)
+        png_set_expand_gray_1_2_4_to_8(png);
+    if (png_get_valid(png, info, PNG_INFO_tRNS))
+        png_set_tRNS_to_alpha(png);
+    if (!grey && !(colourType & PNG_COLOR_MASK_COLOR))
+        png_set_gray_to_rgb(png);
+    if (!grey && !transparent)
+        png_set_filler(png, 0xFF, PNG_FILLER_AFTER);
+    png_read_update_info(png, info);
+    if (png_get_rowbytes(png, info) != size_t(width) * size_t(channels)) {
+        decode.refusal = "its pixels are laid out in a way Kestrova does not read";
+        return false;
+    }
+
+    decode.picture = QImage(size, grey ? QImage::Format_Grayscale8
+                                       : transparent ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+    if (decode.picture.isNull()) {
+        decode.refusal = "there is not enough memory for it";
+        return false;
+    }
+    const bool oneForOne = size == region.size();
+    if (!oneForOne)
+        decode.averager = std::make_unique<Averager>(region, decode.picture, channels, interlaced);
+    decode.row.resize(size_t(width) * size_t(channels));
+
+    // Without interlacing handled by libpng, each pass comes as a small picture of its own, whose
+    // pixels lie spread over the whole at the places Adam7 gives them.
+    const int passes = interlaced ? 7 : 1;
+    for (int pass = 0; pass < passes; ++pass) {
+        const int firstRow = interlaced ? int(PNG_PASS_START_ROW(pass)) : 0;
+        const int rowStep = interlaced ? 1 << PNG_PASS_ROW_SHIFT(pass) : 1;
+        const int firstColumn = interlaced ? int(PNG_PASS_START_COL(pass)) : 0;
+        const int columnStep = interlaced ? 1 << PNG_PASS_COL_SHIFT(pass) : 1;
+        const int rows = interlaced ? int(PNG_PASS_ROWS(height, pass)) : int(height);
+        const int columns = interlaced ? int(PNG_PASS_COLS(width, pass)) : int(width);
+        if (rows == 0 || columns == 0)
+            continue; // libpng skips an empty pass
+        for (int i = 0; i < rows; ++i) {
+            const int y = firstRow + i * rowStep;
+            // Below the part nothing more is wanted, where no later pass comes back up.
+            if (!interlaced && y > region.bottom())
+                break;
+            png_read_row(png, decode.row.data(), nullptr);
+            if (y < region.top() || y > region.bottom())
+                continue;
+            if (oneForOne)
+                place(decode.picture, channels, region, y, decode.row.data(), firstColumn, columnStep, columns);
+            else
+                decode.averager->add(y, decode.row.data(), firstColumn, columnStep, columns);
+        }
+    }
+    if (decode.averager)
+        decode.averager->writeAll();
+    return true;
+}
+
+}
+
+QString refusal(QByteArrayView bytes, Reading reading)
+{
+    constexpr qsizetype signatureBytes = 8;
+    constexpr qsizetype headerBytes = 8; // length and type
+    constexpr qsizetype crcBytes = 4;
+    auto number = [&bytes](qsizetype at) {
+        return quint32(quint8(bytes[at])) << 24 | quint32(quint8(bytes[at + 1])) << 16
+            | quint32(quint8(bytes[at + 2])) << 8 | quint32(quint8(bytes[at + 3]));
+    };
+    qsizetype at = signatureBytes;
+    while (at + headerBytes <= bytes.size()) {
+        const quint32 length = number(at);
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (type == "IEND" || (type == "IDAT" && reading == Reading::Header))
+            break;
+        const qsizetype left = bytes.size() - at - headerBytes - crcBytes;
+        const QString name = QString::fromLatin1(type.data(), 4);
+        if (type != "IDAT" && qint64(length) > qint64(largestChunk))
+            return QStringLiteral("Its %1 block claims %2 bytes, more than Kestrova reads (at most %3).")
+                .arg(name)
+                .arg(length)
+                .arg(largestChunk);
+        if (qint64(length) > left) {
+            // The pixels cut short are the decoder's to report; a block of anything else claiming
+            // more than there is would only make a reader set memory aside for nothing.
+            if (type == "IDAT")
+                break;
+            return QStringLiteral("Its %1 block claims %2 bytes, more than the file holds.").arg(name).arg(length);
+        }
+        at += headerBytes + qsizetype(length) + crcBytes;
+    }
+    return QString();
+}
+
+QImage read(QIODevice* device, const QRect& region, const QSize& needed, qint64 maxPixels, QString* error)
+{
+    Failure failure;
+    png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, &failure, &onError, &onWarning);
+    png_infop info = png ? png_create_info_struct(png) : nullptr;
+    if (!info) {
+        png_destroy_read_struct(&png, nullptr, nullptr);
+        if (error)
+            *error = QStringLiteral("there is not enough memory to read it");
+        return QImage();
+    }
+    Decode decode;
+    decode.device = device;
+    decode.region = region;
+    decode.needed = needed;
+    decode.maxPixels = maxPixels;
+    const bool read = decodeRows(png, info, decode);
+    png_destroy_read_struct(&png, &info, nullptr);
+    if (read)
+        return std::move(decode.picture);
+    if (error)
+        *error = QString::fromUtf8(decode.refusal ? decode.refusal : failure.message);
+    return QImage();
+}
+
+}
