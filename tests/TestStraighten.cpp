@@ -1,12 +1,14 @@
 // Straightening a phone photo of a course map: the sheet's corners found in the photo, the sheet
 // warped flat to its paper, and its light evened out.
 
+#include "imaging/EditedSource.h"
 #include "imaging/EvenOutLight.h"
 #include "imaging/SheetFinder.h"
 #include "imaging/SheetFlattening.h"
 #include "support/PhotographedMap.h"
 
 #include <QLineF>
+#include <QTemporaryDir>
 #include <QtTest>
 
 using Straighten::Corners;
@@ -101,6 +103,47 @@ private slots:
         for (const QPoint& edge : {QPoint(3, flat.height() / 2), QPoint(flat.width() - 4, flat.height() / 2),
                                    QPoint(flat.width() / 2, flat.height() - 4)})
             QVERIFY2(greyAt(flat, edge) > 140, qPrintable(QStringLiteral("%1,%2").arg(edge.x()).arg(edge.y())));
+    }
+
+    // A photo straightened on the smaller picture the Load Image window shows is straightened the
+    // same at the file's own resolution, and the crops and turns made after act on the
+    // straightened sheet there too.
+    void followedAtFullResolution()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("photo.png"));
+        const QImage map = drawnCourseMap(a4Map);
+        const Corners placed{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)};
+        QVERIFY(photographed(map, QSize(1200, 1600), placed).save(path));
+
+        // Shown at a quarter of its size.
+        const QSize shown(300, 400);
+        EditedSource source(path, 1, QSize(1200, 1600), shown);
+        Corners onShown;
+        for (size_t i = 0; i < 4; ++i)
+            onShown[i] = placed[i] / 4;
+        const QSize straightenedShown = Straighten::flatSize(onShown, Paper::A4);
+        source.straighten(onShown, Paper::A4, true, straightenedShown);
+        const QImage straightened = source.editedPicture();
+        QCOMPARE(straightened.size(), Straighten::flatSize(placed, Paper::A4));
+        // The map's ring where the map has it; the paper evened out to white inside it.
+        const double scale = double(straightened.width()) / map.width();
+        const QPointF ringCorner = QPointF(8, 20) * (map.width() / 100.0) * scale;
+        QVERIFY(greyAt(straightened, (ringCorner + QPointF(10, 0)).toPoint()) < 110);
+        QVERIFY(greyAt(straightened, (ringCorner + QPointF(10, 12)).toPoint()) > 230);
+
+        // The top half kept, then turned a quarter: at full resolution, the same.
+        source.edits().crop(QMargins(0, 0, 0, straightenedShown.height() / 2));
+        source.edits().rotateFlip(90, false, false);
+        const QImage edited = source.editedPicture();
+        const QImage expected =
+            straightened.copy(0, 0, straightened.width(), edited.width()).transformed(QTransform().rotate(90));
+        QVERIFY2(qAbs(edited.width() - straightened.height() / 2) <= 4, qPrintable(QString::number(edited.width())));
+        QCOMPARE(edited.size(), expected.size());
+        QCOMPARE(edited, expected);
+        // And smaller when asked.
+        QCOMPARE(source.editedPicture(edited.size() / 2).size(), edited.size() / 2);
     }
 
     void flattensOnlyASheet_data()
