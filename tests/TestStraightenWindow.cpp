@@ -1,16 +1,23 @@
 // "Straighten" in the Load Image window: a phone photo of a map opened as a picture file, its
 // sheet found and shown by handles, then warped flat; a photo without a sheet says so.
 
+#include "app/Prompts.h"
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CoursesWindow.h"
 #include "imaging/CornerHandles.h"
+#include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/SheetFlattening.h"
 #include "support/PhotographedMap.h"
+#include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QCheckBox>
+#include <QImageReader>
+#include <QSqlQuery>
 #include <QLabel>
 #include <QLineF>
 #include <QPushButton>
@@ -78,6 +85,40 @@ private slots:
         const QSize full = window->source().edits().resultSize();
         QVERIFY(qAbs(double(full.height()) / full.width() - 297.0 / 210.0) < 0.01);
         QVERIFY(full.height() > straight.height() * 2);
+    }
+
+    // Saved as a course, the straightened sheet is what the full-resolution copy keeps, at the
+    // photo's own resolution.
+    void savedStraight()
+    {
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            if (!insert.exec(QStringLiteral("insert into Courses (Filename) values ('standard.jpg')")))
+                qFatal("cannot make the library");
+        }
+        WindowRegistry::instance().show<CoursesWindow>();
+        const Straighten::Corners placed{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430),
+                                         QPointF(140, 1400)};
+        LoadImageWindow* window = openPhoto(photographed(drawnCourseMap(QSize(827, 1169)), QSize(1200, 1600), placed));
+        QVERIFY(window);
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        const QSize shown = window->WorkImage.picture().size();
+
+        const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 1.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(QImageReader(stored).size(), shown);
+        const QImage full = QImageReader(FullResolution::pathFor(stored)).read();
+        QVERIFY(!full.isNull());
+        // The sheet at the photo's scale: as long as its longest side there.
+        QVERIFY2(qAbs(full.height() - QLineF(placed[0], placed[3]).length()) <= 6, qPrintable(QString::number(full.height())));
+        QVERIFY(qAbs(double(full.height()) / full.width() - 297.0 / 210.0) < 0.01);
+        for (const QPoint& edge : {QPoint(3, full.height() / 2), QPoint(full.width() - 4, full.height() / 2)})
+            QVERIFY2(qGray(full.pixel(edge)) > 140, qPrintable(QString::number(qGray(full.pixel(edge)))));
     }
 
     // A photo without a sheet: the window says so, and the handles stand at the picture's corners.
