@@ -1,6 +1,7 @@
 #include "imaging/EditedSource.h"
 
 #include "app/AppError.h"
+#include "imaging/EvenOutLight.h"
 #include "imaging/ImageErrors.h"
 #include "imaging/PictureReader.h"
 
@@ -22,7 +23,44 @@ EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSi
     m_modified = file.lastModified();
 }
 
+void EditedSource::straighten(const Straighten::Corners& corners, Straighten::Paper paper, bool evenOutLight,
+                              const QSize& shown)
+{
+    if (isNull() || m_edits.shownSize().isEmpty())
+        return;
+    // The corners where they are on the picture the edits give at the file's resolution.
+    const QSize result = m_edits.resultSize(), smaller = m_edits.shownSize();
+    const double across = double(result.width()) / smaller.width(), down = double(result.height()) / smaller.height();
+    Straighten::Corners atSource;
+    for (size_t i = 0; i < corners.size(); ++i)
+        atSource[i] = QPointF(corners[i].x() * across, corners[i].y() * down);
+    m_straightenings.push_back({m_edits, atSource, paper, evenOutLight});
+    m_edits = SourceEdits(Straighten::flatSize(atSource, paper), shown);
+}
+
 QImage EditedSource::editedPicture(const QSize& needed) const
+{
+    if (m_straightenings.empty())
+        return readKept(m_edits, needed);
+    QImage picture = readKept(m_straightenings.front().before, QSize());
+    for (size_t i = 0; i < m_straightenings.size(); ++i) {
+        const Straightening& step = m_straightenings[i];
+        if (i > 0)
+            picture = step.before.orient(picture.copy(step.before.keptRect()));
+        picture = Straighten::flatten(picture, step.corners, step.paper);
+        if (picture.isNull())
+            throw AppError(ImageError::OutOfMemory,
+                           QStringLiteral("Not enough memory to straighten %1 at its own resolution.").arg(m_name));
+        if (step.evenOutLight)
+            picture = Straighten::evenOutLight(picture);
+    }
+    picture = m_edits.orient(picture.copy(m_edits.keptRect()));
+    if (needed.isValid() && (needed.width() < picture.width() || needed.height() < picture.height()))
+        picture = picture.scaled(needed, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+    return picture;
+}
+
+QImage EditedSource::readKept(const SourceEdits& edits, const QSize& needed) const
 {
     const QString& shown = m_name;
     const QFileInfo file(m_path);
@@ -39,17 +77,17 @@ QImage EditedSource::editedPicture(const QSize& needed) const
     if (!device.open(QIODevice::ReadOnly))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
     const PictureReader::Frames frames = PictureReader::frames(&device);
-    if (frames.sizes.value(m_frame - 1) != m_edits.sourceSize())
+    if (frames.sizes.value(m_frame - 1) != edits.sourceSize())
         throw changed;
     if (!device.seek(0))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
     // Only the kept part is read, at the size needed before it is turned.
-    const QRect kept = m_edits.keptRect();
-    const bool turned = m_edits.resultSize() != kept.size();
+    const QRect kept = edits.keptRect();
+    const bool turned = edits.resultSize() != kept.size();
     QString why;
     QImage cut = PictureReader::read(&device, m_frame - 1, turned ? needed.transposed() : needed, &why,
-                                     kept == QRect(QPoint(0, 0), m_edits.sourceSize()) ? QRect() : kept);
+                                     kept == QRect(QPoint(0, 0), edits.sourceSize()) ? QRect() : kept);
     if (cut.isNull())
         throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot read %1: %2").arg(shown, why));
-    return m_edits.orient(std::move(cut));
+    return edits.orient(std::move(cut));
 }

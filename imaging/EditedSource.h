@@ -1,10 +1,13 @@
 #pragma once
 
+#include "imaging/SheetFlattening.h"
 #include "imaging/SourceEdits.h"
 
 #include <QDateTime>
 #include <QImage>
 #include <QString>
+
+#include <vector>
 
 // A picture file that a smaller picture was made from, as the file was then, and the crops, turns
 // and flips made on the smaller picture since: the same picture at the file's own resolution.
@@ -22,12 +25,33 @@ public:
     SourceEdits& edits() { return m_edits; }
     const SourceEdits& edits() const { return m_edits; }
 
+    // The edited picture straightened as the smaller one was: the sheet with these corners (in
+    // the smaller picture's pixels, as it is now) warped flat to its paper, its light evened out
+    // when asked; shown: the size of the smaller picture straightened. The crops, turns and flips
+    // that follow act on the straightened picture.
+    void straighten(const Straighten::Corners& corners, Straighten::Paper paper, bool evenOutLight,
+                    const QSize& shown);
+
     // The file's pixels the edits keep, turned and flipped, at no more than needed (an invalid
-    // size: all of them); only the kept part is read. AppError, saying why, when the file is gone
-    // or no longer holds the picture that was read from it.
+    // size: all of them); only the kept part is read, unless the picture was straightened, which
+    // takes the kept part at its own resolution. AppError, saying why, when the file is gone or no
+    // longer holds the picture that was read from it.
     QImage editedPicture(const QSize& needed = QSize()) const;
 
 private:
+    // The file's pixels these edits keep, turned and flipped, at no more than needed.
+    QImage readKept(const SourceEdits& edits, const QSize& needed) const;
+
+    // A straightening and the edits made before it, on the picture the one before it gave.
+    struct Straightening
+    {
+        SourceEdits before;
+        Straighten::Corners corners; // in the pixels of the picture the edits before it give
+        Straighten::Paper paper;
+        bool evenOutLight;
+    };
+    std::vector<Straightening> m_straightenings;
+
     QString m_path;
     QString m_name;
     int m_frame = 1;

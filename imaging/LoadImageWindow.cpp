@@ -7,7 +7,9 @@
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "imaging/CornerHandles.h"
 #include "imaging/CourseSaving.h"
+#include "imaging/EvenOutLight.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/ScannerAcquisition.h"
@@ -131,6 +133,7 @@ LoadImageWindow::LoadImageWindow()
     connect(m_editor, &PictureEditor::turned, this, [this](int angle, bool horizontally, bool vertically) {
         m_source.edits().rotateFlip(angle, horizontally, vertically);
     });
+    connect(btnStraighten, &QPushButton::clicked, this, &LoadImageWindow::onStraighten);
     connect(btnSaveStore, &QPushButton::clicked, this, [this] { CourseSaving::save(*this); });
     connect(btnSaveCont, &QPushButton::clicked, this, [this] { CourseSaving::saveMultiple(*this); });
 }
@@ -191,6 +194,22 @@ void LoadImageWindow::buildControls()
     btnSaveCont = button("btnSaveCont", QStringLiteral("Save Multiple"), {120, 5520, 1335, 495});
     btnSaveCont->hide();
     btnSaveStore = button("btnSaveStore", QStringLiteral("Save "), {120, 6240, 1335, 495});
+
+    btnStraighten = button("btnStraighten", QStringLiteral("Straighten"), {120, 8880, 1335, 495});
+    chkEvenLight = new QCheckBox(QStringLiteral("Even out light"), this);
+    chkEvenLight->setObjectName(QStringLiteral("chkEvenLight"));
+    chkEvenLight->setGeometry(twipsRect(120, 9480, 1335, 375));
+    chkEvenLight->setAccessibleName(chkEvenLight->text());
+    fitCaption(chkEvenLight, chkEvenLight->font());
+    // Shown only while it has something to say; never without words, so never heard as nothing.
+    lblSheet = new QLabel(QStringLiteral("none found"), this);
+    lblSheet->setObjectName(QStringLiteral("lblSheet"));
+    lblSheet->setGeometry(twipsRect(120, 9960, 1335, 1200));
+    lblSheet->setWordWrap(true);
+    lblSheet->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    lblSheet->hide();
+    Corners = new CornerHandles(Picture1);
+    Corners->hide();
 }
 
 void LoadImageWindow::buildPanningButtons()
@@ -390,6 +409,46 @@ void LoadImageWindow::onScan()
     WorkImage = ImageFile::fromFrames({scan.page}, ImageFormat::Png);
     // Kept unscaled: the stored picture is the scan's own resolution.
     m_source = EditedSource();
+    ShowWorkImage();
+}
+
+void LoadImageWindow::onStraighten()
+{
+    if (WorkImage.isNull())
+        return;
+    QImage picture;
+    try {
+        picture = WorkImage.picture();
+    } catch (const AppError&) {
+        return;
+    }
+    if (!Corners->isVisible()) {
+        const Straighten::Sheet sheet = Straighten::findSheet(picture);
+        if (!sheet.found)
+            lblSheet->setText(sheet.note);
+        lblSheet->setVisible(!sheet.found);
+        Corners->setCorners(sheet.corners);
+        Corners->show();
+        Corners->handle(0)->setFocus();
+        return;
+    }
+    const Straighten::Corners corners = Corners->corners();
+    const Straighten::Paper paper = Straighten::paperOf(corners);
+    QImage flat = Straighten::flatten(picture, corners, paper);
+    if (flat.isNull()) {
+        lblSheet->setText(QStringLiteral("The corners enclose no sheet."));
+        lblSheet->show();
+        return;
+    }
+    const bool evenLight = chkEvenLight->isChecked();
+    if (evenLight)
+        flat = Straighten::evenOutLight(flat);
+    WorkImage = ImageFile::fromFrames({flat}, ImageFormat::Bmp);
+    m_source.straighten(corners, paper, evenLight, flat.size());
+    Corners->hide();
+    lblSheet->hide();
+    m_editor->selection().hide();
+    Selection->hide();
     ShowWorkImage();
 }
 

@@ -7,6 +7,7 @@
 
 #include <optional>
 
+class CornerHandles;
 class QCheckBox;
 class QFrame;
 class QGroupBox;
@@ -62,6 +63,13 @@ public:
     QPushButton* cmdBottom = nullptr;
     QPushButton* cmdBotLeft = nullptr;
     QPushButton* cmdBotRight = nullptr;
+    // A photo of a sheet made straight: the first press finds the sheet's corners and shows them
+    // as handles, the second warps the sheet flat between them.
+    QPushButton* btnStraighten = nullptr;
+    QCheckBox* chkEvenLight = nullptr;
+    // Says "none found" when the photo shows no sheet.
+    QLabel* lblSheet = nullptr;
+    CornerHandles* Corners = nullptr;
 
 protected:
     void onLoad() override;
@@ -83,6 +91,7 @@ private:
     void pan(const Panning& panning);
     // A scan in place of WorkImage.
     void onScan();
+    void onStraighten();
 
     // The selection, Crop and FlipRotate over Picture1, on WorkImage.
     PictureEditor* m_editor = nullptr;

@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QTransform>
 #include <QtEndian>
 
 #include <iterator>
@@ -102,12 +103,51 @@ QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Readin
         .arg(maxJpegScans);
 }
 
+// The picture's size as it is shown: a phone photo is often stored on its side with a note (its
+// EXIF orientation) to turn it, which the reader follows once told to.
+QSize shownSize(QImageReader& reader)
+{
+    reader.setAutoTransform(true);
+    const QSize stored = reader.size();
+    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+}
+
+// The picture as stored turned the way the reader would turn it (mirrored and flipped first, as
+// Qt's reader does), for a picture read by other means than the reader.
+QImage turned(QImage image, QImageIOHandler::Transformations transformation)
+{
+    if (transformation & (QImageIOHandler::TransformationMirror | QImageIOHandler::TransformationFlip))
+        image = image.mirrored(transformation & QImageIOHandler::TransformationMirror,
+                               transformation & QImageIOHandler::TransformationFlip);
+    if (transformation & QImageIOHandler::TransformationRotate90)
+        image = image.transformed(QTransform().rotate(90));
+    return image;
+}
+
+// The part of the picture as stored that is seen as the given part once it is turned (shown: the
+// size of the picture turned).
+QRect storedPart(const QRect& part, const QSize& shown, QImageIOHandler::Transformations transformation)
+{
+    QRect stored = part;
+    QSize size = shown;
+    // Turned back anticlockwise first, as the reader turns clockwise last.
+    if (transformation & QImageIOHandler::TransformationRotate90) {
+        size = shown.transposed();
+        stored = QRect(part.y(), size.height() - part.x() - part.width(), part.height(), part.width());
+    }
+    if (transformation & QImageIOHandler::TransformationMirror)
+        stored.moveLeft(size.width() - stored.x() - stored.width());
+    if (transformation & QImageIOHandler::TransformationFlip)
+        stored.moveTop(size.height() - stored.y() - stored.height());
+    return stored;
+}
+
 // The size a picture is decoded at, as far as its header tells; firstBytes are the device's first
 // bytes, taken before the reader moved on. A GIF is decoded at the size of its screen, which its
 // frames are drawn on, where Qt's reader may give the first frame's smaller size.
 QSize decodedSize(QImageReader& reader, const QByteArray& firstBytes)
 {
-    const QSize size = reader.size();
+    const QSize size = shownSize(reader);
     constexpr int gifHeaderBytes = 10;
     if (reader.format() != "gif" || firstBytes.size() < gifHeaderBytes)
         return size;
@@ -117,6 +157,12 @@ QSize decodedSize(QImageReader& reader, const QByteArray& firstBytes)
 }
 
 const QString notAnOrdinaryFile = QStringLiteral("it is not an ordinary file but a device, pipe or socket");
+
+// Whether an EXIF or TIFF orientation (5 to 8) has the picture stored on its side.
+bool onItsSide(quint64 orientation)
+{
+    return orientation >= 5 && orientation <= 8;
+}
 
 struct TiffPages
 {
@@ -184,19 +230,24 @@ TiffPages tiffPages(QIODevice* device)
             break;
         }
         taken.emplace(offset, offset + directoryBytes);
-        quint64 width = 0, height = 0;
+        quint64 width = 0, height = 0, orientation = 1;
         for (quint64 entry = 0; entry < entries; ++entry) {
             const char* field = directory.constData() + entry * quint64(entryBytes);
             const quint64 tag = number(field, 2);
+            const quint64 type = number(field + 2, 2);
+            if (tag == 274 && type == 3) { // Orientation, as in EXIF
+                orientation = number(field + 4 + offsetBytes, 2);
+                continue;
+            }
             if (tag != 256 && tag != 257) // ImageWidth, ImageLength
                 continue;
-            const quint64 type = number(field + 2, 2);
             const char* value = field + 4 + offsetBytes;
             const quint64 pixels = type == 3 ? number(value, 2) : type == 4 ? number(value, 4)
                                  : type == 16 ? number(value, 8) : 0;
             (tag == 256 ? width : height) = qMin<quint64>(pixels, std::numeric_limits<int>::max());
         }
-        pages.sizes.append(QSize(int(width), int(height)));
+        const QSize stored{int(width), int(height)};
+        pages.sizes.append(onItsSide(orientation) ? stored.transposed() : stored);
         offset = number(directory.constData() + entries * quint64(entryBytes), offsetBytes);
     }
     return pages;
@@ -344,6 +395,7 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
         if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
             if (deep->isNull())
                 return *deep;
+            *deep = turned(std::move(*deep), reader.transformation());
             if (kept != whole)
                 *deep = deep->copy(kept);
             if (!smaller)
@@ -352,10 +404,14 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
                                 Qt::SmoothTransformation);
         }
     }
+    // The reader cuts and scales the picture as it is stored, before turning it.
+    const QImageIOHandler::Transformations transformation = reader.transformation();
     if (kept != whole)
-        reader.setClipRect(kept);
-    if (smaller)
-        reader.setScaledSize(kept.size().scaled(needed, Qt::KeepAspectRatio));
+        reader.setClipRect(storedPart(kept, size, transformation));
+    if (smaller) {
+        const QSize scaled = kept.size().scaled(needed, Qt::KeepAspectRatio);
+        reader.setScaledSize(transformation & QImageIOHandler::TransformationRotate90 ? scaled.transposed() : scaled);
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         if (error)
@@ -426,7 +482,6 @@ Frames frames(QIODevice* device, QString* error)
         if (sizes.isEmpty())
             sizes.append(QSize());
     } else {
-        // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
         // Every frame of a GIF has the size of the whole picture, which its frames are drawn on.
         sizes.fill(decodedSize(reader, firstBytes), qMax(1, reader.imageCount()));
     }

@@ -17,7 +17,7 @@ packages=(
     cups cups-client printer-driver-cups-pdf poppler-utils libcups2-dev xdg-utils
     libpoppler-qt6-dev ghostscript
     qt6-svg-dev desktop-file-utils appstream
-    libcsv-dev
+    libcsv-dev libopencv-dev
     at-spi2-core dbus-daemon
     mdbtools-dev mdbtools python3
     clang-14 libfuzzer-14-dev

@@ -1,0 +1,141 @@
+// "Straighten" in the Load Image window: a phone photo of a map opened as a picture file, its
+// sheet found and shown by handles, then warped flat; a photo without a sheet says so.
+
+#include "app/Prompts.h"
+#include "app/SharedState.h"
+#include "app/WindowRegistry.h"
+#include "courses/CourseDatabase.h"
+#include "courses/CoursesWindow.h"
+#include "imaging/CornerHandles.h"
+#include "imaging/FullResolution.h"
+#include "imaging/ImageEntryWindow.h"
+#include "imaging/LoadImageWindow.h"
+#include "imaging/SheetFlattening.h"
+#include "support/PhotographedMap.h"
+#include "support/ShownMessages.h"
+#include "support/WindowTestFolder.h"
+
+#include <QCheckBox>
+#include <QImageReader>
+#include <QSqlQuery>
+#include <QLabel>
+#include <QLineF>
+#include <QPushButton>
+#include <QtTest>
+
+class TestStraightenWindow : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<WindowTestFolder> m_folder;
+
+    // As the toolbar's "Load" does once a file is chosen.
+    LoadImageWindow* openPhoto(const QImage& photo)
+    {
+        const QString path = m_folder->filePath(QStringLiteral("photo.jpg"));
+        if (!photo.save(path, "JPEG", 90))
+            qFatal("cannot write the photo");
+        shared.ImageSource = ImageSourceCode::ImageFile;
+        shared.PendingImagePath = path;
+        WindowRegistry::instance().show<ImageEntryWindow>();
+        return WindowRegistry::instance().find<LoadImageWindow>();
+    }
+
+private slots:
+    void init()
+    {
+        m_folder = std::make_unique<WindowTestFolder>();
+        shared.ScaleDivisor = 20; // as start-up sets it
+    }
+    void cleanup() { m_folder.reset(); }
+
+    // The first press shows the sheet's corners where the sheet is; arrow keys put the first one
+    // right; the second press makes the picture the sheet, flat, in its paper's proportions, and
+    // the full-resolution copy follows it.
+    void straightenAPhoto()
+    {
+        const Straighten::Corners placed{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430),
+                                         QPointF(140, 1400)};
+        LoadImageWindow* window = openPhoto(photographed(drawnCourseMap(QSize(827, 1169)), QSize(1200, 1600), placed));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        const double scale = double(window->WorkImage.height()) / 1600;
+        QVERIFY(scale < 1);
+
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isVisible());
+        QVERIFY(window->lblSheet->isHidden());
+        const Straighten::Corners found = window->Corners->corners();
+        for (size_t i = 0; i < 4; ++i)
+            QVERIFY2(QLineF(found[i], placed[i] * scale).length() <= 3,
+                     qPrintable(QStringLiteral("corner %1 at %2,%3").arg(i).arg(found[i].x()).arg(found[i].y())));
+        QCOMPARE(QApplication::focusWidget(), window->Corners->handle(0));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Right);
+        QCOMPARE(window->Corners->corners()[0], found[0] + QPointF(1, 0));
+
+        QTest::mouseClick(window->chkEvenLight, Qt::LeftButton, {}, QPoint(6, window->chkEvenLight->height() / 2));
+        QVERIFY(window->chkEvenLight->isChecked());
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isHidden());
+        const QImage straight = window->WorkImage.picture();
+        QCOMPARE(straight.size(), Straighten::flatSize(window->Corners->corners(), Straighten::Paper::A4));
+        // Paper all round its edges, evened out to white: no table left.
+        for (const QPoint& edge : {QPoint(3, straight.height() / 2), QPoint(straight.width() - 4, straight.height() / 2)})
+            QVERIFY2(qGray(straight.pixel(edge)) > 200, qPrintable(QString::number(qGray(straight.pixel(edge)))));
+        const QSize full = window->source().edits().resultSize();
+        QVERIFY(qAbs(double(full.height()) / full.width() - 297.0 / 210.0) < 0.01);
+        QVERIFY(full.height() > straight.height() * 2);
+    }
+
+    // Saved as a course, the straightened sheet is what the full-resolution copy keeps, at the
+    // photo's own resolution.
+    void savedStraight()
+    {
+        {
+            CourseDatabase database;
+            database.open();
+            QSqlQuery insert(database.database());
+            if (!insert.exec(QStringLiteral("insert into Courses (Filename) values ('standard.jpg')")))
+                qFatal("cannot make the library");
+        }
+        WindowRegistry::instance().show<CoursesWindow>();
+        const Straighten::Corners placed{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430),
+                                         QPointF(140, 1400)};
+        LoadImageWindow* window = openPhoto(photographed(drawnCourseMap(QSize(827, 1169)), QSize(1200, 1600), placed));
+        QVERIFY(window);
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        const QSize shown = window->WorkImage.picture().size();
+
+        const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 1.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('|'))));
+        QCOMPARE(QImageReader(stored).size(), shown);
+        const QImage full = QImageReader(FullResolution::pathFor(stored)).read();
+        QVERIFY(!full.isNull());
+        // The sheet at the photo's scale: as long as its longest side there.
+        QVERIFY2(qAbs(full.height() - QLineF(placed[0], placed[3]).length()) <= 6, qPrintable(QString::number(full.height())));
+        QVERIFY(qAbs(double(full.height()) / full.width() - 297.0 / 210.0) < 0.01);
+        for (const QPoint& edge : {QPoint(3, full.height() / 2), QPoint(full.width() - 4, full.height() / 2)})
+            QVERIFY2(qGray(full.pixel(edge)) > 140, qPrintable(QString::number(qGray(full.pixel(edge)))));
+    }
+
+    // A photo without a sheet: the window says so, and the handles stand at the picture's corners.
+    void noSheetFound()
+    {
+        QImage table(1200, 900, QImage::Format_RGB32);
+        table.fill(QColor(92, 74, 58));
+        LoadImageWindow* window = openPhoto(table);
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QCOMPARE(window->lblSheet->text(), QStringLiteral("none found"));
+        QVERIFY(window->lblSheet->isVisible());
+        QVERIFY(window->Corners->isVisible());
+        QCOMPARE(window->Corners->corners(), Straighten::edgesOf(window->WorkImage.picture().size()));
+    }
+};
+
+QTEST_MAIN(TestStraightenWindow)
+#include "TestStraightenWindow.moc"
