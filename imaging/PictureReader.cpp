@@ -1,8 +1,9 @@
 #include "imaging/PictureReader.h"
 
-#include "imaging/DeepTiff.h"
+#include "imaging/BmpStream.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/PngStream.h"
+#include "imaging/TiffStream.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -33,7 +34,7 @@ void raiseAllocationLimit()
 
 // Pictures of more than 8 bits a channel (16-bit PNG and TIFF, floating-point TIFF) take up to
 // four times the memory and are shown no better: they are kept at 8 bits a channel. Most deep
-// TIFFs never reach this: DeepTiff reads them at 8 bits a row at a time.
+// TIFFs never reach this: TiffStream reads them at 8 bits a strip at a time.
 QImage eightBitsPerChannel(QImage image)
 {
     switch (image.format()) {
@@ -331,16 +332,21 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             return QImage();
         }
     }
-    if (reader.format() == "tiff") {
-        if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
-            if (deep->isNull())
-                return *deep;
-            if (kept != whole)
-                *deep = deep->copy(kept);
-            if (!smaller)
-                return *deep;
-            return deep->scaled(kept.size().scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
+    // A TIFF or BMP read smaller or in part, and a TIFF deeper than 8 bits, likewise: a strip or a
+    // row at a time.
+    const bool tiff = reader.format() == "tiff";
+    if ((tiff && (smaller || kept != whole || TiffStream::isDeep(device, frame)))
+        || (reader.format() == "bmp" && frame == 0 && (smaller || kept != whole))) {
+        const QSize scaledTo = smaller ? needed : QSize();
+        const std::optional<QImage> streamed = tiff ? TiffStream::read(device, frame, kept, scaledTo, maxPixels, error)
+                                                    : BmpStream::read(device, kept, scaledTo, maxPixels, error);
+        if (streamed)
+            return *streamed;
+        // Laid out in a way only Qt's reader reads.
+        if (!device->seek(start)) {
+            if (error)
+                *error = device->errorString();
+            return QImage();
         }
     }
     if (kept != whole)
