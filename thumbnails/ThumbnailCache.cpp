@@ -3,6 +3,7 @@
 #include "app/SafeFile.h"
 #include "app/Version.h"
 #include "imaging/PictureReader.h"
+#include "imaging/PngStream.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -70,13 +71,31 @@ bool replaceWhole(const QString& path, const QByteArray& bytes)
     return true;
 }
 
-// The picture of a PNG whose text says it stands for that URI and time; null otherwise. Its
-// header is read first, so that a forged size never gets memory allocated.
-QImage readMarked(const QString& file, const QByteArray& uri, qint64 modified, int largestSide)
+// Whether the PNG's blocks, all of them, are such as Qt's reader may be given: one claiming more
+// than the file holds or than PngStream::largestChunk would have it set that memory aside. The
+// cache is written by other programs too.
+bool blocksAreSound(QFile& file)
 {
-    if (!QFileInfo(file).isFile())
+    const qint64 size = file.size();
+    uchar* mapped = size > 0 ? file.map(0, size) : nullptr;
+    if (!mapped)
+        return false;
+    const bool sound = PngStream::refusal(QByteArrayView(mapped, size), PngStream::Reading::Whole).isEmpty();
+    file.unmap(mapped);
+    return sound;
+}
+
+// The picture of a PNG whose text says it stands for that URI and time; null otherwise. Its
+// header and the claims of its blocks are read first, so that a forged size never gets memory
+// allocated.
+QImage readMarked(const QString& path, const QByteArray& uri, qint64 modified, int largestSide)
+{
+    if (!QFileInfo(path).isFile())
         return QImage();
-    QImageReader reader(file, "png");
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !blocksAreSound(file))
+        return QImage();
+    QImageReader reader(&file, "png");
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (reader.format() != "png" || !size.isValid() || size.isEmpty() || size.width() > largestSide
