@@ -338,6 +338,11 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
     if ((tiff && (smaller || kept != whole || TiffStream::isDeep(device, frame)))
         || (reader.format() == "bmp" && frame == 0 && (smaller || kept != whole))) {
         const QSize scaledTo = smaller ? needed : QSize();
+        if (!device->seek(start)) {
+            if (error)
+                *error = device->errorString();
+            return QImage();
+        }
         const std::optional<QImage> streamed = tiff ? TiffStream::read(device, frame, kept, scaledTo, maxPixels, error)
                                                     : BmpStream::read(device, kept, scaledTo, maxPixels, error);
         if (streamed)

@@ -190,13 +190,19 @@ bool readInRows(TIFF* tiff, const Layout& layout, const QRect& region, QImage& p
             *error = QStringLiteral("its rows are shorter than its width");
         return false;
     }
+    // Rows of a compressed strip are read in turn from its first: start at the part's strip.
+    quint32 stripRows = 0;
+    TIFFGetFieldDefaulted(tiff, TIFFTAG_ROWSPERSTRIP, &stripRows);
+    const int firstRow = stripRows > 0 ? int(quint32(region.top()) / stripRows * stripRows) : 0;
     RowAverager averager(region, picture, channels);
-    for (int y = region.top(); y <= region.bottom(); ++y) {
+    for (int y = firstRow; y <= region.bottom(); ++y) {
         if (TIFFReadScanline(tiff, row.data(), quint32(y), 0) < 0) {
             if (error)
                 *error = libraryError.isEmpty() ? QStringLiteral("row %1 cannot be read").arg(y + 1) : libraryError;
             return false;
         }
+        if (y < region.top())
+            continue;
         convertRow(row.data(), layout, channels, converted.data());
         averager.add(y, converted.data());
     }
