@@ -16,6 +16,8 @@ namespace {
 constexpr qint64 fileHeaderBytes = 14;
 constexpr quint32 infoHeaderBytes = 40; // BITMAPINFOHEADER; later versions add to it
 constexpr quint32 uncompressed = 0;     // BI_RGB
+constexpr quint32 runLengths8 = 1;      // BI_RLE8
+constexpr quint32 runLengths4 = 2;      // BI_RLE4
 constexpr quint32 bitFields = 3;        // BI_BITFIELDS: each channel where its mask says
 
 // One channel of a pixel held in a 16- or 32-bit word, by its mask, at 8 bits.
@@ -59,8 +61,9 @@ quint32 word(const QByteArray& bytes, int at)
     return qFromLittleEndian<quint32>(bytes.constData() + at);
 }
 
-// The layout from the headers; nullopt for one this reader leaves to Qt's.
-std::optional<Layout> layoutOf(QIODevice* device)
+// The layout from the headers of the BMP starting at start; nullopt for one this reader leaves to
+// Qt's.
+std::optional<Layout> layoutOf(QIODevice* device, qint64 start)
 {
     const QByteArray fileHeader = device->read(fileHeaderBytes);
     if (fileHeader.size() != fileHeaderBytes || !fileHeader.startsWith("BM"))
@@ -104,7 +107,7 @@ std::optional<Layout> layoutOf(QIODevice* device)
     if (layout.bits <= 8) {
         const quint32 used = word(header, 32);
         const int colours = used == 0 || used > (1u << layout.bits) ? 1 << layout.bits : int(used);
-        if (!device->seek(fileHeaderBytes + headerBytes))
+        if (!device->seek(start + fileHeaderBytes + headerBytes))
             return std::nullopt;
         const QByteArray entries = device->read(qint64(colours) * 4);
         layout.palette.assign(size_t(1) << layout.bits, qRgb(0, 0, 0));
@@ -144,10 +147,29 @@ void convertRow(const uchar* row, const Layout& layout, uchar* out)
 
 }
 
+QString refusal(QByteArrayView bytes)
+{
+    constexpr qsizetype headersEnd = fileHeaderBytes + 20; // to the compression field
+    if (bytes.size() < headersEnd || !bytes.startsWith("BM"))
+        return QString();
+    const quint32 compression = qFromLittleEndian<quint32>(bytes.data() + fileHeaderBytes + 16);
+    if (compression != runLengths8 && compression != runLengths4)
+        return QString();
+    const qint64 width = qFromLittleEndian<qint32>(bytes.data() + fileHeaderBytes + 4);
+    const qint64 height = qFromLittleEndian<qint32>(bytes.data() + fileHeaderBytes + 8);
+    const qint64 pixels = qAbs(width) * qAbs(height);
+    if (pixels <= largestRunLengthPixels)
+        return QString();
+    return QStringLiteral("The picture is a BMP compressed by run lengths of %1 megapixels, more than Kestrova reads "
+                          "so compressed (at most %2).")
+        .arg(pixels / 1'000'000)
+        .arg(largestRunLengthPixels / 1'000'000);
+}
+
 std::optional<QImage> read(QIODevice* device, const QRect& part, const QSize& needed, qint64 maxPixels, QString* error)
 {
     const qint64 start = device->pos();
-    const std::optional<Layout> found = layoutOf(device);
+    const std::optional<Layout> found = layoutOf(device, start);
     if (!found) {
         device->seek(start);
         return std::nullopt;

@@ -102,11 +102,14 @@ auto lookThrough(QIODevice* device, Look look)
 // Why a picture is not decoded, empty when it may be. Every scan of a progressive JPEG is worked
 // through whatever size it is wanted at, so a file that repeats its scans thousands of times keeps
 // the decoder busy for many minutes. A PNG block that claims more than the file holds would have
-// Qt's reader set that much memory aside before it finds out.
+// Qt's reader set that much memory aside before it finds out. A large BMP compressed by run lengths
+// is decoded whole.
 QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Reading reading = PngStream::Reading::Header)
 {
     if (format == "png")
         return lookThrough(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
+    if (format == "bmp")
+        return lookThrough(device, [](QByteArrayView bytes) { return BmpStream::refusal(bytes); });
     if (format != "jpeg")
         return QString();
     const int scans = lookThrough(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });

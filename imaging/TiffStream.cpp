@@ -305,8 +305,8 @@ std::optional<QImage> read(QIODevice* device, int page, const QRect& part, const
         size = size.scaled(needed, Qt::KeepAspectRatio).expandedTo(QSize(1, 1));
 
     const bool inRows = layout.inRows(tiff.get());
-    std::unique_ptr<TIFFRGBAImage, RgbaEnd> rgba;
     TIFFRGBAImage rgbaImage{};
+    std::unique_ptr<TIFFRGBAImage, RgbaEnd> rgba; // ends the conversion before rgbaImage goes
     if (!inRows) {
         char why[1024] = {};
         if (!TIFFRGBAImageOK(tiff.get(), why) || !TIFFRGBAImageBegin(&rgbaImage, tiff.get(), 0, why)) {

@@ -223,6 +223,35 @@ QImage writeAs(const QString& kind, const QImage& page, const QString& path)
     return written ? held.convertToFormat(QImage::Format_RGB32) : QImage();
 }
 
+// An 8-bit BMP compressed by run lengths, every pixel of colour 1 of its two, green: each row one
+// run and its end, and the end of the picture.
+QByteArray runLengthBmp(int width, int height)
+{
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255)
+            pixels += QByteArray{char(std::min(left, 255)), char(1)};
+        pixels += QByteArray("\0\0", 2); // the end of the row
+    }
+    pixels += QByteArray("\0\1", 2); // the end of the picture
+    const QByteArray palette("\0\0\0\0\0\xC0\0\0", 8);
+    QByteArray bmp(14 + 40, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const quint32 pixelsAt = quint32(bmp.size() + palette.size());
+    qToLittleEndian<quint32>(quint32(pixelsAt + pixels.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(pixelsAt, bmp.data() + 10);
+    qToLittleEndian<quint32>(40, bmp.data() + 14);
+    qToLittleEndian<qint32>(width, bmp.data() + 18);
+    qToLittleEndian<qint32>(height, bmp.data() + 22);
+    qToLittleEndian<quint16>(1, bmp.data() + 26);
+    qToLittleEndian<quint16>(8, bmp.data() + 28);
+    qToLittleEndian<quint32>(1, bmp.data() + 30); // BI_RLE8
+    qToLittleEndian<quint32>(quint32(pixels.size()), bmp.data() + 34);
+    qToLittleEndian<quint32>(2, bmp.data() + 46); // colours used
+    return bmp + palette + pixels;
+}
+
 // Each pixel of the picture made smaller by whole blocks: the average of the block under it.
 QImage averagedBy(const QImage& page, int block)
 {
@@ -531,6 +560,48 @@ private Q_SLOTS:
         const qint64 wholeKilobytes = qint64(size.width()) * size.height() * 4 / 1024;
         QVERIFY2(growth >= 0 && growth < wholeKilobytes / 4,
                  qPrintable(QStringLiteral("%1 kB, the whole is %2 kB").arg(growth).arg(wholeKilobytes)));
+    }
+
+    // A BMP compressed by run lengths is read whole by Qt's reader: a small one is read, a large
+    // one refused before it is decoded.
+    void largeRunLengthBmpIsRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("small") << QSize(300, 200) << false;
+        QTest::newRow("at the most read so") << QSize(8000, 8000) << false;
+        QTest::newRow("more than that") << QSize(8000, 8001) << true;
+    }
+    void largeRunLengthBmpIsRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bmp = runLengthBmp(size.width(), size.height());
+        QCOMPARE(file.write(bmp), bmp.size());
+        file.close();
+
+        QCOMPARE(PictureReader::naturalSize(path), refused ? QSize() : size);
+        QBuffer buffer;
+        buffer.setData(bmp);
+        buffer.open(QIODevice::ReadOnly);
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&buffer, &error);
+        QCOMPARE(frames.refused, refused);
+        if (!refused) {
+            // Only the small one is decoded here: the other would take most of a second.
+            if (size.width() < 1000) {
+                const QImage picture = PictureReader::read(path, QSize(150, 100), &error);
+                QVERIFY2(!picture.isNull(), qPrintable(error));
+                QCOMPARE(picture.pixel(10, 10), qRgb(0, 0xC0, 0));
+            }
+            return;
+        }
+        QVERIFY(PictureReader::read(path, QSize(150, 100), &error).isNull());
+        QVERIFY2(error.contains(QStringLiteral("run lengths")), qPrintable(error));
     }
 
     // A picture of 16 bits a channel is kept at 8, its colours as they were.
