@@ -309,7 +309,10 @@ std::optional<QImage> read(QIODevice* device, int page, const QRect& part, const
     std::unique_ptr<TIFFRGBAImage, RgbaEnd> rgba; // ends the conversion before rgbaImage goes
     if (!inRows) {
         char why[1024] = {};
-        if (!TIFFRGBAImageOK(tiff.get(), why) || !TIFFRGBAImageBegin(&rgbaImage, tiff.get(), 0, why)) {
+        // Samples libtiff does not convert (floating point in tiles, say) are left to Qt's reader.
+        if (!TIFFRGBAImageOK(tiff.get(), why))
+            return std::nullopt;
+        if (!TIFFRGBAImageBegin(&rgbaImage, tiff.get(), 0, why)) {
             if (error)
                 *error = QString::fromLocal8Bit(why);
             return QImage();

@@ -22,8 +22,8 @@ namespace TiffStream {
 // kept; an invalid size: the part's own size, and never larger). 32-bit RGB, ARGB premultiplied
 // for a page with transparency, 8-bit grey for a grey page laid out in rows.
 // A null image, with a reason in *error, when it cannot be read; one of more than maxPixels is
-// refused before anything is allocated. nullopt when libtiff cannot open the file or find the
-// page (Qt's reader then says what is wrong).
+// refused before anything is allocated. nullopt when libtiff cannot open the file, find the page
+// or convert its samples (Qt's reader then reads it, or says what is wrong).
 std::optional<QImage> read(QIODevice* device, int page, const QRect& region, const QSize& needed, qint64 maxPixels,
                            QString* error);
 
