@@ -341,6 +341,8 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
     if ((tiff && (smaller || kept != whole || TiffStream::isDeep(device, frame)))
         || (reader.format() == "bmp" && frame == 0 && (smaller || kept != whole))) {
         const QSize scaledTo = smaller ? needed : QSize();
+        // Where Qt's reader left the device after its header, which it reads on from.
+        const qint64 afterHeader = device->pos();
         if (!device->seek(start)) {
             if (error)
                 *error = device->errorString();
@@ -351,7 +353,7 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
         if (streamed)
             return *streamed;
         // Laid out in a way only Qt's reader reads.
-        if (!device->seek(start)) {
+        if (!device->seek(afterHeader)) {
             if (error)
                 *error = device->errorString();
             return QImage();

@@ -147,6 +147,21 @@ quint16 sampleAt(const uchar* row, qsizetype index, const Layout& layout)
 void convertRow(const uchar* row, const Layout& layout, int channels, uchar* out)
 {
     const int samples = layout.samplesPerPixel;
+    // Bytes already: copied, the most common page by far and the one worth the shortcut.
+    if (layout.bitsPerSample == 8 && !layout.grey()) {
+        for (quint32 x = 0; x < layout.width; ++x) {
+            const uchar* in = row + qsizetype(x) * samples;
+            QRgb pixel = qRgba(in[0], in[1], in[2], layout.alpha ? in[3] : 0xFF);
+            if (layout.alpha && !layout.associatedAlpha)
+                pixel = qPremultiply(pixel);
+            uchar* bytes = out + 4 * qsizetype(x);
+            bytes[0] = uchar(qRed(pixel));
+            bytes[1] = uchar(qGreen(pixel));
+            bytes[2] = uchar(qBlue(pixel));
+            bytes[3] = uchar(qAlpha(pixel));
+        }
+        return;
+    }
     for (quint32 x = 0; x < layout.width; ++x) {
         const qsizetype first = qsizetype(x) * samples;
         quint16 red = sampleAt(row, first, layout), green = red, blue = red;

@@ -229,8 +229,10 @@ QByteArray runLengthBmp(int width, int height)
 {
     QByteArray pixels;
     for (int y = 0; y < height; ++y) {
-        for (int left = width; left > 0; left -= 255)
-            pixels += QByteArray{char(std::min(left, 255)), char(1)};
+        for (int left = width; left > 0; left -= 255) {
+            pixels.append(char(std::min(left, 255))); // a run of so many pixels
+            pixels.append(char(1));                    // of colour 1
+        }
         pixels += QByteArray("\0\0", 2); // the end of the row
     }
     pixels += QByteArray("\0\1", 2); // the end of the picture
