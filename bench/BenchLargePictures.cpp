@@ -3,7 +3,9 @@
 // 150-megapixel full-resolution copy (peak memory, against 400 MB; its first view, against one scaled
 // decode of the copy; then 1:1 and the far corner at 1:1; then the course printed from it to a PDF
 // file, peak memory against 400 MB), and a 12,600 x 12,600 PNG of 16 bits a
-// channel as a course's picture in the Courses window (peak memory, against 400 MB). Those two alone:
+// channel as a course's picture in the Courses window (peak memory, against 400 MB); the same
+// 150-megapixel scan as a TIFF and as a BMP through the Course Map window, printing and the Courses
+// window (peak memory, against 400 MB and beside Qt's plain decode). Those alone:
 // bench_large_pictures [folder] --near-the-ceiling. Also: a 150-megapixel PNG (a scan at 1200 dpi),
 // whose peak memory is set against one plain full decode of the same file; a 90-megapixel PNG of 16
 // bits a channel, which must be shown; a floating-point TIFF with transparency, whose peak memory is
@@ -23,6 +25,7 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/BmpWriter.h"
 #include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
@@ -389,12 +392,10 @@ int measureCoursesWindow(const QString& picture)
     return 0;
 }
 
-// The Course Map window on a 150-megapixel copy and the Courses window on a 159-megapixel 16-bit
-// PNG, each against 400 MB.
-void measureNearTheCeiling(const QString& folder, const QString& png)
+// A course in the folder maps, stored at the window's size, kept at full resolution as the scan.
+// Returns the stored picture's path.
+QString keptAtFullResolution(const QString& maps, const QString& scan)
 {
-    // A course stored at the window's size, kept at full resolution as the 150-megapixel scan.
-    const QString maps = folder + QStringLiteral("/maps");
     QDir().mkpath(maps + QStringLiteral("/Full resolution"));
     const QString stored = maps + QStringLiteral("/Jumpers.jpg");
     if (!QFile::exists(stored)) {
@@ -404,8 +405,72 @@ void measureNearTheCeiling(const QString& folder, const QString& png)
             qFatal("cannot write the stored picture");
     }
     const QString full = FullResolution::pathFor(stored);
-    if (!QFileInfo::exists(full) && !QFile::link(png, full))
+    if (!QFileInfo::exists(full) && !QFile::link(scan, full))
         qFatal("cannot keep the scan as the full-resolution copy");
+    return stored;
+}
+
+// The 150-megapixel scan as a TIFF (LZW, in strips, as Qt writes it) and as a 24-bit BMP, made
+// from the PNG once and kept.
+void writeScanAsTiffAndBmp(const QString& png, const QString& tiff, const QString& bmp)
+{
+    QImageReader reader(png);
+    reader.setAllocationLimit(0);
+    const QImage scan = reader.read().convertToFormat(QImage::Format_RGB32);
+    if (scan.isNull())
+        qFatal("cannot read the large PNG: %s", qPrintable(reader.errorString()));
+    QImageWriter tiffWriter(tiff + QStringLiteral(".part"), "tiff");
+    tiffWriter.setCompression(1);
+    if (!tiffWriter.write(scan) || !QFile::rename(tiff + QStringLiteral(".part"), tiff))
+        qFatal("cannot write the large TIFF: %s", qPrintable(tiffWriter.errorString()));
+    QFile bmpFile(bmp + QStringLiteral(".part"));
+    if (!bmpFile.open(QIODevice::WriteOnly) || !writeRgbBmp(scan, &bmpFile) || !bmpFile.flush()
+        || !QFile::rename(bmp + QStringLiteral(".part"), bmp))
+        qFatal("cannot write the large BMP");
+}
+
+// The Course Map window, printing and the Courses window on the scan as a TIFF and as a BMP, each
+// against 400 MB and beside one plain decode of the file by Qt's reader.
+void measureTiffAndBmpNearTheCeiling(const QString& folder, const QString& png)
+{
+    const QString tiff = folder + QStringLiteral("/scan1200dpi.tif");
+    const QString bmp = folder + QStringLiteral("/scan1200dpi.bmp");
+    if (!QFile::exists(tiff) || !QFile::exists(bmp)) {
+        std::printf("making the %d x %d scan as a TIFF and a BMP in %s ...\n", pngWidth, pngHeight,
+                    qPrintable(folder));
+        std::fflush(stdout);
+        writeScanAsTiffAndBmp(png, tiff, bmp);
+    }
+    for (const auto& [kind, scan] : {std::make_pair("TIFF", tiff), std::make_pair("BMP", bmp)}) {
+        const QString stored = keptAtFullResolution(folder + QStringLiteral("/maps-") + QString::fromLatin1(kind).toLower(),
+                                                    scan);
+        runChild({QStringLiteral("--decode"), scan}); // into the page cache
+        const QList<QByteArray> decoded = runChild({QStringLiteral("--decode"), scan});
+        const QList<QByteArray> map = runChild({QStringLiteral("--course-map"), stored});
+        const QList<QByteArray> printed = runChild({QStringLiteral("--print"), stored});
+        const QList<QByteArray> courses = runChild({QStringLiteral("--courses-window"), scan});
+        const double qtPeak = decoded.value(1).toDouble();
+        std::printf("The %.0f-megapixel scan as a %s, %lld MB; load average %s\n", pngWidth * double(pngHeight) / 1e6,
+                    kind, QFile(scan).size() >> 20, qPrintable(loadAverage()));
+        std::printf("  one plain decode, Qt's reader  %8.1f ms  peak %6.0f MB\n", decoded.value(0).toDouble(), qtPeak);
+        std::printf("  Course Map window, first view  %8.1f ms; 1:1 %.1f ms; far corner %.1f ms\n",
+                    map.value(0).toDouble(), map.value(1).toDouble(), map.value(2).toDouble());
+        std::printf("  Course Map window              peak %6.0f MB (target <= 400), ratio %.2f to the plain decode\n",
+                    map.value(3).toDouble(), map.value(3).toDouble() / qtPeak);
+        std::printf("  Print                          %8.1f ms  peak %6.0f MB (target <= 400)\n",
+                    printed.value(0).toDouble(), printed.value(1).toDouble());
+        std::printf("  Courses window, picture shown  %8.1f ms  peak %6.0f MB (target <= 400)\n",
+                    courses.value(0).toDouble(), courses.value(1).toDouble());
+        std::fflush(stdout);
+    }
+}
+
+// The Course Map window on a 150-megapixel copy and the Courses window on a 159-megapixel 16-bit
+// PNG, each against 400 MB; then the same scan as a TIFF and a BMP.
+void measureNearTheCeiling(const QString& folder, const QString& png)
+{
+    const QString stored = keptAtFullResolution(folder + QStringLiteral("/maps"), png);
+    const QString full = FullResolution::pathFor(stored);
 
     runChild({QStringLiteral("--scaled-decode"), full}); // into the page cache
     const QList<QByteArray> decoded = runChild({QStringLiteral("--scaled-decode"), full});
@@ -445,6 +510,8 @@ void measureNearTheCeiling(const QString& folder, const QString& png)
     std::printf("  to its picture shown           %8.1f ms  peak %6.0f MB (target <= 400)\n",
                 courses.value(0).toDouble(), courses.value(1).toDouble());
     std::fflush(stdout);
+
+    measureTiffAndBmpNearTheCeiling(folder, png);
 }
 
 // In a process of its own: one plain full decode, as any program opening the picture does it.

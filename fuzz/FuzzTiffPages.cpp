@@ -1,10 +1,12 @@
-// The walk over a TIFF's chain of directories that sizes its pages, and the reading of a deep
-// page (more than 8 bits a sample) row by row into 8 bits a channel.
+// The walk over a TIFF's chain of directories that sizes its pages, and the reading of a page a
+// strip or a tile at a time into 8 bits a channel, whole, smaller and in part.
 #include "fuzz/FuzzSupport.h"
-#include "imaging/DeepTiff.h"
 #include "imaging/PictureReader.h"
+#include "imaging/TiffStream.h"
 
 #include <QBuffer>
+
+#include <utility>
 
 namespace {
 
@@ -35,10 +37,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const QSize pageSize = frames.sizes.at(page);
         if (qint64(pageSize.width()) * pageSize.height() > largestPageRead)
             continue;
-        buffer.seek(0);
-        const std::optional<QImage> deep = DeepTiff::read(&buffer, page, &error);
-        if (deep && !deep->isNull())
-            FUZZ_CHECK(deep->depth() <= 32);
+        for (const auto& [part, needed] : {std::pair(QRect(), QSize()), std::pair(QRect(), QSize(64, 64)),
+                                           std::pair(QRect(1, 1, 7, 5), QSize())}) {
+            buffer.seek(0);
+            const std::optional<QImage> read =
+                TiffStream::read(&buffer, page, part, needed, PictureReader::maxPixels, &error);
+            if (read && !read->isNull())
+                FUZZ_CHECK(read->depth() <= 32 && (!needed.isValid() || (read->width() <= 64 && read->height() <= 64)));
+        }
     }
     return 0;
 }

@@ -1,9 +1,10 @@
 #include "imaging/PictureReader.h"
 
-#include "imaging/DeepTiff.h"
+#include "imaging/BmpStream.h"
 #include "imaging/DeviceBytes.h"
 #include "imaging/JpegStructure.h"
 #include "imaging/PngStream.h"
+#include "imaging/TiffStream.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -36,7 +37,7 @@ void raiseAllocationLimit()
 
 // Pictures of more than 8 bits a channel (16-bit PNG and TIFF, floating-point TIFF) take up to
 // four times the memory and are shown no better: they are kept at 8 bits a channel. Most deep
-// TIFFs never reach this: DeepTiff reads them at 8 bits a row at a time.
+// TIFFs never reach this: TiffStream reads them at 8 bits a strip at a time.
 QImage eightBitsPerChannel(QImage image)
 {
     switch (image.format()) {
@@ -88,11 +89,14 @@ QString tooLarge(const QSize& size)
 // Why a picture is not decoded, empty when it may be. Every scan of a progressive JPEG is worked
 // through whatever size it is wanted at, so a file that repeats its scans thousands of times keeps
 // the decoder busy for many minutes. A PNG block that claims more than the file holds would have
-// Qt's reader set that much memory aside before it finds out.
+// Qt's reader set that much memory aside before it finds out. A large BMP compressed by run lengths
+// is decoded whole.
 QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Reading reading = PngStream::Reading::Header)
 {
     if (format == "png")
         return lookThroughDevice(device, [reading](QByteArrayView bytes) { return PngStream::refusal(bytes, reading); });
+    if (format == "bmp")
+        return lookThroughDevice(device, [](QByteArrayView bytes) { return BmpStream::refusal(bytes); });
     if (format != "jpeg")
         return QString();
     const int scans = lookThroughDevice(device, [](QByteArrayView bytes) { return walkJpeg(bytes).scans; });
@@ -391,26 +395,40 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             return QImage();
         }
     }
-    if (reader.format() == "tiff") {
-        if (std::optional<QImage> deep = DeepTiff::read(device, frame, error)) {
-            if (deep->isNull())
-                return *deep;
-            *deep = turned(std::move(*deep), reader.transformation());
-            if (kept != whole)
-                *deep = deep->copy(kept);
-            if (!smaller)
-                return *deep;
-            return deep->scaled(kept.size().scaled(needed, Qt::KeepAspectRatio), Qt::IgnoreAspectRatio,
-                                Qt::SmoothTransformation);
-        }
-    }
     // The reader cuts and scales the picture as it is stored, before turning it.
     const QImageIOHandler::Transformations transformation = reader.transformation();
+    const bool onItsSide = transformation & QImageIOHandler::TransformationRotate90;
+    // A TIFF or BMP read smaller or in part, and a TIFF deeper than 8 bits, likewise: a strip or a
+    // row at a time.
+    const bool tiff = reader.format() == "tiff";
+    if ((tiff && (smaller || kept != whole || TiffStream::isDeep(device, frame)))
+        || (reader.format() == "bmp" && frame == 0 && (smaller || kept != whole))) {
+        const QSize scaledTo = smaller ? (onItsSide ? needed.transposed() : needed) : QSize();
+        const QRect storedKept = storedPart(kept, size, transformation);
+        // Where Qt's reader left the device after its header, which it reads on from.
+        const qint64 afterHeader = device->pos();
+        if (!device->seek(start)) {
+            if (error)
+                *error = device->errorString();
+            return QImage();
+        }
+        const std::optional<QImage> streamed = tiff
+            ? TiffStream::read(device, frame, storedKept, scaledTo, maxPixels, error)
+            : BmpStream::read(device, storedKept, scaledTo, maxPixels, error);
+        if (streamed)
+            return streamed->isNull() ? *streamed : turned(*streamed, transformation);
+        // Laid out in a way only Qt's reader reads.
+        if (!device->seek(afterHeader)) {
+            if (error)
+                *error = device->errorString();
+            return QImage();
+        }
+    }
     if (kept != whole)
         reader.setClipRect(storedPart(kept, size, transformation));
     if (smaller) {
         const QSize scaled = kept.size().scaled(needed, Qt::KeepAspectRatio);
-        reader.setScaledSize(transformation & QImageIOHandler::TransformationRotate90 ? scaled.transposed() : scaled);
+        reader.setScaledSize(onItsSide ? scaled.transposed() : scaled);
     }
     QImage image = reader.read();
     if (image.isNull()) {

@@ -1,5 +1,7 @@
 #include "imaging/PngStream.h"
 
+#include "imaging/RowAverager.h"
+
 #include <QIODevice>
 
 #include <png.h>
@@ -53,108 +55,6 @@ constexpr int skippedChunkCount = 6;
 // of sums for each of its pixels until the last pass: 80 MB at most.
 constexpr int largestInterlacedAverage = 1400;
 
-// Averages the file's pixels under each pixel of the picture made. Rows of the file come in order
-// within each interlace pass; a row of the picture is written out once no later file row falls on
-// it, so a picture read without interlacing holds one row of sums at a time. A pixel has one
-// channel (grey) or four (red, green, blue, alpha), a byte each.
-class Averager
-{
-public:
-    Averager(const QRect& region, QImage& picture, int channels, bool interlaced)
-        : m_region(region), m_picture(picture), m_channels(channels), m_interlaced(interlaced),
-          m_rows(size_t(picture.height()))
-    {
-        m_column.resize(size_t(region.width()));
-        for (int x = 0; x < region.width(); ++x)
-            m_column[size_t(x)] = int(qint64(x) * picture.width() / region.width());
-    }
-
-    // A row of the file, y, of which the pixels at x = first, first + step, ... (count) are given.
-    void add(int y, const png_byte* pixels, int first, int step, int count)
-    {
-        const int row = int(qint64(y - m_region.top()) * m_picture.height() / m_region.height());
-        if (!m_interlaced)
-            writeRowsBefore(row);
-        const int stride = m_channels + 1; // the sums, then the count
-        std::vector<quint64>& sums = m_rows[size_t(row)];
-        if (sums.empty())
-            sums.assign(size_t(m_picture.width()) * size_t(stride), 0);
-        // Only the pixels inside the part.
-        const int left = m_region.left();
-        if (first > m_region.right())
-            return;
-        const int from = first >= left ? 0 : (left - first + step - 1) / step;
-        const int to = std::min(count, (m_region.right() - first) / step + 1);
-        const int* column = m_column.data() - left;
-        quint64* sumsData = sums.data();
-        if (m_channels == 4) {
-            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
-                const png_byte* pixel = pixels + 4 * i;
-                quint64* sum = sumsData + 5 * column[x];
-                sum[0] += pixel[0];
-                sum[1] += pixel[1];
-                sum[2] += pixel[2];
-                sum[3] += pixel[3];
-                sum[4] += 1;
-            }
-        } else {
-            for (int i = from, x = first + from * step; i < to; ++i, x += step) {
-                quint64* sum = sumsData + 2 * column[x];
-                sum[0] += pixels[i];
-                sum[1] += 1;
-            }
-        }
-    }
-
-    void writeAll() { writeRowsBefore(m_picture.height()); }
-
-private:
-    void writeRowsBefore(int end)
-    {
-        const int stride = m_channels + 1;
-        for (; m_written < end; ++m_written) {
-            std::vector<quint64>& sums = m_rows[size_t(m_written)];
-            uchar* line = m_picture.scanLine(m_written);
-            for (int x = 0; x < m_picture.width(); ++x) {
-                const quint64* sum = sums.empty() ? nullptr : sums.data() + stride * x;
-                const quint64 count = sum ? sum[m_channels] : 0;
-                int average[4] = {0, 0, 0, 0};
-                for (int channel = 0; count > 0 && channel < m_channels; ++channel)
-                    average[channel] = int((sum[channel] + count / 2) / count);
-                if (m_channels == 1)
-                    line[x] = uchar(average[0]);
-                else
-                    reinterpret_cast<QRgb*>(line)[x] = qRgba(average[0], average[1], average[2], average[3]);
-            }
-            std::vector<quint64>().swap(sums);
-        }
-    }
-
-    QRect m_region;
-    QImage& m_picture;
-    int m_channels;
-    bool m_interlaced;
-    std::vector<int> m_column;
-    std::vector<std::vector<quint64>> m_rows;
-    int m_written = 0;
-};
-
-// Places the file's pixels one for one: the part is read at its own size.
-void place(QImage& picture, int channels, const QRect& region, int y, const png_byte* pixels, int first, int step,
-           int count)
-{
-    uchar* line = picture.scanLine(y - region.top());
-    for (int i = 0, x = first; i < count; ++i, x += step) {
-        if (x < region.left() || x > region.right())
-            continue;
-        const png_byte* pixel = pixels + channels * i;
-        if (channels == 1)
-            line[x - region.left()] = pixel[0];
-        else
-            reinterpret_cast<QRgb*>(line)[x - region.left()] = qRgba(pixel[0], pixel[1], pixel[2], pixel[3]);
-    }
-}
-
 struct Decode
 {
     QIODevice* device = nullptr;
@@ -163,7 +63,7 @@ struct Decode
     qint64 maxPixels = 0;
     QImage picture;
     std::vector<png_byte> row;
-    std::unique_ptr<Averager> averager;
+    std::unique_ptr<RowAverager> averager;
     const char* refusal = nullptr; // a failure of ours, not of libpng's
 };
 
@@ -231,9 +131,7 @@ bool decodeRows(png_structp png, png_infop info, Decode& decode)
         decode.refusal = "there is not enough memory for it";
         return false;
     }
-    const bool oneForOne = size == region.size();
-    if (!oneForOne)
-        decode.averager = std::make_unique<Averager>(region, decode.picture, channels, interlaced);
+    decode.averager = std::make_unique<RowAverager>(region, decode.picture, channels, interlaced);
     decode.row.resize(size_t(width) * size_t(channels));
 
     // Without interlacing handled by libpng, each pass comes as a small picture of its own, whose
@@ -254,16 +152,10 @@ bool decodeRows(png_structp png, png_infop info, Decode& decode)
             if (!interlaced && y > region.bottom())
                 break;
             png_read_row(png, decode.row.data(), nullptr);
-            if (y < region.top() || y > region.bottom())
-                continue;
-            if (oneForOne)
-                place(decode.picture, channels, region, y, decode.row.data(), firstColumn, columnStep, columns);
-            else
-                decode.averager->add(y, decode.row.data(), firstColumn, columnStep, columns);
+            decode.averager->add(y, decode.row.data(), firstColumn, columnStep, columns);
         }
     }
-    if (decode.averager)
-        decode.averager->writeAll();
+    decode.averager->writeAll();
     return true;
 }
 

@@ -5,6 +5,7 @@
 #include "imaging/PngStream.h"
 #include "support/AnimatedGif.h"
 #include "support/ForgedPictures.h"
+#include "support/MultiPageTiff.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -16,6 +17,7 @@
 #include <QtTest>
 
 #include <png.h>
+#include <tiffio.h>
 
 #include <algorithm>
 #include <atomic>
@@ -63,22 +65,29 @@ qint64 memoryFigure(const char* name)
     return -1;
 }
 
-// Run as `test_pictures --peak-growth-of-reading <picture>`: how much more memory than it held
-// before, at its peak, this process needed to read the picture, in kB, and the picture's depth.
-int printPeakGrowthOfReading(const QString& path)
+// Run as `test_pictures --peak-growth-of-reading <picture> [width height [x y width height]]`: how
+// much more memory than it held before, at its peak, this process needed to read the picture (at
+// no more than the size given, the part given), in kB, and the picture's depth.
+int printPeakGrowthOfReading(const QString& path, const QSize& needed, const QRect& part)
 {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return 1;
     const qint64 before = memoryFigure("VmRSS");
-    const QImage picture = PictureReader::read(path);
+    const QImage picture = PictureReader::read(&file, 0, needed, nullptr, part);
     // A picture refused prints a depth of 0.
     std::printf("%lld %d\n", memoryFigure("VmHWM") - before, picture.isNull() ? 0 : picture.depth());
     return 0;
 }
 
 // The same from a process of its own, so that the peak is this reading's.
-QPair<qint64, int> peakGrowthOfReading(const QString& path)
+QPair<qint64, int> peakGrowthOfReading(const QString& path, const QSize& needed = QSize(), const QRect& part = QRect())
 {
+    QStringList arguments{QStringLiteral("--peak-growth-of-reading"), path};
+    for (int figure : {needed.width(), needed.height(), part.x(), part.y(), part.width(), part.height()})
+        arguments.append(QString::number(figure));
     QProcess child;
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--peak-growth-of-reading"), path});
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return {-1, 0};
     const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
@@ -152,6 +161,99 @@ bool writeInterlacedPng(const QImage& picture, const QString& path)
     png_destroy_write_struct(&png, &info);
     std::fclose(file);
     return written;
+}
+
+// The picture as a tiled RGB TIFF, 64 pixels a side a tile, written through libtiff: Qt's writer
+// writes strips only.
+bool writeTiledTiff(const QImage& picture, const QString& path)
+{
+    const QImage rgb = picture.convertToFormat(QImage::Format_RGB888);
+    TIFF* tiff = TIFFOpen(QFile::encodeName(path).constData(), "w");
+    if (!tiff)
+        return false;
+    constexpr int tile = 64;
+    TIFFSetField(tiff, TIFFTAG_IMAGEWIDTH, quint32(rgb.width()));
+    TIFFSetField(tiff, TIFFTAG_IMAGELENGTH, quint32(rgb.height()));
+    TIFFSetField(tiff, TIFFTAG_BITSPERSAMPLE, 8);
+    TIFFSetField(tiff, TIFFTAG_SAMPLESPERPIXEL, 3);
+    TIFFSetField(tiff, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_RGB);
+    TIFFSetField(tiff, TIFFTAG_PLANARCONFIG, PLANARCONFIG_CONTIG);
+    TIFFSetField(tiff, TIFFTAG_COMPRESSION, COMPRESSION_ADOBE_DEFLATE);
+    TIFFSetField(tiff, TIFFTAG_TILEWIDTH, quint32(tile));
+    TIFFSetField(tiff, TIFFTAG_TILELENGTH, quint32(tile));
+    std::vector<uchar> block(size_t(tile) * tile * 3);
+    bool written = true;
+    for (int top = 0; top < rgb.height() && written; top += tile) {
+        for (int left = 0; left < rgb.width() && written; left += tile) {
+            std::fill(block.begin(), block.end(), 0);
+            for (int y = top; y < std::min(top + tile, rgb.height()); ++y) {
+                const int columns = std::min(tile, rgb.width() - left);
+                std::copy_n(rgb.constScanLine(y) + left * 3, columns * 3, block.data() + (y - top) * tile * 3);
+            }
+            written = TIFFWriteTile(tiff, block.data(), quint32(left), quint32(top), 0, 0) >= 0;
+        }
+    }
+    TIFFClose(tiff);
+    return written;
+}
+
+// The page written as a file of that kind ("striped TIFF", "tiled TIFF", "palette TIFF",
+// "16-bit TIFF", "second page of a TIFF", "BMP", "8-bit BMP"), at path; the
+// page as the file holds it (fewer colours in a palette), or null when it cannot be written.
+QImage writeAs(const QString& kind, const QImage& page, const QString& path)
+{
+    const bool palette = kind.contains(QStringLiteral("palette")) || kind.contains(QStringLiteral("8-bit"));
+    const QImage held = palette ? page.convertToFormat(QImage::Format_Indexed8, Qt::ThresholdDither)
+                                : page.convertToFormat(QImage::Format_RGB32);
+    auto writeBytes = [&path](const QByteArray& bytes) {
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+    };
+    bool written = false;
+    if (kind == QStringLiteral("tiled TIFF")) {
+        written = writeTiledTiff(held, path);
+    } else if (kind == QStringLiteral("second page of a TIFF")) {
+        written = writeBytes(multiPageTiff({held.mirrored(true, false), held}));
+    } else {
+        const bool tiff = kind.contains(QStringLiteral("TIFF"));
+        QImageWriter writer(path, tiff ? "tiff" : "bmp");
+        if (tiff)
+            writer.setCompression(1); // LZW, in strips
+        written = writer.write(kind == QStringLiteral("16-bit TIFF") ? held.convertToFormat(QImage::Format_RGBX64)
+                                                                     : held);
+    }
+    return written ? held.convertToFormat(QImage::Format_RGB32) : QImage();
+}
+
+// An 8-bit BMP compressed by run lengths, every pixel of colour 1 of its two, green: each row one
+// run and its end, and the end of the picture.
+QByteArray runLengthBmp(int width, int height)
+{
+    QByteArray pixels;
+    for (int y = 0; y < height; ++y) {
+        for (int left = width; left > 0; left -= 255) {
+            pixels.append(char(std::min(left, 255))); // a run of so many pixels
+            pixels.append(char(1));                    // of colour 1
+        }
+        pixels += QByteArray("\0\0", 2); // the end of the row
+    }
+    pixels += QByteArray("\0\1", 2); // the end of the picture
+    const QByteArray palette("\0\0\0\0\0\xC0\0\0", 8);
+    QByteArray bmp(14 + 40, '\0');
+    bmp[0] = 'B';
+    bmp[1] = 'M';
+    const quint32 pixelsAt = quint32(bmp.size() + palette.size());
+    qToLittleEndian<quint32>(quint32(pixelsAt + pixels.size()), bmp.data() + 2);
+    qToLittleEndian<quint32>(pixelsAt, bmp.data() + 10);
+    qToLittleEndian<quint32>(40, bmp.data() + 14);
+    qToLittleEndian<qint32>(width, bmp.data() + 18);
+    qToLittleEndian<qint32>(height, bmp.data() + 22);
+    qToLittleEndian<quint16>(1, bmp.data() + 26);
+    qToLittleEndian<quint16>(8, bmp.data() + 28);
+    qToLittleEndian<quint32>(1, bmp.data() + 30); // BI_RLE8
+    qToLittleEndian<quint32>(quint32(pixels.size()), bmp.data() + 34);
+    qToLittleEndian<quint32>(2, bmp.data() + 46); // colours used
+    return bmp + palette + pixels;
 }
 
 // Each pixel of the picture made smaller by whole blocks: the average of the block under it.
@@ -384,6 +486,126 @@ private Q_SLOTS:
         else
             QVERIFY2(largestDifference(read, expected) <= 1,
                      qPrintable(QString::number(largestDifference(read, expected))));
+    }
+
+    // A TIFF or BMP needed smaller or in part is read so, as a PNG is: each pixel the average of
+    // those under it, a part at its own size pixel for pixel.
+    void tiffAndBmpAreReadSmallerAndInPart_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QRect>("part");
+        QTest::addColumn<int>("block"); // file pixels a side under each pixel read
+        for (const char* kind : {"striped TIFF", "tiled TIFF", "palette TIFF", "16-bit TIFF", "second page of a TIFF",
+                                 "BMP", "8-bit BMP"}) {
+            QTest::addRow("%s, the whole at a quarter", kind) << kind << QRect() << 2;
+            QTest::addRow("%s, the whole at a sixteenth", kind) << kind << QRect() << 4;
+            QTest::addRow("%s, a part, pixel for pixel", kind) << kind << QRect(101, 53, 200, 120) << 1;
+            QTest::addRow("%s, a part at a quarter", kind) << kind << QRect(101, 53, 200, 120) << 2;
+            QTest::addRow("%s, a part over the edge", kind) << kind << QRect(500, 400, 400, 400) << 1;
+        }
+    }
+    void tiffAndBmpAreReadSmallerAndInPart()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QRect, part);
+        QFETCH(int, block);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan"));
+        const QImage page = writeAs(kind, noisyPage(QSize(640, 480)), path);
+        QVERIFY(!page.isNull());
+
+        const QRect kept = part.isEmpty() ? page.rect() : part.intersected(page.rect());
+        const QImage expected = averagedBy(page.copy(kept), block);
+        const int frame = kind.startsWith(QStringLiteral("second page")) ? 1 : 0;
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QString error;
+        const QImage read = PictureReader::read(&file, frame, expected.size(), &error, part);
+        QVERIFY2(!read.isNull(), qPrintable(error));
+        QCOMPARE(read.size(), expected.size());
+        if (block == 1)
+            QCOMPARE(read.convertToFormat(QImage::Format_RGB32), expected);
+        else
+            QVERIFY2(largestDifference(read, expected) <= 1,
+                     qPrintable(QString::number(largestDifference(read, expected))));
+    }
+
+    // A large TIFF or BMP read smaller, or a part of it, is never held whole: reading it takes
+    // far less memory than its pixels at 8 bits a channel.
+    void largeTiffOrBmpIsNeverHeldWhole_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QSize>("needed");
+        QTest::addColumn<QRect>("part");
+        for (const char* kind : {"striped TIFF", "tiled TIFF", "16-bit TIFF", "BMP"}) {
+            QTest::addRow("%s, smaller", kind) << kind << QSize(400, 300) << QRect();
+            QTest::addRow("%s, a part", kind) << kind << QSize() << QRect(1000, 1000, 800, 600);
+        }
+    }
+    void largeTiffOrBmpIsNeverHeldWhole()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QSize, needed);
+        QFETCH(QRect, part);
+        const QSize size(4000, 3000);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("scan"));
+        {
+            QImage page(size, QImage::Format_RGB32);
+            for (int y = 0; y < size.height(); ++y) {
+                auto* line = reinterpret_cast<QRgb*>(page.scanLine(y));
+                for (int x = 0; x < size.width(); ++x)
+                    line[x] = qRgb(x & 0xFF, y & 0xFF, (x ^ y) & 0xFF);
+            }
+            QVERIFY(!writeAs(kind, page, path).isNull());
+        }
+        const auto [growth, depth] = peakGrowthOfReading(path, needed, part);
+        QCOMPARE(depth, 32);
+        const qint64 wholeKilobytes = qint64(size.width()) * size.height() * 4 / 1024;
+        QVERIFY2(growth >= 0 && growth < wholeKilobytes / 4,
+                 qPrintable(QStringLiteral("%1 kB, the whole is %2 kB").arg(growth).arg(wholeKilobytes)));
+    }
+
+    // A BMP compressed by run lengths is read whole by Qt's reader: a small one is read, a large
+    // one refused before it is decoded.
+    void largeRunLengthBmpIsRefused_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("small") << QSize(300, 200) << false;
+        QTest::newRow("at the most read so") << QSize(8000, 8000) << false;
+        QTest::newRow("more than that") << QSize(8000, 8001) << true;
+    }
+    void largeRunLengthBmpIsRefused()
+    {
+        QFETCH(QSize, size);
+        QFETCH(bool, refused);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("course.bmp"));
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        const QByteArray bmp = runLengthBmp(size.width(), size.height());
+        QCOMPARE(file.write(bmp), bmp.size());
+        file.close();
+
+        QCOMPARE(PictureReader::naturalSize(path), refused ? QSize() : size);
+        QBuffer buffer;
+        buffer.setData(bmp);
+        buffer.open(QIODevice::ReadOnly);
+        QString error;
+        const PictureReader::Frames frames = PictureReader::frames(&buffer, &error);
+        QCOMPARE(frames.refused, refused);
+        if (!refused) {
+            // Only the small one is decoded here: the other would take most of a second.
+            if (size.width() < 1000) {
+                const QImage picture = PictureReader::read(path, QSize(150, 100), &error);
+                QVERIFY2(!picture.isNull(), qPrintable(error));
+                QCOMPARE(picture.pixel(10, 10), qRgb(0, 0xC0, 0));
+            }
+            return;
+        }
+        QVERIFY(PictureReader::read(path, QSize(150, 100), &error).isNull());
+        QVERIFY2(error.contains(QStringLiteral("run lengths")), qPrintable(error));
     }
 
     // A picture of 16 bits a channel is kept at 8, its colours as they were.
@@ -712,8 +934,11 @@ private Q_SLOTS:
 int main(int argc, char** argv)
 {
     QGuiApplication app(argc, argv);
-    if (argc == 3 && qstrcmp(argv[1], "--peak-growth-of-reading") == 0)
-        return printPeakGrowthOfReading(QString::fromLocal8Bit(argv[2]));
+    if (argc == 9 && qstrcmp(argv[1], "--peak-growth-of-reading") == 0) {
+        auto figure = [argv](int at) { return QByteArray(argv[at]).toInt(); };
+        return printPeakGrowthOfReading(QString::fromLocal8Bit(argv[2]), QSize(figure(3), figure(4)),
+                                        QRect(figure(5), figure(6), figure(7), figure(8)));
+    }
     TestPictures test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -11,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QtEndian>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(ThumbnailCache::SizeClass)
@@ -70,6 +71,34 @@ void setModified(const QString& path, const QDateTime& when)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
+}
+
+// The most memory this process has held since the last call (its peak resident size), in bytes.
+qint64 peakResidentSinceLastAsked()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    qint64 peak = -1;
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray& line : status.readAll().split('\n')) {
+            if (line.startsWith("VmHWM:"))
+                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
+        }
+    }
+    QFile reset(QStringLiteral("/proc/self/clear_refs"));
+    if (reset.open(QIODevice::WriteOnly))
+        reset.write("5"); // starts the peak again from what is held now
+    return peak;
+}
+
+// A PNG block of that type and data, its length field claiming claimedLength bytes.
+QByteArray pngBlock(const QByteArray& type, const QByteArray& data, quint32 claimedLength)
+{
+    QByteArray block(4, '\0');
+    qToBigEndian(claimedLength, block.data());
+    block += type + data;
+    QByteArray crc(4, '\0');
+    qToBigEndian(quint32(qChecksum(QByteArrayView(type + data), Qt::ChecksumItuV41)), crc.data());
+    return block + crc;
 }
 
 }
@@ -232,6 +261,9 @@ private Q_SLOTS:
         QTest::newRow("no time") << "no mtime";
         QTest::newRow("larger than its class") << "too large";
         QTest::newRow("a part beyond its end") << "part beyond end";
+        // As in libpng's own huge_zTXt_chunk.png, before the pixels.
+        QTest::newRow("a block claiming more than the file holds") << "huge claim";
+        QTest::newRow("a text block larger than Kestrova reads") << "huge text";
     }
     void foreignThumbnailReplaced()
     {
@@ -265,11 +297,28 @@ private Q_SLOTS:
             out.write(pngWithChunkClaiming(600'000'000));
         } else if (kind == "no mtime") {
             forged(QSize(128, 96), uri, QString());
-        } else {
+        } else if (kind == "too large") {
             forged(QSize(4000, 3000), uri, mtime);
+        } else {
+            // A thumbnail right in every other way, the block inserted after its header.
+            forged(QSize(128, 96), uri, mtime);
+            QByteArray png = fileBytes(file);
+            constexpr qsizetype afterHeader = 8 + 25; // the signature, then the IHDR block
+            const QByteArray block = kind == "huge claim" ? pngBlock("zTXt", QByteArray(4, 'x'), 0x7FFFFFFF)
+                                                          : pngBlock("tEXt", "Comment\0" + QByteArray(9'000'000, 'x'),
+                                                                     9'000'008);
+            png.insert(afterHeader, block);
+            QFile out(file);
+            QVERIFY(out.open(QIODevice::WriteOnly));
+            QCOMPARE(out.write(png), png.size());
         }
 
+        peakResidentSinceLastAsked();
+        const qint64 heldBefore = peakResidentSinceLastAsked();
         const ThumbnailCache::Thumbnail made = cache.thumbnail(path, SizeClass::Normal);
+        // What a block claims is never set aside, nor more than the file holds.
+        const qint64 growth = peakResidentSinceLastAsked() - heldBefore;
+        QVERIFY2(growth < 32 * 1024 * 1024, qPrintable(QStringLiteral("%1 MB").arg(growth / (1024 * 1024))));
         QVERIFY(made.decoded);
         QVERIFY(made.stored);
         QCOMPARE(made.image.size(), QSize(128, 96));

@@ -73,17 +73,18 @@ bool replaceWhole(const QString& path, const QByteArray& bytes)
 }
 
 // The picture of a PNG whose text says it stands for that URI and time; null otherwise. Its
-// chunks and header are looked at first, so that a forged size never gets memory allocated.
-QImage readMarked(const QString& file, const QByteArray& uri, qint64 modified, int largestSide)
+// header and the claims of its blocks are read first, so that a forged size never gets memory
+// allocated.
+QImage readMarked(const QString& path, const QByteArray& uri, qint64 modified, int largestSide)
 {
-    if (!QFileInfo(file).isFile())
+    if (!QFileInfo(path).isFile())
         return QImage();
-    QFile png(file);
-    if (!png.open(QIODevice::ReadOnly) || !lookThroughDevice(&png, [](QByteArrayView bytes) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !lookThroughDevice(&file, [](QByteArrayView bytes) {
             return PngStream::refusal(bytes, PngStream::Reading::Whole).isEmpty();
         }))
         return QImage();
-    QImageReader reader(&png, "png");
+    QImageReader reader(&file, "png");
     reader.setDecideFormatFromContent(true);
     const QSize size = reader.size();
     if (reader.format() != "png" || !size.isValid() || size.isEmpty() || size.width() > largestSide
