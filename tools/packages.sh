@@ -19,6 +19,7 @@ packages=(
     libcsv-dev
     at-spi2-core dbus-daemon
     mdbtools-dev mdbtools python3
+    libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr
 )
 
 missing=()
