@@ -292,7 +292,9 @@ bool spelledLikeSct(const QString& text)
         if (c.isLetter())
             letters += c;
     }
-    if (letters.size() < 2 || letters.size() > 4 || !letters[0].isUpper())
+    // Its S is kept in every misreading seen; "Oct", "Sat" and "Set" are words of their own.
+    static const QStringList words{QStringLiteral("sat"), QStringLiteral("set"), QStringLiteral("sit")};
+    if (letters.size() < 2 || letters.size() > 4 || letters[0] != QLatin1Char('S') || words.contains(letters.toLower()))
         return false;
     return TextMatch::similarity(letters, QStringLiteral("sct")) >= 0.6;
 }
@@ -392,8 +394,13 @@ public:
     {
         const QList<Line> lines = linesOf(words);
         QList<QList<Token>> tokenLines;
-        for (const Line& line : lines)
+        for (const Line& line : lines) {
             tokenLines << tokensOf(line);
+            for (const Token& token : tokenLines.last()) {
+                if (token.label == Label::None && (heightName(token.text) || !heightNames(token.text).isEmpty()))
+                    m_mapNamesClasses = true;
+            }
+        }
         for (int i = 0; i < tokenLines.size(); ++i) {
             readLabelledText(i, tokenLines[i]);
             readFigures(tokenLines[i]);
@@ -786,8 +793,10 @@ private:
                     byClass[classes[int(heights.indexOf(found.height->inches))]] << found;
             }
             // A map that names no class gives one figure for every class; so does one that gives
-            // the same figure for three heights or more.
-            if (valuesRead.size() == 1 && (!namesClasses || heights.size() >= 3)) {
+            // the same figure for three heights or more. Course times differ by class: where the
+            // map names classes anywhere, one time read alone is one whose classes were lost.
+            const bool oneForAll = namesClasses ? heights.size() >= 3 : measure == Label::Yards || !m_mapNamesClasses;
+            if (valuesRead.size() == 1 && oneForAll) {
                 byClass.clear();
                 for (const QString& heightClass : classes)
                     byClass[heightClass] << mine.first();
@@ -823,6 +832,7 @@ private:
     QHash<QString, std::optional<ParticularProposal>> m_text;
     QSet<QPair<int, int>> m_used; // line and token of the values labels took
     QList<Figure> m_figures;
+    bool m_mapNamesClasses = false; // a height or class is printed somewhere on the map
     ParticularProposals m_figureProposals;
 };
 

@@ -290,6 +290,11 @@ private Q_SLOTS:
             << QStringList{"Std. Course Time: 48 sec 165 yds"} << 0.95 << "M/d/yyyy"
             << QStringList{"SCT_large=48", "SCT_midi=48", "SCT_mini=48", "Yards_large=165", "Yards_midi=165",
                            "Yards_mini=165"};
+        QTest::newRow("a month like SCT before a day")
+            << QStringList{"Date: Oct 10, 2025", "Oct 10, 2025"} << 0.95 << "M/d/yyyy" << QStringList{"Date=10/10/2025"};
+        QTest::newRow("one course time left of three")
+            << QStringList{"Yards: 160 SCL 48 2O\" S1 l6\"", "Height 22\""} << 0.95 << "M/d/yyyy"
+            << QStringList{"Yards_large=160", "Yards_midi=160", "Yards_mini=160"};
         QTest::newRow("a course length out of reason")
             << QStringList{"Yards: 1650"} << 0.95 << "M/d/yyyy" << QStringList{};
         QTest::newRow("a value of two fields")
