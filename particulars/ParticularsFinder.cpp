@@ -506,19 +506,19 @@ private:
         std::optional<HeightName> height;
         bool rowHeader = false; // the line opens with a class: its figures are that class's
         QList<HeightName> heightList;
-        std::optional<int> waiting; // a figure whose measure its unit will tell
+        int waiting = -1; // a figure whose measure its unit will tell (its token), or none
         QStringList readSoFar;
         for (int t = 0; t < tokens.size(); ++t) {
             const Token& token = tokens[t];
             if (token.label != Label::None) {
-                if (token.label == Label::Yards && waiting && !token.colon && isUnitOfLength(token.text) &&
+                if (token.label == Label::Yards && waiting >= 0 && !token.colon && isUnitOfLength(token.text) &&
                     !(t + 1 < tokens.size() && figure(tokens[t + 1].text, nullptr))) {
                     // "168 yds": the label is the figure's unit.
-                    addFigure(token.label, height, tokens[*waiting], token.text);
-                    waiting.reset();
+                    addFigure(token.label, height, tokens[waiting], token.text);
+                    waiting = -1;
                     continue;
                 }
-                waiting.reset();
+                waiting = -1;
                 measure = isMeasure(token.label) ? token.label : Label::None;
                 if (!rowHeader)
                     height.reset();
@@ -536,9 +536,9 @@ private:
                 continue;
             }
             if (isUnitOfSeconds(token.text)) {
-                if (waiting)
-                    addFigure(Label::Sct, height, tokens[*waiting], token.text);
-                waiting.reset();
+                if (waiting >= 0)
+                    addFigure(Label::Sct, height, tokens[waiting], token.text);
+                waiting = -1;
                 // The unit closes the figure: what follows needs a label or a unit of its own.
                 measure = Label::None;
                 continue;
@@ -578,7 +578,7 @@ private:
             }
             // Any other word ends what a label began.
             measure = Label::None;
-            waiting.reset();
+            waiting = -1;
         }
     }
 
