@@ -55,6 +55,7 @@ struct Tally
     int printed = 0;
     int right = 0;
     int wrong = 0;
+    QMap<QString, int> missed; // column -> maps that printed it but had it not proposed
 };
 
 }
@@ -116,6 +117,12 @@ int main(int argc, char** argv)
             std::atomic_bool stop{false};
             const ParticularsReading::Result result = ParticularsReading::readNow(map, library, TextReader::Options(), stop);
             tally.printed += int(want.size());
+            for (auto it = want.cbegin(); it != want.cend(); ++it) {
+                const bool proposed = std::any_of(result.proposals.cbegin(), result.proposals.cend(),
+                                                  [&](const ParticularProposal& p) { return p.column == it.key(); });
+                if (!proposed)
+                    ++tally.missed[it.key()];
+            }
             for (const ParticularProposal& proposal : result.proposals) {
                 if (want.value(proposal.column) == proposal.value) {
                     ++tally.right;
@@ -129,6 +136,10 @@ int main(int argc, char** argv)
         std::printf("%d maps %s: %d particulars printed, %.1f %% proposed right, %.1f %% proposed wrong (%.1f s a map)\n",
                     maps, scan ? "scanned (grain, dust)" : "as printed", tally.printed, 100.0 * tally.right / tally.printed,
                     100.0 * tally.wrong / tally.printed, clock.elapsed() / 1000.0 / maps);
+        QStringList missed;
+        for (auto it = tally.missed.cbegin(); it != tally.missed.cend(); ++it)
+            missed << QStringLiteral("%1 %2").arg(it.key()).arg(it.value());
+        std::printf("  not proposed (maps): %s\n", qPrintable(missed.join(QStringLiteral(", "))));
     }
     return 0;
 }

@@ -397,8 +397,16 @@ public:
         for (const Line& line : lines) {
             tokenLines << tokensOf(line);
             for (const Token& token : tokenLines.last()) {
-                if (token.label == Label::None && (heightName(token.text) || !heightNames(token.text).isEmpty()))
+                if (token.label != Label::None)
+                    continue;
+                QList<HeightName> named = heightNames(token.text);
+                if (const std::optional<HeightName> one = heightName(token.text))
+                    named << *one;
+                for (const HeightName& name : named) {
                     m_mapNamesClasses = true;
+                    if (name.inches > 0 && !m_mapHeights.contains(name.inches))
+                        m_mapHeights << name.inches;
+                }
             }
         }
         for (int i = 0; i < tokenLines.size(); ++i) {
@@ -763,10 +771,11 @@ private:
     {
         for (const Label measure : {Label::Yards, Label::Sct}) {
             const QString stem = measure == Label::Yards ? QStringLiteral("Yards_") : QStringLiteral("SCT_");
-            // The heights the map names are counted among every figure read, doubtful or not, so
-            // that a class keeps its place when one of its figures is left out.
+            // The heights the map names are counted among every height printed and every figure
+            // read, doubtful or not, so that a class keeps its place when one of its figures is
+            // left out or misread.
             QList<Figure> mine;
-            QList<int> heights;
+            QList<int> heights = m_mapHeights;
             bool namesClasses = false;
             QSet<QString> valuesRead;
             for (const Figure& found : qAsConst(m_figures)) {
@@ -833,6 +842,7 @@ private:
     QSet<QPair<int, int>> m_used; // line and token of the values labels took
     QList<Figure> m_figures;
     bool m_mapNamesClasses = false; // a height or class is printed somewhere on the map
+    QList<int> m_mapHeights;        // the heights printed on it, in inches
     ParticularProposals m_figureProposals;
 };
 

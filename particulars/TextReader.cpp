@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTransform>
 
 #include <tesseract/baseapi.h>
@@ -17,6 +18,8 @@ namespace {
 // Tesseract rates its orientation guess; below this it guesses on too little text (a map of
 // obstacle numbers), and the map is read as it lies.
 constexpr float kSureOrientation = 2.0f;
+// Below this a figure is read a second time (the proposals leave out figures below it).
+constexpr double kSureFigure = 0.6;
 
 struct Engines
 {
@@ -91,6 +94,37 @@ int uprightTurn(const QImage& gray, const QString& dataFolder, int dotsPerInch)
         return 0;
     // Tesseract names how far the picture lies turned clockwise; turning it back undoes that.
     return (360 - lyingAt) % 360;
+}
+
+// A figure read among marks it knows less well (the inch marks of 24" 42, grain) is read with
+// little confidence however plainly printed. Read again alone, as digits only, it is trusted as
+// much as that second reading when both agree; when they differ it stays doubtful.
+void secondOpinionOnFigures(tesseract::TessBaseAPI& engine, const QImage& gray, int dotsPerInch, QList<MapWord>& words,
+                            const std::atomic_bool& stop)
+{
+    static const QRegularExpression digits(QStringLiteral("^[0-9]{1,3}([.,][0-9]{1,2})?$"));
+    bool asked = false;
+    for (MapWord& word : words) {
+        if (stop)
+            break;
+        if (word.confidence >= kSureFigure || !digits.match(word.text).hasMatch())
+            continue;
+        if (!asked) {
+            engine.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+            engine.SetVariable("tessedit_char_whitelist", "0123456789.,");
+            asked = true;
+        }
+        const int margin = word.box.height() / 2;
+        const QImage alone = gray.copy(word.box.adjusted(-margin, -margin, margin, margin).intersected(gray.rect()));
+        engine.SetImage(alone.constBits(), alone.width(), alone.height(), 1, int(alone.bytesPerLine()));
+        engine.SetSourceResolution(dotsPerInch);
+        std::unique_ptr<char[]> text(engine.GetUTF8Text());
+        const double sureness = engine.MeanTextConf() / 100.0;
+        if (text && QString::fromUtf8(text.get()).trimmed() == word.text)
+            word.confidence = qMax(word.confidence, qBound(0.0, sureness, 1.0));
+    }
+    if (asked)
+        engine.SetVariable("tessedit_char_whitelist", "");
 }
 
 }
@@ -174,7 +208,12 @@ MapText read(const QImage& picture, const Options& options, const std::atomic_bo
             } while (words->Next(tesseract::RIL_WORD));
         }
     }
+    secondOpinionOnFigures(*engine, gray, options.dotsPerInch, result.words, stop);
     engine->Clear();
+    if (stop) {
+        result.outcome = MapText::Outcome::Stopped;
+        return result;
+    }
     result.outcome = result.words.isEmpty() ? MapText::Outcome::NoText : MapText::Outcome::Read;
     return result;
 }

@@ -80,13 +80,18 @@ MapWord word(const QString& text, int x, int y, double confidence = 0.95)
     return MapWord{text, QRect(x, y, 25 * int(text.size()), 40), confidence};
 }
 
-// Words laid out as a line of a map, left to right from x, with a space's gap between them.
+// Words laid out as a line of a map, left to right from x, with a space's gap between them; a
+// line in cells ("|24\"|20\"|16\"") has them in columns, as a table.
 QList<MapWord> line(const QString& text, int y, int x = 100, double confidence = 0.95)
 {
     QList<MapWord> words;
-    for (const QString& part : text.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-        words << word(part, x, y, confidence);
-        x += 25 * int(part.size()) + 15;
+    const QStringList cells = text.split(QLatin1Char('|'));
+    for (int c = 0; c < cells.size(); ++c) {
+        int at = cells.size() > 1 ? x + 200 * c : x;
+        for (const QString& part : cells[c].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            words << word(part, at, y, confidence);
+            at += 25 * int(part.size()) + 15;
+        }
     }
     return words;
 }
@@ -295,6 +300,9 @@ private Q_SLOTS:
         QTest::newRow("one course time left of three")
             << QStringList{"Yards: 160 SCL 48 2O\" S1 l6\"", "Height 22\""} << 0.95 << "M/d/yyyy"
             << QStringList{"Yards_large=160", "Yards_midi=160", "Yards_mini=160"};
+        QTest::newRow("a time misread under its height")
+            << QStringList{"|24\"|20\"|16\"", "Yards|126|126|118", "Scr|50|54|Do"} << 0.95 << "M/d/yyyy"
+            << QStringList{"Yards_large=126", "Yards_midi=126", "Yards_mini=118", "SCT_large=50", "SCT_midi=54"};
         QTest::newRow("a course length out of reason")
             << QStringList{"Yards: 1650"} << 0.95 << "M/d/yyyy" << QStringList{};
         QTest::newRow("a value of two fields")
