@@ -18,7 +18,9 @@ struct MapText
 
     Outcome outcome = Outcome::NoPicture;
     QList<MapWord> words;
-    // How far the picture was turned clockwise to stand the right way up (0, 90, 180 or 270);
-    // the words' boxes are on the turned picture.
+    // How far the picture was turned clockwise to stand the right way up (0, 90, 180 or 270), and
+    // how far it was scaled down to be read (1 for a page at 300 dpi or less); the words' boxes
+    // are on the picture so turned and scaled.
     int turnedBy = 0;
+    double scaledBy = 1;
 };

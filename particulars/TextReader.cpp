@@ -18,6 +18,8 @@ namespace {
 // Tesseract rates its orientation guess; below this it guesses on too little text (a map of
 // obstacle numbers), and the map is read as it lies.
 constexpr float kSureOrientation = 2.0f;
+// The longer side of the picture read, in pixels: 11 inches at 300 dpi, and a little room.
+constexpr int kLongestRead = 3600;
 // Below this a figure is read a second time (the proposals leave out figures below it).
 constexpr double kSureFigure = 0.6;
 
@@ -168,8 +170,17 @@ MapText read(const QImage& picture, const Options& options, const std::atomic_bo
         return result;
     }
 
+    // Tesseract reads a map's print best, and soonest, at about 300 dpi: a 600-dpi copy or a phone's
+    // large photo is read at half size or less, which also bounds the memory reading takes.
     QImage gray = picture.convertToFormat(QImage::Format_Grayscale8);
-    result.turnedBy = uprightTurn(gray, dataFolder, options.dotsPerInch);
+    int dotsPerInch = options.dotsPerInch;
+    const int longer = qMax(gray.width(), gray.height());
+    if (longer > kLongestRead) {
+        gray = gray.scaled(gray.size() * kLongestRead / longer, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        dotsPerInch = qMax(70, dotsPerInch * kLongestRead / longer);
+        result.scaledBy = double(kLongestRead) / longer;
+    }
+    result.turnedBy = uprightTurn(gray, dataFolder, dotsPerInch);
     if (result.turnedBy != 0)
         gray = gray.transformed(QTransform().rotate(result.turnedBy));
 
@@ -183,7 +194,7 @@ MapText read(const QImage& picture, const Options& options, const std::atomic_bo
     // A map's text is scattered among the obstacles: found wherever it stands, in no set order.
     engine->SetPageSegMode(tesseract::PSM_SPARSE_TEXT);
     engine->SetImage(gray.constBits(), gray.width(), gray.height(), 1, int(gray.bytesPerLine()));
-    engine->SetSourceResolution(options.dotsPerInch);
+    engine->SetSourceResolution(dotsPerInch);
     tesseract::ETEXT_DESC monitor;
     monitor.cancel = stopWanted;
     monitor.cancel_this = const_cast<std::atomic_bool*>(&stop);
@@ -208,7 +219,7 @@ MapText read(const QImage& picture, const Options& options, const std::atomic_bo
             } while (words->Next(tesseract::RIL_WORD));
         }
     }
-    secondOpinionOnFigures(*engine, gray, options.dotsPerInch, result.words, stop);
+    secondOpinionOnFigures(*engine, gray, dotsPerInch, result.words, stop);
     engine->Clear();
     if (stop) {
         result.outcome = MapText::Outcome::Stopped;

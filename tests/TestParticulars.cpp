@@ -198,6 +198,24 @@ private Q_SLOTS:
         QCOMPARE(got.value("SCT_mini"), QString::number(particulars.sct[2]));
     }
 
+    // A full-resolution copy at 600 dpi is read at half its size, as quickly and as well.
+    void readsLargePicturesSmaller()
+    {
+        const Particulars particulars = randomParticulars(41);
+        Style style;
+        style.layout = Layout::Single;
+        const QImage page = draw(particulars, style, 41);
+        const QImage large = page.scaled(page.size() * 2);
+        const std::atomic_bool stop{false};
+        const MapText text = TextReader::read(large, TextReader::Options(), stop);
+        QVERIFY(text.scaledBy < 0.6);
+        for (const MapWord& word : text.words)
+            QVERIFY(QRect(QPoint(0, 0), large.size() * text.scaledBy + QSize(2, 2)).contains(word.box));
+        const QMap<QString, QString> got = asMap(ParticularsFinder::propose(text.words, knownLibrary()));
+        QCOMPARE(got.value("Judge"), particulars.judge);
+        QCOMPARE(got.value("Yards_midi"), QString::number(particulars.yards[0]));
+    }
+
     // Pictures with nothing to read propose nothing, quietly.
     void proposesNothingWithoutText_data()
     {
