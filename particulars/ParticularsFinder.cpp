@@ -776,6 +776,7 @@ private:
             // left out or misread.
             QList<Figure> mine;
             QList<int> heights = m_mapHeights;
+            QSet<int> heightsWithFigures;
             bool namesClasses = false;
             QSet<QString> valuesRead;
             for (const Figure& found : qAsConst(m_figures)) {
@@ -783,6 +784,8 @@ private:
                     continue;
                 valuesRead.insert(found.value);
                 namesClasses = namesClasses || found.height.has_value();
+                if (found.height && found.height->inches > 0)
+                    heightsWithFigures.insert(found.height->inches);
                 if (found.height && found.height->inches > 0 && !heights.contains(found.height->inches))
                     heights << found.height->inches;
                 if (plausible(measure, found.value) && found.confidence >= kSureNumber)
@@ -804,7 +807,8 @@ private:
             // A map that names no class gives one figure for every class; so does one that gives
             // the same figure for three heights or more. Course times differ by class: where the
             // map names classes anywhere, one time read alone is one whose classes were lost.
-            const bool oneForAll = namesClasses ? heights.size() >= 3 : measure == Label::Yards || !m_mapNamesClasses;
+            const bool oneForAll =
+                namesClasses ? heightsWithFigures.size() >= 3 : measure == Label::Yards || !m_mapNamesClasses;
             if (valuesRead.size() == 1 && oneForAll) {
                 byClass.clear();
                 for (const QString& heightClass : classes)

@@ -321,6 +321,8 @@ private Q_SLOTS:
         QTest::newRow("a time misread under its height")
             << QStringList{"|24\"|20\"|16\"", "Yards|126|126|118", "Scr|50|54|Do"} << 0.95 << "M/d/yyyy"
             << QStringList{"Yards_large=126", "Yards_midi=126", "Yards_mini=118", "SCT_large=50", "SCT_midi=54"};
+        QTest::newRow("one time of three read")
+            << QStringList{"SCT: 24\" 48 20\" S2 16\" 5?"} << 0.95 << "M/d/yyyy" << QStringList{"SCT_large=48"};
         QTest::newRow("a course length out of reason")
             << QStringList{"Yards: 1650"} << 0.95 << "M/d/yyyy" << QStringList{};
         QTest::newRow("a value of two fields")
