@@ -21,6 +21,7 @@ packages=(
     at-spi2-core dbus-daemon
     mdbtools-dev mdbtools python3
     clang-14 libfuzzer-14-dev
+    libtesseract-dev tesseract-ocr-eng tesseract-ocr-osd tesseract-ocr
 )
 
 missing=()
