@@ -9,6 +9,7 @@
 #include "performance/PerformanceDisplayWindow.h"
 #include "search/SearchWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/PeakMemory.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
@@ -93,23 +94,6 @@ QString longKeyword()
 }
 
 const QString endlessRows = QStringLiteral("WITH RECURSIVE c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c) ");
-
-// The most memory this process has held since the last call (its peak resident size), in bytes.
-qint64 peakResidentSinceLastAsked()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    qint64 peak = -1;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
-        }
-    }
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5"); // starts the peak again from what is held now
-    return peak;
-}
 
 // Watches the screen while a statement is read, as the person who typed it would: notes the
 // progress window once it is up, whether the search window is still painted meanwhile, and

@@ -2,6 +2,7 @@
 #include "thumbnails/ThumbnailPool.h"
 #include "support/FileSystemLimits.h"
 #include "support/ForgedPictures.h"
+#include "support/PeakMemory.h"
 #include "support/PictureFiles.h"
 
 #include <QCryptographicHash>
@@ -71,23 +72,6 @@ void setModified(const QString& path, const QDateTime& when)
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadWrite));
     QVERIFY(file.setFileTime(when, QFileDevice::FileModificationTime));
-}
-
-// The most memory this process has held since the last call (its peak resident size), in bytes.
-qint64 peakResidentSinceLastAsked()
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    qint64 peak = -1;
-    if (status.open(QIODevice::ReadOnly)) {
-        for (const QByteArray& line : status.readAll().split('\n')) {
-            if (line.startsWith("VmHWM:"))
-                peak = line.mid(6).trimmed().split(' ').constFirst().toLongLong() * 1024;
-        }
-    }
-    QFile reset(QStringLiteral("/proc/self/clear_refs"));
-    if (reset.open(QIODevice::WriteOnly))
-        reset.write("5"); // starts the peak again from what is held now
-    return peak;
 }
 
 // A PNG block of that type and data, its length field claiming claimedLength bytes.
