@@ -235,6 +235,7 @@ TiffPages tiffPages(QIODevice* device)
         }
         taken.emplace(offset, offset + directoryBytes);
         quint64 width = 0, height = 0, orientation = 1;
+        bool widthFound = false, heightFound = false;
         for (quint64 entry = 0; entry < entries; ++entry) {
             const char* field = directory.constData() + entry * quint64(entryBytes);
             const quint64 tag = number(field, 2);
@@ -243,8 +244,11 @@ TiffPages tiffPages(QIODevice* device)
                 orientation = number(field + 4 + offsetBytes, 2);
                 continue;
             }
-            if (tag != 256 && tag != 257) // ImageWidth, ImageLength
+            // ImageWidth, ImageLength; of a tag given twice the first counts, as libtiff reads it.
+            bool& found = tag == 256 ? widthFound : heightFound;
+            if ((tag != 256 && tag != 257) || found)
                 continue;
+            found = true;
             const char* value = field + 4 + offsetBytes;
             const quint64 pixels = type == 3 ? number(value, 2) : type == 4 ? number(value, 4)
                                  : type == 16 ? number(value, 8) : 0;

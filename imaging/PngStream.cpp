@@ -178,11 +178,6 @@ QString refusal(QByteArrayView bytes, Reading reading)
             break;
         const qsizetype left = bytes.size() - at - headerBytes - crcBytes;
         const QString name = QString::fromLatin1(type.data(), 4);
-        if (type != "IDAT" && qint64(length) > qint64(largestChunk))
-            return QStringLiteral("Its %1 block claims %2 bytes, more than Kestrova reads (at most %3).")
-                .arg(name)
-                .arg(length)
-                .arg(largestChunk);
         if (qint64(length) > left) {
             // The pixels cut short are the decoder's to report; a block of anything else claiming
             // more than there is would only make a reader set memory aside for nothing.
@@ -190,6 +185,11 @@ QString refusal(QByteArrayView bytes, Reading reading)
                 break;
             return QStringLiteral("Its %1 block claims %2 bytes, more than the file holds.").arg(name).arg(length);
         }
+        if (type != "IDAT" && qint64(length) > qint64(largestChunk))
+            return QStringLiteral("Its %1 block claims %2 bytes, more than Kestrova reads (at most %3).")
+                .arg(name)
+                .arg(length)
+                .arg(largestChunk);
         at += headerBytes + qsizetype(length) + crcBytes;
     }
     return QString();

@@ -730,8 +730,8 @@ private Q_SLOTS:
         const PictureReader::Frames frames = PictureReader::frames(&file, &error);
         QCOMPARE(frames.format, QByteArray("png"));
         QVERIFY(frames.sizes.isEmpty());
-        QVERIFY(!frames.refused);
-        QCOMPARE(error, QStringLiteral("A part of the picture claims more bytes than the file holds: the file is damaged."));
+        QVERIFY(frames.refused);
+        QCOMPARE(error, QStringLiteral("Its tEXt block claims 600000000 bytes, more than the file holds."));
         const auto [growth, depth] = peakGrowthOfReading(path);
         QCOMPARE(depth, 0);
         QVERIFY2(growth >= 0 && growth < 64 * 1024, qPrintable(QStringLiteral("%1 kB").arg(growth)));
