@@ -232,7 +232,7 @@ private Q_SLOTS:
             << QByteArray("a,b\r\nRex,\"one\r\ntw") + '\0' + "o\"\r\n" << "line 3 holds a NUL character in column 2 (\"b\")";
         QTest::newRow("a NUL in the header") << QByteArray("a,") + '\0' + "\r\nRex,ok\r\n"
                                              << "line 1 holds a NUL character in column 2,";
-        QTest::newRow("UTF-16") << QByteArray::fromRawData("\xff\xfe" "a\0,\0b\0\r\0\n\0", 14)
+        QTest::newRow("UTF-16") << QByteArray("\xff\xfe" "a\0,\0b\0\r\0\n\0", 12)
                                 << "line 1 holds a NUL character in column 1,";
         QTest::newRow("256 columns") << "a" + QByteArray(",a").repeated(255) + "\r\nRex\r\n"
                                      << "its header row (line 1) names more than 255 columns";
