@@ -9,6 +9,7 @@
 //
 // Exit status: 0 read whole, 2 wrong arguments, 3 the file or a table could not be read (an
 // error record says why).
+#include "app/ReaderChild.h"
 #include "legacy/ReaderFrames.h"
 #include "legacy/reader/LongValue.h"
 
@@ -35,39 +36,7 @@ constexpr size_t LongValueLimit = 2 * BindSize;
 constexpr rlim_t MemoryLimit = rlim_t(1024) * 1024 * 1024;
 constexpr rlim_t ProcessorSeconds = 600;
 
-class FrameWriter
-{
-public:
-    void begin(char kind)
-    {
-        m_frame.clear();
-        m_frame.push_back(kind);
-    }
-    void add(const char* bytes, size_t length)
-    {
-        putNumber(uint32_t(length));
-        m_frame.append(bytes, length);
-    }
-    void add(const std::string& text) { add(text.data(), text.size()); }
-    void addNull() { putNumber(ReaderFrames::NullLength); }
-    void end()
-    {
-        const uint32_t length = uint32_t(m_frame.size());
-        unsigned char prefix[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-        std::fwrite(prefix, 1, 4, stdout);
-        std::fwrite(m_frame.data(), 1, m_frame.size(), stdout);
-    }
-
-private:
-    void putNumber(uint32_t number)
-    {
-        const char bytes[4] = {char(number), char(number >> 8), char(number >> 16), char(number >> 24)};
-        m_frame.append(bytes, 4);
-    }
-    std::string m_frame;
-};
-
-FrameWriter out;
+ChildFrameWriter out;
 
 int fail(const std::string& message)
 {
@@ -76,18 +45,6 @@ int fail(const std::string& message)
     out.end();
     std::fflush(stdout);
     return 3;
-}
-
-void limitResources()
-{
-#ifndef __SANITIZE_ADDRESS__
-    // AddressSanitizer reserves terabytes of address space for its shadow memory, which such a
-    // limit would refuse: under it the processor time limit alone applies.
-    const rlimit memory{MemoryLimit, MemoryLimit};
-    setrlimit(RLIMIT_AS, &memory);
-#endif
-    const rlimit processor{ProcessorSeconds, ProcessorSeconds};
-    setrlimit(RLIMIT_CPU, &processor);
 }
 
 // Jet keeps a date as days since 30 December 1899, the time of day as the fraction, which counts
@@ -227,7 +184,7 @@ std::string addValue(MdbHandle* mdb, BoundColumn& bound, const MdbField& field, 
 {
     MdbColumn* column = bound.column;
     if (column->col_type != MDB_BOOL && field.is_null) {
-        out.addNull();
+        out.addLength(ReaderFrames::NullLength);
         return std::string();
     }
     if (!readHere(column)) {
@@ -334,7 +291,7 @@ int readTable(MdbHandle* mdb, const char* name)
 
 int main(int argc, char** argv)
 {
-    limitResources();
+    limitChildResources(MemoryLimit, ProcessorSeconds);
     if (argc < 3) {
         std::fprintf(stderr, "usage: %s FILE --tables | FILE TABLE...\n", argv[0]);
         return 2;

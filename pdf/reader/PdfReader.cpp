@@ -10,6 +10,7 @@
 //
 // Each form sends the document frame first. The password, if any, is read from standard input.
 // Exit status: 0 done, 2 wrong arguments, 3 the file or page could not be read (a frame says why).
+#include "app/ReaderChild.h"
 #include "pdf/PdfFrames.h"
 
 #include <poppler-qt6.h>
@@ -31,51 +32,7 @@ namespace {
 constexpr rlim_t MemoryLimit = rlim_t(1536) * 1024 * 1024;
 constexpr rlim_t ProcessorSeconds = 20;
 
-void limitResources()
-{
-#ifndef __SANITIZE_ADDRESS__
-    // AddressSanitizer reserves terabytes of address space for its shadow memory, which such a
-    // limit would refuse: under it the processor time limit alone applies.
-    const rlimit memory{MemoryLimit, MemoryLimit};
-    setrlimit(RLIMIT_AS, &memory);
-#endif
-    const rlimit processor{ProcessorSeconds, ProcessorSeconds};
-    setrlimit(RLIMIT_CPU, &processor);
-}
-
-class FrameWriter
-{
-public:
-    void begin(char kind)
-    {
-        m_frame.clear();
-        m_frame.push_back(kind);
-    }
-    void add(const std::string& text)
-    {
-        putNumber(uint32_t(text.size()));
-        m_frame.append(text);
-    }
-    void add(double number) { add(std::to_string(number)); }
-    void add(long long number) { add(std::to_string(number)); }
-    void end()
-    {
-        const auto length = uint32_t(m_frame.size());
-        const unsigned char prefix[4] = {uint8_t(length), uint8_t(length >> 8), uint8_t(length >> 16), uint8_t(length >> 24)};
-        std::fwrite(prefix, 1, 4, stdout);
-        std::fwrite(m_frame.data(), 1, m_frame.size(), stdout);
-    }
-
-private:
-    void putNumber(uint32_t number)
-    {
-        const char bytes[4] = {char(number), char(number >> 8), char(number >> 16), char(number >> 24)};
-        m_frame.append(bytes, 4);
-    }
-    std::string m_frame;
-};
-
-FrameWriter out;
+ChildFrameWriter out;
 
 int fail(const std::string& message)
 {
@@ -166,7 +123,7 @@ void quiet(const QString&, const QVariant&) {}
 
 int main(int argc, char** argv)
 {
-    limitResources();
+    limitChildResources(MemoryLimit, ProcessorSeconds);
     const bool documentOnly = argc == 3 && std::strcmp(argv[2], "--document") == 0;
     const bool page = argc == 7 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--fit") == 0;
     const bool pageAtDpi = argc == 6 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--dpi") == 0;
