@@ -45,8 +45,12 @@ inline QList<QByteArray> runChild(const QStringList& arguments)
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     child.start(QCoreApplication::applicationFilePath(), arguments);
-    if (!child.waitForFinished(600000) || child.exitCode() != 0)
-        qFatal("measurement %s failed", qPrintable(arguments.join(QLatin1Char(' '))));
+    const bool finished = child.waitForFinished(600000);
+    if (!finished || child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)
+        qFatal("measurement %s failed: %s", qPrintable(arguments.join(QLatin1Char(' '))),
+               !finished ? "not finished in 10 minutes"
+               : child.exitStatus() != QProcess::NormalExit ? qPrintable(child.errorString())
+                                                            : qPrintable(QStringLiteral("exit code %1").arg(child.exitCode())));
     return child.readAllStandardOutput().trimmed().split(' ');
 }
 

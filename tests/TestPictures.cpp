@@ -1,4 +1,5 @@
 #include "imaging/BmpWriter.h"
+#include "imaging/PictureDecodes.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureLookAhead.h"
 #include "imaging/PictureReader.h"
@@ -13,6 +14,7 @@
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QtConcurrent/QtConcurrentRun>
 #include <QtEndian>
 #include <QtTest>
 
@@ -81,6 +83,17 @@ int printPeakGrowthOfReading(const QString& path, const QSize& needed, const QRe
 }
 
 // The same from a process of its own, so that the peak is this reading's.
+// Quits at once with pictures still being decoded and more queued for the decoding threads, as
+// the program does when it is closed while a handler browses.
+int quitWhileDecoding(const QString& path)
+{
+    QThreadPool& decodes = pictureDecodes();
+    QList<QFuture<QImage>> pictures;
+    for (int queued = 0; queued < 4 * decodes.maxThreadCount(); ++queued)
+        pictures.append(QtConcurrent::run(&decodes, [path] { return PictureReader::read(path, QSize(400, 300)); }));
+    return 0;
+}
+
 QPair<qint64, int> peakGrowthOfReading(const QString& path, const QSize& needed = QSize(), const QRect& part = QRect())
 {
     QStringList arguments{QStringLiteral("--peak-growth-of-reading"), path};
@@ -929,6 +942,22 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(ours, "BMP").convertToFormat(QImage::Format_RGB32), page);
     }
 
+    // The decoding threads outlive the window that asked for their pictures; closing the program
+    // in the middle of them must end it cleanly, every time.
+    void quittingWhileDecodingEndsCleanly()
+    {
+        QTemporaryDir folder;
+        const QString path = folder.filePath(QStringLiteral("scan.png"));
+        QVERIFY(noisyPage(QSize(3000, 2000)).save(path));
+        for (int run = 0; run < 3; ++run) {
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--quit-while-decoding"), path});
+            QVERIFY(child.waitForFinished(60000));
+            QCOMPARE(child.exitStatus(), QProcess::NormalExit);
+            QCOMPARE(child.exitCode(), 0);
+        }
+    }
+
     void rgbBmpOnAFullDisk()
     {
         QFile full(QStringLiteral("/dev/full"));
@@ -945,6 +974,8 @@ int main(int argc, char** argv)
         return printPeakGrowthOfReading(QString::fromLocal8Bit(argv[2]), QSize(figure(3), figure(4)),
                                         QRect(figure(5), figure(6), figure(7), figure(8)));
     }
+    if (argc == 3 && qstrcmp(argv[1], "--quit-while-decoding") == 0)
+        return quitWhileDecoding(QString::fromLocal8Bit(argv[2]));
     TestPictures test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
