@@ -435,6 +435,7 @@ void LoadImageWindow::onStraighten()
         if (!sheet.found)
             lblSheet->setText(sheet.note);
         lblSheet->setVisible(!sheet.found);
+        Corners->setPictureSize(picture.size());
         Corners->setCorners(sheet.corners);
         Corners->show();
         Corners->handle(0)->setFocus();
