@@ -228,8 +228,10 @@ private Q_SLOTS:
         LoadImageWindow* window = loadFromToolbar(pdf);
         QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
         const QSize shown(window->WorkImage.width(), window->WorkImage.height());
-        // Letter fitted to the window's 702 x 574 pixels.
+        // Letter fitted to the window's 702 x 574 pixels, and drawn at that size: the page that
+        // came to the window is no larger.
         QCOMPARE(shown, QSize(444, 574));
+        QCOMPARE(QImageReader(scratchImagePath(ScratchImage::Unedited)).size(), shown);
         const QRect cut(20, 30, 300, 400);
         cropAndTurn(window, cut, quarterTurn, horizontally, vertically);
         const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 3.jpg");
