@@ -11,16 +11,22 @@
 #include "courses/Toolbar.h"
 #include "csv/CsvCommands.h"
 #include "imaging/ClipboardPaste.h"
+#include "imaging/HandedFile.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
+#include "pdf/PdfDocument.h"
+#include "pdf/PdfOpening.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "sheet/CourseSheetWindow.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -132,6 +138,7 @@ CoursesWindow::CoursesWindow()
     buildFieldBoxes();
     buildCommands();
     connectCommands();
+    setAcceptDrops(true);
 
     connect(&m_fullPictures, &PictureInBackground::decoded, this, &CoursesWindow::onPictureDecoded);
     connect(&m_thumbnails, &ThumbnailPool::ready, this,
@@ -338,7 +345,7 @@ void CoursesWindow::connectCommands()
     connect(cmdDisplayPrf, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdAdd_Modify, &QPushButton::clicked, this, &CoursesWindow::onShowPerformance);
     connect(cmdPasteImage, &QPushButton::clicked, this, [this] { pasteCoursePicture(*this); });
-    connect(cmdAccept, &QPushButton::clicked, this, [] { ImageEntryWindow::open(); });
+    connect(cmdAccept, &QPushButton::clicked, this, &CoursesWindow::acceptPaste);
     connect(cmdCrun, &QPushButton::clicked, this, &CoursesWindow::onCrun);
     connect(cmdSheet, &QPushButton::clicked, this, [] { WindowRegistry::instance().show<CourseSheetWindow>(); });
     connect(&adoPrimaryRS, &Recordset::moveComplete, this, &CoursesWindow::showStatus);
@@ -1047,6 +1054,41 @@ void CoursesWindow::printOnBackground(const QString& text)
 {
     m_printedLines << text;
     update();
+}
+
+void CoursesWindow::dragEnterEvent(QDragEnterEvent* event)
+{
+    // Only what Load opens is taken, so that the pointer says so before the file is let go.
+    if (HandedFile::opensAsCoursePicture(HandedFile::of(event->mimeData())))
+        event->acceptProposedAction();
+}
+
+void CoursesWindow::dropEvent(QDropEvent* event)
+{
+    const QString path = HandedFile::of(event->mimeData());
+    if (!HandedFile::opensAsCoursePicture(path))
+        return;
+    event->acceptProposedAction();
+    // The file manager waits for the drop to end: the file opens once it has.
+    QMetaObject::invokeMethod(
+        this,
+        [this, path] {
+            shared.ImageSource = ImageSourceCode::None;
+            Toolbar1->openPictureFile(path);
+        },
+        Qt::QueuedConnection);
+}
+
+void CoursesWindow::acceptPaste()
+{
+    // A program that writes its drawing to a file copies that file instead of a picture.
+    const QClipboard* clipboard = QGuiApplication::clipboard();
+    const QString file = clipboard->image().isNull() ? HandedFile::of(clipboard->mimeData()) : QString();
+    if (!file.isEmpty() && PdfDocument::isPdf(file)) {
+        PdfOpening::open(this, file);
+        return;
+    }
+    ImageEntryWindow::open();
 }
 
 void CoursesWindow::paintEvent(QPaintEvent* event)

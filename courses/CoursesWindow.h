@@ -125,9 +125,14 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    // A picture or PDF file dropped on the window opens as Load opens it.
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void buildFieldBoxes();
+    // "Accept Paste": the course design program's drawing, copied as a picture or as its file.
+    void acceptPaste();
     void buildCommands();
     void connectCommands();
     void openRecords();

@@ -150,6 +150,11 @@ void Toolbar::loadImageFile()
     }
     if (path.isEmpty())
         return;
+    openPictureFile(path);
+}
+
+void Toolbar::openPictureFile(const QString& path)
+{
     if (PdfDocument::isPdf(path)) {
         loadPdfFile(path);
         return;

@@ -20,6 +20,10 @@ public:
     // Runs the command of a button, as a click on it does.
     void ButtonClick(QAction* button);
 
+    // Opens a picture or PDF file as Load does once the file is chosen (a file dropped on the
+    // Courses window comes this way).
+    void openPictureFile(const QString& path);
+
 private:
     void loadImageFile();
     void loadPdfFile(const QString& path);

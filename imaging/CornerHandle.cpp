@@ -14,11 +14,18 @@ CornerHandle::CornerHandle(const QString& name, QWidget* picture) : QWidget(pict
     place();
 }
 
+void CornerHandle::setPictureSize(const QSize& size)
+{
+    m_pictureSize = size;
+    setPoint(m_point);
+}
+
 void CornerHandle::setPoint(const QPointF& point)
 {
-    const QWidget* picture = parentWidget();
-    const QPointF kept(qBound(0.0, point.x(), qMax(0.0, picture->width() - 1.0)),
-                       qBound(0.0, point.y(), qMax(0.0, picture->height() - 1.0)));
+    // The widget showing the picture reaches past it, to take the mouse beyond its edges.
+    const QSize picture = m_pictureSize.isEmpty() ? parentWidget()->size() : m_pictureSize;
+    const QPointF kept(qBound(0.0, point.x(), qMax(0.0, picture.width() - 1.0)),
+                       qBound(0.0, point.y(), qMax(0.0, picture.height() - 1.0)));
     if (kept == m_point)
         return;
     m_point = kept;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QPointF>
+#include <QSize>
 #include <QString>
 #include <QWidget>
 
@@ -19,6 +20,9 @@ public:
     QPointF point() const { return m_point; }
     // Moves the handle's centre to the point, kept on the picture.
     void setPoint(const QPointF& point);
+    // The picture's size from the top left corner of the widget it is shown in, which may be
+    // larger; an empty size: the whole widget. The point is kept on it from now on.
+    void setPictureSize(const QSize& size);
 
     static constexpr int diameter = 15;
 
@@ -37,6 +41,7 @@ private:
 
     QString m_name;
     QPointF m_point;
+    QSize m_pictureSize;
     // How far from the corner's point the mouse took hold of the handle, while it is dragged.
     std::optional<QPointF> m_held;
 };

@@ -27,6 +27,14 @@ CornerHandles::CornerHandles(QWidget* picture) : QWidget(picture)
     setCorners(Straighten::edgesOf(picture->size()));
 }
 
+void CornerHandles::setPictureSize(const QSize& size)
+{
+    const QSignalBlocker quiet(this);
+    for (CornerHandle* handle : m_handles)
+        handle->setPictureSize(size);
+    update();
+}
+
 void CornerHandles::setCorners(const Straighten::Corners& corners)
 {
     const QSignalBlocker quiet(this);

@@ -20,6 +20,9 @@ class CornerHandles : public QWidget
 public:
     explicit CornerHandles(QWidget* picture);
 
+    // The picture's size from the widget's top left corner, where the widget is larger than the
+    // picture it shows (an empty size: the whole widget). The handles are kept on it.
+    void setPictureSize(const QSize& size);
     // Corners in the picture widget's pixels: top left, top right, bottom right, bottom left.
     void setCorners(const Straighten::Corners& corners);
     Straighten::Corners corners() const;

@@ -23,6 +23,13 @@ EditedSource::EditedSource(const QString& path, int frame, const QSize& sourceSi
     m_modified = file.lastModified();
 }
 
+EditedSource::EditedSource(const QString& path, const QSize& sourceSize, const QSize& shown, const QString& name,
+                           std::function<QImage()> draw)
+    : EditedSource(path, 1, sourceSize, shown, name)
+{
+    m_draw = std::move(draw);
+}
+
 void EditedSource::straighten(const Straighten::Corners& corners, Straighten::Paper paper, bool evenOutLight,
                               const QSize& shown)
 {
@@ -73,6 +80,24 @@ QImage EditedSource::readKept(const SourceEdits& edits, const QSize& needed) con
     if (file.size() != m_bytes || file.lastModified() != m_modified)
         throw changed;
 
+    // Only the kept part is read, at the size needed before it is turned.
+    const QRect kept = edits.keptRect();
+    const bool turned = edits.resultSize() != kept.size();
+    const QSize neededBeforeTurning = turned ? needed.transposed() : needed;
+    if (m_draw) {
+        QImage whole = m_draw();
+        if (whole.size() != edits.sourceSize())
+            throw changed;
+        QImage cut = kept == whole.rect() ? std::move(whole) : whole.copy(kept);
+        whole = QImage();
+        if (cut.isNull())
+            throw AppError(ImageError::OutOfMemory, QStringLiteral("Not enough memory to hold %1.").arg(shown));
+        if (neededBeforeTurning.isValid()
+            && (neededBeforeTurning.width() < cut.width() || neededBeforeTurning.height() < cut.height()))
+            cut = cut.scaled(neededBeforeTurning, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        return edits.orient(std::move(cut));
+    }
+
     QFile device(m_path);
     if (!device.open(QIODevice::ReadOnly))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
@@ -81,11 +106,8 @@ QImage EditedSource::readKept(const SourceEdits& edits, const QSize& needed) con
         throw changed;
     if (!device.seek(0))
         throw AppError(ImageError::FileAccess, QStringLiteral("Cannot read %1: %2.").arg(shown, device.errorString()));
-    // Only the kept part is read, at the size needed before it is turned.
-    const QRect kept = edits.keptRect();
-    const bool turned = edits.resultSize() != kept.size();
     QString why;
-    QImage cut = PictureReader::read(&device, m_frame - 1, turned ? needed.transposed() : needed, &why,
+    QImage cut = PictureReader::read(&device, m_frame - 1, neededBeforeTurning, &why,
                                      kept == QRect(QPoint(0, 0), edits.sourceSize()) ? QRect() : kept);
     if (cut.isNull())
         throw AppError(ImageError::InvalidPicture, QStringLiteral("Cannot read %1: %2").arg(shown, why));

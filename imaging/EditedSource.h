@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 // A picture file that a smaller picture was made from, as the file was then, and the crops, turns
@@ -20,6 +21,12 @@ public:
     // the file the user chose where path is Kestrova's working copy of it; path when empty.
     EditedSource(const QString& path, int frame, const QSize& sourceSize, const QSize& shown,
                  const QString& name = QString());
+
+    // A source that is drawn rather than read (a PDF page): draw gives the whole picture, of
+    // sourceSize pixels, when it is wanted; path is the file it is drawn from, which must not
+    // change meanwhile. Nothing of it is held until then.
+    EditedSource(const QString& path, const QSize& sourceSize, const QSize& shown, const QString& name,
+                 std::function<QImage()> draw);
 
     bool isNull() const { return m_edits.isNull(); }
     SourceEdits& edits() { return m_edits; }
@@ -54,6 +61,7 @@ private:
 
     QString m_path;
     QString m_name;
+    std::function<QImage()> m_draw;
     int m_frame = 1;
     qint64 m_bytes = -1;
     QDateTime m_modified;

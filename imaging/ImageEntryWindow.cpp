@@ -4,6 +4,7 @@
 #include "app/SharedState.h"
 #include "app/Twips.h"
 #include "app/WindowRegistry.h"
+#include "imaging/HandedFile.h"
 #include "imaging/ImageFormat.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
@@ -84,10 +85,17 @@ void ImageEntryWindow::onLoad()
 void ImageEntryWindow::takePicture()
 {
     if (shared.ImageSource == ImageSourceCode::CourseDesign) {
-        const QImage pasted = QGuiApplication::clipboard()->image();
+        const QClipboard* clipboard = QGuiApplication::clipboard();
+        const QImage pasted = clipboard->image();
         // PNG loses nothing of what was drawn; the scratch file is read by its content.
-        if (!pasted.isNull())
+        if (!pasted.isNull()) {
             Picture1 = ImageFile::fromFrames({pasted}, ImageFormat::Png);
+            return;
+        }
+        // A program that writes its drawing to a picture file copies that file instead.
+        const QString file = HandedFile::of(clipboard->mimeData());
+        if (HandedFile::opensAsCoursePicture(file))
+            Picture1.loadFile(file, ImageFile::Check::Structure);
     } else if (shared.ImageSource == ImageSourceCode::ImageFile) {
         // The file's own bytes, so the scratch file is an exact copy; it is checked, not decoded.
         Picture1.loadFile(shared.PendingImagePath, ImageFile::Check::Structure);

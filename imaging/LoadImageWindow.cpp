@@ -335,6 +335,14 @@ void LoadImageWindow::preparePicture()
     ShowWorkImage();
 }
 
+QSize LoadImageWindow::shownPictureBox()
+{
+    // In whole pixels, as the Scale filter takes its limits.
+    if (shared.ScaleDivisor <= 0)
+        return QSize();
+    return QSize(designedWidth / shared.ScaleDivisor, designedHeight / shared.ScaleDivisor);
+}
+
 // What the user knows the picture as: the scratch file is only Kestrova's working copy of it.
 QString LoadImageWindow::sourceName()
 {
@@ -427,6 +435,7 @@ void LoadImageWindow::onStraighten()
         if (!sheet.found)
             lblSheet->setText(sheet.note);
         lblSheet->setVisible(!sheet.found);
+        Corners->setPictureSize(picture.size());
         Corners->setCorners(sheet.corners);
         Corners->show();
         Corners->handle(0)->setFocus();

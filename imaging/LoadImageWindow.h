@@ -40,6 +40,14 @@ public:
     // The picture WorkImage was scaled from, with WorkImage's edits followed on it; none when
     // WorkImage was not made from a picture file (a scan into this window, a failed load).
     const EditedSource& source() const { return m_source; }
+    // A picture shown here that was drawn smaller from a larger source, which is drawn again when
+    // it is wanted at Save (a PDF page): that source in place of the working copy WorkImage was
+    // loaded from, its edits followed from now on.
+    void setSource(EditedSource source) { m_source = std::move(source); }
+
+    // The most a loaded picture is shown at, in pixels, as the settings scale it; an invalid size
+    // when it is shown at its own size.
+    static QSize shownPictureBox();
 
     // The picture being edited; null when there is none.
     ImageFile WorkImage;

@@ -107,13 +107,36 @@ QString refusalOf(QIODevice* device, const QByteArray& format, PngStream::Readin
         .arg(maxJpegScans);
 }
 
-// The picture's size as it is shown: a phone photo is often stored on its side with a note (its
-// EXIF orientation) to turn it, which the reader follows once told to.
-QSize shownSize(QImageReader& reader)
+// How a picture is to be turned to be seen upright: a phone photo is often stored on its side
+// with a note (its EXIF orientation) to turn it. Qt's reader follows it in a JPEG or TIFF once told
+// to; a PNG's eXIf block it does not read, so that one is read here.
+QImageIOHandler::Transformations transformationOf(QImageReader& reader)
 {
     reader.setAutoTransform(true);
+    if (reader.format() != "png" || reader.transformation() != QImageIOHandler::TransformationNone
+        || !reader.device())
+        return reader.transformation();
+    // EXIF orientations 1 to 8 as Qt's transformations.
+    static const QImageIOHandler::Transformations byOrientation[] = {
+        QImageIOHandler::TransformationNone,         QImageIOHandler::TransformationMirror,
+        QImageIOHandler::TransformationRotate180,    QImageIOHandler::TransformationFlip,
+        QImageIOHandler::TransformationFlipAndRotate90, QImageIOHandler::TransformationRotate90,
+        QImageIOHandler::TransformationMirrorAndRotate90, QImageIOHandler::TransformationRotate270};
+    return byOrientation[lookThroughDevice(reader.device(), PngStream::orientation) - 1];
+}
+
+// Whether Kestrova turns what Qt's reader gives, because the reader does not follow the
+// picture's orientation itself.
+bool turnedAfterReading(QImageReader& reader)
+{
+    return reader.format() == "png" && reader.transformation() == QImageIOHandler::TransformationNone;
+}
+
+// The picture's size as it is shown, turned upright.
+QSize shownSize(QImageReader& reader)
+{
     const QSize stored = reader.size();
-    return reader.transformation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
+    return transformationOf(reader) & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
 }
 
 // The picture as stored turned the way the reader would turn it (mirrored and flipped first, as
@@ -381,6 +404,10 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
         && (needed.width() < kept.width() || needed.height() < kept.height());
     // A PNG read smaller, in part or deeper than 8 bits is read a row at a time, keeping only what
     // is asked for: Qt's reader holds it whole, at its own depth, before scaling it.
+    // The reader cuts and scales the picture as it is stored, before turning it.
+    const QImageIOHandler::Transformations transformation = transformationOf(reader);
+    const bool turnAfterReading = turnedAfterReading(reader);
+    const bool onItsSide = transformation & QImageIOHandler::TransformationRotate90;
     if (reader.format() == "png" && frame == 0
         && (smaller || kept != whole || deeperThanEightBits(reader.imageFormat()))) {
         if (!device->seek(start)) {
@@ -388,7 +415,10 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
                 *error = device->errorString();
             return QImage();
         }
-        return PngStream::read(device, kept, smaller ? needed : QSize(), maxPixels, error);
+        const QImage streamed = PngStream::read(device, storedPart(kept, size, transformation),
+                                                smaller ? (onItsSide ? needed.transposed() : needed) : QSize(),
+                                                maxPixels, error);
+        return streamed.isNull() ? streamed : turned(streamed, transformation);
     }
     // Qt's reader decoding a PNG reads the blocks after its pixels as well.
     if (reader.format() == "png") {
@@ -399,9 +429,6 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             return QImage();
         }
     }
-    // The reader cuts and scales the picture as it is stored, before turning it.
-    const QImageIOHandler::Transformations transformation = reader.transformation();
-    const bool onItsSide = transformation & QImageIOHandler::TransformationRotate90;
     // A TIFF or BMP read smaller or in part, and a TIFF deeper than 8 bits, likewise: a strip or a
     // row at a time.
     const bool tiff = reader.format() == "tiff";
@@ -440,6 +467,8 @@ QImage readFrame(QIODevice* device, int frame, const QSize& needed, QString* err
             *error = reader.errorString();
         return image;
     }
+    if (turnAfterReading)
+        image = turned(std::move(image), transformation);
     return eightBitsPerChannel(std::move(image));
 }
 

@@ -195,6 +195,61 @@ QString refusal(QByteArrayView bytes, Reading reading)
     return QString();
 }
 
+int orientation(QByteArrayView bytes)
+{
+    constexpr int asStored = 1;
+    constexpr qsizetype signatureBytes = 8;
+    constexpr qsizetype headerBytes = 8;
+    constexpr qsizetype crcBytes = 4;
+    auto bigEndian = [](QByteArrayView at, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(at[i]);
+        return value;
+    };
+    QByteArrayView exif;
+    qsizetype at = signatureBytes;
+    while (at + headerBytes <= bytes.size()) {
+        const quint32 length = bigEndian(bytes.sliced(at), 4);
+        const QByteArrayView type = bytes.sliced(at + 4, 4);
+        if (type == "IEND" || qint64(length) > bytes.size() - at - headerBytes - crcBytes)
+            break;
+        if (type == "eXIf") {
+            exif = bytes.sliced(at + headerBytes, length);
+            break;
+        }
+        at += headerBytes + qsizetype(length) + crcBytes;
+    }
+    // The block holds a TIFF header and its first directory, in either byte order.
+    if (exif.size() < 8 || !(exif.startsWith("II") || exif.startsWith("MM")))
+        return asStored;
+    const bool little = exif.startsWith("II");
+    auto number = [&exif, little](qsizetype offset, int size) {
+        quint32 value = 0;
+        for (int i = 0; i < size; ++i)
+            value = value << 8 | quint8(exif[offset + (little ? size - 1 - i : i)]);
+        return value;
+    };
+    if (number(2, 2) != 42)
+        return asStored;
+    const qint64 directory = number(4, 4);
+    if (directory + 2 > exif.size())
+        return asStored;
+    constexpr int entryBytes = 12;
+    const qint64 entries = number(directory, 2);
+    for (qint64 entry = 0; entry < entries; ++entry) {
+        const qint64 field = directory + 2 + entry * entryBytes;
+        if (field + entryBytes > exif.size())
+            break;
+        constexpr quint32 orientationTag = 0x0112, shortType = 3;
+        if (number(field, 2) == orientationTag && number(field + 2, 2) == shortType) {
+            const int value = int(number(field + 8, 2));
+            return value >= 1 && value <= 8 ? value : asStored;
+        }
+    }
+    return asStored;
+}
+
 QImage read(QIODevice* device, const QRect& region, const QSize& needed, qint64 maxPixels, QString* error)
 {
     Failure failure;

@@ -26,6 +26,11 @@ constexpr std::size_t largestChunk = 8'000'000;
 enum class Reading { Header, Whole };
 QString refusal(QByteArrayView bytes, Reading reading);
 
+// The EXIF orientation (1 to 8) of the PNG whose bytes these are, from its eXIf block, as a phone
+// writes it: how the picture as stored is to be turned to be seen upright. 1 (as stored) when the
+// block is missing, damaged or says nothing of it.
+int orientation(QByteArrayView bytes);
+
 // The part region (in the file's pixels; an empty rectangle: all of it) of the PNG in device
 // (open, at the picture's start), at no more than needed (its proportions kept; an invalid size:
 // the part's own size, and never larger), in RGB32, ARGB32 where the file has transparency, or

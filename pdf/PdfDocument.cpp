@@ -241,14 +241,36 @@ Sent run(const QString& file, const QStringList& arguments, const Options& optio
         throw;
     }
     Sent& sent = output.sent();
-    if (!sent.error.isEmpty())
-        throw cannotOpen(file, sent.error);
     if (!sent.locked.isEmpty()) {
         if (sent.locked == QLatin1String("wrong"))
             throw AppError(WrongPassword,
                            QStringLiteral("%1 is locked, and the password given does not open it.").arg(QDir::toNativeSeparators(file)));
         throw AppError(PasswordNeeded, QStringLiteral("%1 is locked by a password.").arg(QDir::toNativeSeparators(file)));
     }
+    // What is wrong with the document as a whole is said first: a reader asked for a page of it
+    // fails on that page too, in words that say less.
+    if (sent.documentSent) {
+        if (sent.pageCount < 1)
+            throw cannotOpen(file, QStringLiteral("the document has no pages."));
+        if (sent.pageCount > PdfFrames::MaxPages)
+            throw cannotOpen(file, QStringLiteral("the document has %1 pages; Kestrova opens documents of course maps of up "
+                                                  "to %2 pages.")
+                                       .arg(QLocale().toString(sent.pageCount))
+                                       .arg(PdfFrames::MaxPages));
+        for (qsizetype i = 0; i < sent.sizes.size(); ++i) {
+            const QSizeF size = sent.sizes.at(i);
+            if (!(size.width() > 0 && size.height() > 0))
+                throw cannotOpen(file, QStringLiteral("its page %1 is damaged (it has no size).").arg(i + 1));
+            if (size.width() > PdfFrames::MaxPageSide || size.height() > PdfFrames::MaxPageSide)
+                throw cannotOpen(file, QStringLiteral("its page %1 is %2 by %3 inches, larger than a PDF page can be; the "
+                                                      "file is damaged or made to do harm.")
+                                           .arg(i + 1)
+                                           .arg(QLocale().toString(size.width() / 72, 'f', 0),
+                                                QLocale().toString(size.height() / 72, 'f', 0)));
+        }
+    }
+    if (!sent.error.isEmpty())
+        throw cannotOpen(file, sent.error);
     if (reader.exitStatus() == QProcess::CrashExit || reader.exitCode() != 0 || !output.complete()) {
         const QString detail = QString::fromLocal8Bit(lastWords).trimmed().split(QLatin1Char('\n')).last();
         throw cannotOpen(file, QStringLiteral("%1%2.").arg(readerEnding(reader.exitStatus(), reader.exitCode(), runTime.elapsed()),
@@ -256,24 +278,6 @@ Sent run(const QString& file, const QStringList& arguments, const Options& optio
     }
     if (!sent.documentSent)
         throw cannotOpen(file, QStringLiteral("the reader ended without a word, so the file is probably damaged."));
-    if (sent.pageCount < 1)
-        throw cannotOpen(file, QStringLiteral("the document has no pages."));
-    if (sent.pageCount > PdfFrames::MaxPages)
-        throw cannotOpen(file, QStringLiteral("the document has %1 pages; Kestrova opens documents of course maps of up "
-                                              "to %2 pages.")
-                                   .arg(QLocale().toString(sent.pageCount))
-                                   .arg(PdfFrames::MaxPages));
-    for (qsizetype i = 0; i < sent.sizes.size(); ++i) {
-        const QSizeF size = sent.sizes.at(i);
-        if (!(size.width() > 0 && size.height() > 0))
-            throw cannotOpen(file, QStringLiteral("its page %1 is damaged (it has no size).").arg(i + 1));
-        if (size.width() > PdfFrames::MaxPageSide || size.height() > PdfFrames::MaxPageSide)
-            throw cannotOpen(file, QStringLiteral("its page %1 is %2 by %3 inches, larger than a PDF page can be; the "
-                                                  "file is damaged or made to do harm.")
-                                       .arg(i + 1)
-                                       .arg(QLocale().toString(size.width() / 72, 'f', 0),
-                                            QLocale().toString(size.height() / 72, 'f', 0)));
-    }
     if (sent.sizes.size() != sent.pageCount)
         throw cannotOpen(file, QStringLiteral("the reader did not send the size of every page."));
     return std::move(sent);
@@ -301,6 +305,28 @@ QImage pageFitting(const QString& file, int number, QSize box, const Options& op
                 options);
 }
 
+Shown pageShown(const QString& file, int number, QSize box, const Options& options)
+{
+    Sent sent = run(file,
+                    {QStringLiteral("--page"), QString::number(number), QStringLiteral("--fit"),
+                     QString::number(qMax(1, box.width())), QString::number(qMax(1, box.height()))},
+                    options);
+    if (sent.page.isNull())
+        throw cannotOpen(file, QStringLiteral("the reader sent no picture of page %1.").arg(number));
+    return Shown{Pages{std::move(sent.sizes)}, std::move(sent.page)};
+}
+
+QImage pageSized(const QString& file, int number, QSize size, const Options& options)
+{
+    QImage image = page(file, number,
+                        {QStringLiteral("--size"), QString::number(qMax(1, size.width())),
+                         QString::number(qMax(1, size.height()))},
+                        options);
+    if (image.size() != size)
+        throw cannotOpen(file, QStringLiteral("the reader drew page %1 at another size than asked.").arg(number));
+    return image;
+}
+
 QImage pageAt(const QString& file, int number, double dpi, const Options& options)
 {
     QImage image = page(file, number, {QStringLiteral("--dpi"), QString::number(dpi, 'f', 3)}, options);
@@ -326,6 +352,13 @@ double fullResolutionDpi(QSizeF points)
     // A little under the most, so that rounding up each side stays within it.
     const double most = std::sqrt(double(PdfFrames::MaxPixels) * 0.99 / squareInches);
     return std::min<double>(FullResolutionDpi, std::floor(most));
+}
+
+QSize fullResolutionSize(QSizeF points)
+{
+    const double dpi = fullResolutionDpi(points);
+    // As the reader rounds: up, but not past a whole pixel that the arithmetic only nearly reaches.
+    return QSize(int(std::ceil(points.width() * dpi / 72.0 - 1e-6)), int(std::ceil(points.height() * dpi / 72.0 - 1e-6)));
 }
 
 bool isPdf(const QString& file)

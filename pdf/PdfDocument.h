@@ -45,6 +45,18 @@ Pages pages(const QString& file, const Options& options = {});
 // Page (from 1) drawn as large as fits in box, keeping its shape.
 QImage pageFitting(const QString& file, int page, QSize box, const Options& options = {});
 
+// The file's pages, and page (from 1) drawn as large as fits in box, in one reading: what a
+// document is first opened with.
+struct Shown
+{
+    Pages pages;
+    QImage page;
+};
+Shown pageShown(const QString& file, int page, QSize box, const Options& options = {});
+
+// Page (from 1) drawn to exactly size pixels (its shape is the caller's to keep).
+QImage pageSized(const QString& file, int page, QSize size, const Options& options = {});
+
 // Page (from 1) drawn at dpi dots to the inch.
 QImage pageAt(const QString& file, int page, double dpi, const Options& options = {});
 
@@ -56,6 +68,8 @@ void thumbnails(const QString& file, QSize box, const std::function<void(int pag
 // The dots to the inch of a full-resolution copy of a page of this size: FullResolutionDpi,
 // less for a page so large that it would pass the most pixels a page is drawn with.
 double fullResolutionDpi(QSizeF points);
+// The size in pixels of a page of this size drawn at fullResolutionDpi, as pageAt draws it.
+QSize fullResolutionSize(QSizeF points);
 
 // Whether the file is a PDF by its first bytes, whatever its name.
 bool isPdf(const QString& file);

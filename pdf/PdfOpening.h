@@ -6,8 +6,10 @@ class QWidget;
 
 // A PDF chosen where a picture file is opened: the reading shown with Stop, its password asked
 // for while it is locked, the pages of a document of several shown to choose from, and each page
-// chosen drawn at full resolution, as a scanner would have given it, and opened in the Load
-// Image window in turn. Every failure is told in a message over parent.
+// chosen drawn at the Load Image window's size and opened there in turn. The page at full
+// resolution is drawn only when its course is saved, cut, turned and flipped as it was in that
+// window, as a scanned page's full-resolution copy is. Every failure is told in a message over
+// parent.
 namespace PdfOpening {
 
 // Opens the first page chosen; false when none was opened (cancelled, stopped or refused).

@@ -98,6 +98,49 @@ private slots:
         QCOMPARE(m_handles->corners()[size_t(tabs)], expected);
     }
 
+    // The widget showing a picture reaches past it (the Load Image window's takes the mouse
+    // beyond the picture's edges): the handles stay on the picture, not on the widget, whether
+    // the picture is made smaller under them, or they are dragged or moved by keys beyond it.
+    void keptOnThePicture_data()
+    {
+        QTest::addColumn<int>("corner");
+        QTest::addColumn<QString>("keys"); // none: dragged by the mouse to the point
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<QPointF>("expected");
+        QTest::newRow("dragged past the right and bottom") << 0 << QString() << QPoint(390, 290) << QPointF(299, 199);
+        QTest::newRow("dragged past the left") << 3 << QString() << QPoint(-40, 20) << QPointF(0, 20);
+        QTest::newRow("moved right by keys") << 0 << QStringList(30, QStringLiteral("SR")).join(QLatin1Char(' '))
+                                             << QPoint() << QPointF(299, 40);
+        QTest::newRow("moved down by keys") << 0 << QStringList(20, QStringLiteral("SD")).join(QLatin1Char(' '))
+                                            << QPoint() << QPointF(50, 199);
+    }
+    void keptOnThePicture()
+    {
+        QFETCH(int, corner);
+        QFETCH(QString, keys);
+        QFETCH(QPoint, to);
+        QFETCH(QPointF, expected);
+        m_handles->setPictureSize(QSize(300, 200));
+        // Those that stood beyond it are brought onto it.
+        QCOMPARE(m_handles->corners(),
+                 (Corners{QPointF(50, 40), QPointF(299, 40), QPointF(299, 199), QPointF(70, 199)}));
+        QWidget* handle = m_handles->handle(corner);
+        const QPoint from = m_handles->corners()[size_t(corner)].toPoint();
+        if (keys.isEmpty()) {
+            QCOMPARE(m_picture->childAt(from), handle);
+            QTest::mousePress(handle, Qt::LeftButton, {}, handle->mapFrom(m_picture.get(), from));
+            QTest::mouseMove(handle, handle->mapFrom(m_picture.get(), to));
+            QTest::mouseRelease(handle, Qt::LeftButton, {}, handle->mapFrom(m_picture.get(), to));
+        } else {
+            handle->setFocus();
+            for (const QString& key : keys.split(QLatin1Char(' '))) {
+                const Qt::KeyboardModifiers shift = key.startsWith(QLatin1Char('S')) ? Qt::ShiftModifier : Qt::NoModifier;
+                QTest::keyClick(handle, key.back() == 'R' ? Qt::Key_Right : Qt::Key_Down, shift);
+            }
+        }
+        QCOMPARE(m_handles->corners()[size_t(corner)], expected);
+    }
+
     // A screen reader hears each handle by its corner and where it stands.
     void heardByName()
     {

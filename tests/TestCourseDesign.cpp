@@ -4,14 +4,18 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
 #include "imaging/LoadImageWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/MadePdfs.h"
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
 #include <QClipboard>
+#include <QImageReader>
 #include <QLabel>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -297,6 +301,54 @@ private Q_SLOTS:
         QVERIFY(m_courses->cmdCrun->isVisible());
         QTest::mouseClick(m_courses->cmdCrun, Qt::LeftButton);
         QCOMPARE(receivedArguments(), QStringList{design});
+    }
+
+    // A design program that writes its drawing to a file copies the file rather than a picture:
+    // Accept Paste opens that file as Load would, and the course still keeps its design file.
+    void aFileCopiedByTheDesignProgramBecomesACourse_data()
+    {
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<QSize>("fullResolution"); // none: no copy larger than the stored picture
+        QTest::newRow("a PDF page") << QStringLiteral("Jumpers.pdf") << QSize(5100, 6600);
+        QTest::newRow("a picture") << QStringLiteral("Jumpers.png") << QSize(2400, 1600);
+    }
+
+    void aFileCopiedByTheDesignProgramBecomesACourse()
+    {
+        QFETCH(QString, output);
+        QFETCH(QSize, fullResolution);
+        shared.ScaleDivisor = 20; // as start-up sets it
+        openCourses({QStringLiteral("a.jpg")});
+        const QString name = QStringLiteral("Jumpers.crs");
+        const QString design = writeDesignFile(name);
+        clickCleanRun(design);
+        QCOMPARE(receivedArguments(), QStringList{design});
+
+        const QString written = m_folder->filePath(QStringLiteral("Design Output/") + output);
+        QVERIFY(QDir().mkpath(QFileInfo(written).absolutePath()));
+        if (output.endsWith(QLatin1String(".pdf"))) {
+            QVERIFY(MadePdfs::writeCourseMaps(written, {QPageSize(QPageSize::Letter)}));
+        } else {
+            QImage picture(2400, 1600, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            QVERIFY(picture.save(written));
+        }
+        auto* copied = new QMimeData;
+        copied->setUrls({QUrl::fromLocalFile(written)});
+        QGuiApplication::clipboard()->setMimeData(copied);
+        QTest::mouseClick(m_courses->cmdAccept, Qt::LeftButton);
+        auto* load = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY2(load && load->isVisible(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(!load->WorkImage.isNull());
+
+        const QString picture = m_folder->filePath(QStringLiteral("Jumpers.jpg"));
+        Prompts::setNextFileName(picture, 1);
+        QTest::mouseClick(load->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(rowsInFile(QStringLiteral("select Filename, FilePath, ImagePath from Courses order by rowid")),
+                 (QList<QStringList>{{"a.jpg", "", ""}, {name, design, picture}}));
+        QCOMPARE(QImageReader(FullResolution::pathFor(picture)).size(), fullResolution);
+        QVERIFY(!m_courses->cmdAccept->isVisible());
     }
 };
 

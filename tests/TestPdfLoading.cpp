@@ -9,6 +9,8 @@
 #include "imaging/FullResolution.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "imaging/SourceEdits.h"
+#include "pdf/PdfDocument.h"
 #include "pdf/PdfPageChooser.h"
 #include "pdf/PdfPasswordDialog.h"
 #include "support/MadePdfs.h"
@@ -16,11 +18,14 @@
 #include "support/WindowTestFolder.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QDirIterator>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMimeData>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -56,6 +61,36 @@ int marksOn(const QImage& page)
         inMark = red;
     }
     return marks;
+}
+
+// The box around the black pixels of a made course map: its square, wherever a turn or flip put it.
+QRect blackBox(const QImage& page)
+{
+    QRect box;
+    const QImage rgb = page.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            if (qRed(line[x]) < 60 && qGreen(line[x]) < 60 && qBlue(line[x]) < 60)
+                box |= QRect(x, y, 1, 1);
+        }
+    }
+    return box;
+}
+
+// Crops the Load Image window's picture to the rectangle by dragging over it, then turns and
+// flips it, as a person does.
+void cropAndTurn(LoadImageWindow* window, const QRect& cut, bool quarterTurn, bool horizontally, bool vertically)
+{
+    const QPoint end = cut.topLeft() + QPoint(cut.width(), cut.height());
+    QTest::mousePress(window->Picture1, Qt::LeftButton, {}, cut.topLeft());
+    QTest::mouseMove(window->Picture1, end);
+    QTest::mouseRelease(window->Picture1, Qt::LeftButton, {}, end);
+    QTest::mouseClick(window->btnCrop, Qt::LeftButton);
+    QTest::mouseClick(quarterTurn ? window->Option1_2 : window->Option1_0, Qt::LeftButton);
+    window->chkHorizontal->setChecked(horizontally);
+    window->chkVertical->setChecked(vertically);
+    QTest::mouseClick(window->btnFlipRotate, Qt::LeftButton);
 }
 
 // Every file under the folder with its size, to tell that nothing was written.
@@ -170,6 +205,138 @@ private Q_SLOTS:
         QCOMPARE(full.size(), QSize(5100, 6600));
         const QRectF square = squareOn(full);
         QVERIFY(qAbs(square.x() - 0.1) < 0.002 && qAbs(square.width() - 0.1) < 0.002);
+    }
+
+    // The page is shown drawn at the window's size, and drawn again at 600 dots to the inch only
+    // when it is saved: the copy kept is that page cut, turned and flipped as the view was.
+    void fullResolutionFollowsTheView_data()
+    {
+        QTest::addColumn<bool>("quarterTurn");
+        QTest::addColumn<bool>("horizontally");
+        QTest::addColumn<bool>("vertically");
+        QTest::newRow("cropped") << false << false << false;
+        QTest::newRow("cropped, turned and flipped") << true << true << false;
+        QTest::newRow("cropped, upside down") << false << false << true;
+    }
+
+    void fullResolutionFollowsTheView()
+    {
+        QFETCH(bool, quarterTurn);
+        QFETCH(bool, horizontally);
+        QFETCH(bool, vertically);
+        const QString pdf = writeMaps(QStringLiteral("Jumpers 3.pdf"), {QPageSize(QPageSize::Letter)});
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        const QSize shown(window->WorkImage.width(), window->WorkImage.height());
+        // Letter fitted to the window's 702 x 574 pixels, and drawn at that size: the page that
+        // came to the window is no larger.
+        QCOMPARE(shown, QSize(444, 574));
+        QCOMPARE(QImageReader(scratchImagePath(ScratchImage::Unedited)).size(), shown);
+        const QRect cut(20, 30, 300, 400);
+        cropAndTurn(window, cut, quarterTurn, horizontally, vertically);
+        const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 3.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY2(m_courses->lblStatus->toolTip().isEmpty(), qPrintable(m_courses->lblStatus->toolTip()));
+
+        const QImage full = QImage(FullResolution::pathFor(stored)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!full.isNull());
+        // The cut at 600 dots to the inch (5100 pixels across where 444 were shown), to within
+        // the rounding to whole pixels at either scale.
+        const double scale = 5100.0 / 444;
+        const QSize cutThere = QSize(int(std::lround(cut.width() * scale)), int(std::lround(cut.height() * scale)));
+        const QSize expectedSize = quarterTurn ? cutThere.transposed() : cutThere;
+        QVERIFY2(qAbs(full.width() - expectedSize.width()) <= 4 && qAbs(full.height() - expectedSize.height()) <= 4,
+                 qPrintable(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height())));
+        // The square, a tenth of the page's width, is 510 pixels at 600 dots to the inch.
+        const QRect square = blackBox(full);
+        QVERIFY2(qAbs(square.width() - 510) <= 3 && qAbs(square.height() - 510) <= 3,
+                 qPrintable(QStringLiteral("%1 x %2").arg(square.width()).arg(square.height())));
+        if (!quarterTurn && !horizontally && !vertically) {
+            QVERIFY2(qAbs(square.x() - (510 - cut.x() * scale)) <= 4 && qAbs(square.y() - (510 - cut.y() * scale)) <= 4,
+                     qPrintable(QStringLiteral("square at %1, %2").arg(square.x()).arg(square.y())));
+        }
+
+        // Pixel for pixel, the page at 600 dots to the inch with the view's edits followed on it.
+        const QImage page = PdfDocument::pageAt(pdf, 1, 600).convertToFormat(QImage::Format_RGB32);
+        QCOMPARE(page.size(), QSize(5100, 6600));
+        SourceEdits edits(page.size(), shown);
+        edits.crop(QMargins(cut.left(), cut.top(), shown.width() - 1 - cut.right(), shown.height() - 1 - cut.bottom()));
+        edits.rotateFlip(quarterTurn ? 90 : 0, horizontally, vertically);
+        QCOMPARE(full, edits.orient(page.copy(edits.keptRect())).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // The page is drawn again at Save: a file changed meanwhile gives the course without a
+    // full-resolution copy, and says why, rather than another page's pixels.
+    void pdfChangedBeforeSaveKeepsNoCopy()
+    {
+        const QString pdf = writeMaps(QStringLiteral("Jumpers 3.pdf"), {QPageSize(QPageSize::Letter)});
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(MadePdfs::writeCourseMaps(pdf, {QPageSize(QPageSize::A4), QPageSize(QPageSize::A3)}));
+        const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 3.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QVERIFY(QFileInfo::exists(stored));
+        QVERIFY(!QFileInfo::exists(FullResolution::pathFor(stored)));
+        QCOMPARE(m_courses->lblStatus->text(), QStringLiteral("No full-resolution copy"));
+        QVERIFY2(m_courses->lblStatus->toolTip().contains(QStringLiteral("has changed since it was loaded")),
+                 qPrintable(m_courses->lblStatus->toolTip()));
+    }
+
+    // A file dragged from a file manager onto the Courses window's picture opens as Load opens
+    // it; what Load does not open is refused before it is let go, and nothing opens.
+    void droppedFileOpensAsLoadDoes_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("proposed");
+        QTest::newRow("a PDF") << QStringList{QStringLiteral("Jumpers 3.pdf")} << true << "Jumpers 3.jpg";
+        QTest::newRow("a picture") << QStringList{QStringLiteral("Snooker.png")} << true << "Snooker.png";
+        QTest::newRow("a PDF named as a picture") << QStringList{QStringLiteral("Gamblers.jpg")} << true << "Gamblers.jpg";
+        QTest::newRow("a text file") << QStringList{QStringLiteral("notes.txt")} << false << "";
+        QTest::newRow("two files") << QStringList{QStringLiteral("Jumpers 3.pdf"), QStringLiteral("Snooker.png")}
+                                   << false << "";
+    }
+
+    void droppedFileOpensAsLoadDoes()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(bool, taken);
+        QFETCH(QString, proposed);
+        QDir().mkpath(mapsFolder());
+        QList<QUrl> urls;
+        for (const QString& name : names) {
+            const QString path = mapsFolder() + QLatin1Char('/') + name;
+            if (name.endsWith(QLatin1String(".pdf")) || name.startsWith(QLatin1String("Gamblers")))
+                QVERIFY(MadePdfs::writeCourseMaps(path, {QPageSize(QPageSize::Letter)}));
+            else if (name.endsWith(QLatin1String(".png")))
+                QVERIFY(QImage(800, 600, QImage::Format_RGB32).save(path));
+            else
+                QVERIFY(MadePdfs::writeFile(path, "Judge: A. Example\n"));
+            urls << QUrl::fromLocalFile(path);
+        }
+        QMimeData data;
+        data.setUrls(urls);
+        QWidget* target = m_courses->imgCourse;
+        const QPointF where = QPointF(target->width() / 2, target->height() / 2);
+        QDragEnterEvent enter(where.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(where, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(target, &drop);
+        QCoreApplication::processEvents();
+
+        auto* window = WindowRegistry::instance().find<LoadImageWindow>();
+        QCOMPARE(window != nullptr, taken);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        if (!taken)
+            return;
+        QVERIFY(!window->WorkImage.isNull());
+        QCOMPARE(shared.PendingFilename, proposed);
+        QCOMPARE(shared.PendingImagePath, mapsFolder() + QLatin1Char('/') + names.constFirst());
     }
 
     // Three pages: the chooser shows them, the arrow keys move to the third and Enter opens it.

@@ -81,8 +81,9 @@ private slots:
         m_path = m_folder.filePath(QStringLiteral("photo %1.%2").arg(orientation).arg(format));
         QFile file(m_path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        const QByteArray bytes = format == "jpg" ? orientedJpeg(upright(), orientation)
-                                                 : orientedTiff(upright(), orientation, format == "deep.tif");
+        const QByteArray bytes = format == "jpg"          ? orientedJpeg(upright(), orientation)
+            : format.endsWith(QLatin1String("png")) ? orientedPng(upright(), orientation, format == "deep.png")
+                                                     : orientedTiff(upright(), orientation, format == "deep.tif");
         QVERIFY(!bytes.isEmpty());
         file.write(bytes);
     }
@@ -156,9 +157,9 @@ private:
         QTest::addColumn<QString>("format");
         const char* names[] = {"as stored", "mirrored", "turned 180", "flipped", "transposed",
                                "turned clockwise", "transversed", "turned anticlockwise"};
-        // A phone's JPEG; a TIFF carries the same orientation in a tag of its own, and a TIFF of
-        // 16 bits a channel is read by another way.
-        for (const char* format : {"jpg", "tif", "deep.tif"}) {
+        // A phone's JPEG; a TIFF carries the same orientation in a tag of its own, and a PNG in
+        // an eXIf block; a TIFF or PNG of 16 bits a channel is read by another way.
+        for (const char* format : {"jpg", "tif", "deep.tif", "png", "deep.png"}) {
             for (int orientation = 1; orientation <= 8; ++orientation)
                 QTest::addRow("%s, %s", format, names[orientation - 1]) << orientation << QString::fromLatin1(format);
         }

@@ -5,6 +5,8 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
+#include "imaging/LoadImageWindow.h"
 #include "printing/PrintCourseWindow.h"
 #include "printing/PrintPage.h"
 #include "printing/PrintQueue.h"
@@ -23,6 +25,7 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QGroupBox>
+#include <QImageReader>
 #include <QLabel>
 #include <QPainter>
 #include <QPushButton>
@@ -526,6 +529,56 @@ private Q_SLOTS:
         QCOMPARE(m_folder->readFile(QStringLiteral("course.jpg")), stored);
         QCOMPARE(courses->fieldText(7), path);
         QCOMPARE(courses->adoPrimaryRS.recordCount(), 1);
+    }
+
+    // A course printed to a PDF file through the print window, loaded back with the toolbar's
+    // Load: the page arrives landscape, whole and the right way up, the course where the print
+    // put it, and is kept at 600 dots to the inch.
+    void printedCourseLoadsBackAsItsPage()
+    {
+        // Red, with a blue square near its top left corner to tell a turn or flip.
+        QImage picture = filled(800, 600, blockColours.value(QStringLiteral("red")));
+        {
+            QPainter painter(&picture);
+            painter.fillRect(QRect(100, 100, 100, 100), QColor::fromRgb(blockColours.value(QStringLiteral("blue"))));
+        }
+        const QString path = writePicture(QStringLiteral("course.png"), encoded(picture, "png"));
+        CoursesWindow* courses = openCourses({path});
+        pressPrintKey(courses);
+        auto* window = WindowRegistry::instance().find<PrintCourseWindow>();
+        QVERIFY(window);
+        const QString pdf = printToPdf(window, QStringLiteral("Printed course.pdf"));
+        QVERIFY(Prompts::shownMessages().isEmpty());
+        window->close();
+
+        shared.ScaleDivisor = 20; // as start-up sets it
+        Prompts::setNextFileName(pdf);
+        QAction* load = courses->Toolbar1->button(QStringLiteral("Load"));
+        QTest::mouseClick(courses->Toolbar1->widgetForAction(load), Qt::LeftButton);
+        auto* loaded = WindowRegistry::instance().find<LoadImageWindow>();
+        QVERIFY2(loaded, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        const QImage shown = loaded->WorkImage.picture();
+        // A4 landscape, 842 x 595 points, fitted to the window's 702 x 574 pixels.
+        QCOMPARE(shown.size(), QSize(702, 497));
+        const double scale = shown.width() / 842.0;
+        const QRect box = PdfPages::inkBox(shown);
+        const QRectF printed = expectedBox(QSizeF(10440, 7830));
+        const QRectF expected(printed.topLeft() * scale, printed.size() * scale);
+        QVERIFY2(near(box, expected), qPrintable(describe(box)));
+        QCOMPARE(colourName(shown.pixel(box.center())), QStringLiteral("red"));
+        // The square an eighth of the way in from the picture's top left corner, not another's.
+        const QPoint square(box.x() + box.width() * 3 / 16, box.y() + box.height() / 4);
+        QCOMPARE(colourName(shown.pixel(square)), QStringLiteral("blue"));
+        QCOMPARE(colourName(shown.pixel(box.right() - box.width() * 3 / 16, box.y() + box.height() / 4)),
+                 QStringLiteral("red"));
+        QCOMPARE(colourName(shown.pixel(box.x() + box.width() * 3 / 16, box.bottom() - box.height() / 4)),
+                 QStringLiteral("red"));
+
+        const QString stored = m_folder->filePath(QStringLiteral("Printed course.jpg"));
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(loaded->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        QCOMPARE(QImageReader(FullResolution::pathFor(stored)).size(), QSize(7017, 4959));
     }
 
     // A 6-megapixel scan goes to the page scaled to what the paper shows, not whole.

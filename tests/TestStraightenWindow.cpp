@@ -87,6 +87,41 @@ private slots:
         QVERIFY(full.height() > straight.height() * 2);
     }
 
+    // The picture's box reaches past the photo, to take the mouse beyond its edges: a corner
+    // dragged there, or moved there by keys, stays on the photo's edge.
+    void cornersStayOnThePhoto()
+    {
+        const Straighten::Corners placed{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430),
+                                         QPointF(140, 1400)};
+        LoadImageWindow* window = openPhoto(photographed(drawnCourseMap(QSize(827, 1169)), QSize(1200, 1600), placed));
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(window));
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isVisible());
+        const QSize shown(window->WorkImage.width(), window->WorkImage.height());
+        const QPoint beyond(shown.width() + 40, shown.height() + 30);
+        QVERIFY(window->Picture1->rect().contains(beyond));
+
+        QWidget* bottomRight = window->Corners->handle(2);
+        const QPoint from = window->Corners->corners()[2].toPoint();
+        QCOMPARE(window->Picture1->childAt(from), bottomRight);
+        QTest::mousePress(bottomRight, Qt::LeftButton, {}, bottomRight->mapFrom(window->Picture1, from));
+        QTest::mouseMove(bottomRight, bottomRight->mapFrom(window->Picture1, beyond));
+        QTest::mouseRelease(bottomRight, Qt::LeftButton, {}, bottomRight->mapFrom(window->Picture1, beyond));
+        QCOMPARE(window->Corners->corners()[2], QPointF(shown.width() - 1, shown.height() - 1));
+
+        QWidget* topRight = window->Corners->handle(1);
+        topRight->setFocus();
+        for (int press = 0; press < 60; ++press)
+            QTest::keyClick(topRight, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(window->Corners->corners()[1].x(), double(shown.width() - 1));
+
+        // Straightened between them, the sheet's picture comes from the photo alone.
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isHidden());
+        QVERIFY(!window->WorkImage.isNull());
+    }
+
     // Saved as a course, the straightened sheet is what the full-resolution copy keeps, at the
     // photo's own resolution.
     void savedStraight()

@@ -6,6 +6,7 @@
 //     kestrova-pdf-reader FILE --document              the pages and their sizes
 //     kestrova-pdf-reader FILE --page N --fit W H      page N (from 1) drawn to fit W x H pixels
 //     kestrova-pdf-reader FILE --page N --dpi D        page N drawn at D dots to the inch
+//     kestrova-pdf-reader FILE --page N --size W H     page N drawn to exactly W x H pixels
 //     kestrova-pdf-reader FILE --thumbnails W H        every page in turn, each to fit W x H
 //
 // Each form sends the document frame first. The password, if any, is read from standard input.
@@ -93,15 +94,27 @@ int sendPage(Poppler::Document& document, int number, const char* how, double fi
     if (!(points.width() > 0 && points.height() > 0 && points.width() <= PdfFrames::MaxPageSide
           && points.height() <= PdfFrames::MaxPageSide))
         return fail("Page " + std::to_string(number) + " has no size a page can have.");
-    double dpi = first;
-    if (std::strcmp(how, "--fit") == 0)
-        dpi = 72.0 * std::min(first / points.width(), second / points.height());
-    const double width = std::ceil(points.width() * dpi / 72.0);
-    const double height = std::ceil(points.height() * dpi / 72.0);
-    if (!(dpi > 0) || width * height > double(PdfFrames::MaxPixels))
+    // The picture's size first, then the resolution across and down that gives exactly that size:
+    // a page drawn again later (at full resolution) is the size its caller counted on.
+    double width = 0, height = 0;
+    if (std::strcmp(how, "--size") == 0) {
+        width = first;
+        height = second;
+    } else {
+        const double dpi = std::strcmp(how, "--fit") == 0
+            ? 72.0 * std::min(first / points.width(), second / points.height())
+            : first;
+        width = std::ceil(points.width() * dpi / 72.0 - 1e-6);
+        height = std::ceil(points.height() * dpi / 72.0 - 1e-6);
+        if (std::strcmp(how, "--fit") == 0) {
+            width = std::min(width, first);
+            height = std::min(height, second);
+        }
+    }
+    if (!(width >= 1 && height >= 1) || width * height > double(PdfFrames::MaxPixels))
         return fail("Page " + std::to_string(number) + " is too large to draw at that size.");
-
-    QImage image = page->renderToImage(dpi, dpi);
+    QImage image = page->renderToImage(72.0 * width / points.width(), 72.0 * height / points.height(), 0, 0,
+                                       int(width), int(height));
     if (image.isNull())
         return fail("Page " + std::to_string(number) + " could not be drawn: the file is damaged.");
     if (image.format() != QImage::Format_RGB32)
@@ -127,10 +140,11 @@ int main(int argc, char** argv)
     const bool documentOnly = argc == 3 && std::strcmp(argv[2], "--document") == 0;
     const bool page = argc == 7 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--fit") == 0;
     const bool pageAtDpi = argc == 6 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--dpi") == 0;
+    const bool pageSized = argc == 7 && std::strcmp(argv[2], "--page") == 0 && std::strcmp(argv[4], "--size") == 0;
     const bool thumbnails = argc == 5 && std::strcmp(argv[2], "--thumbnails") == 0;
-    if (!documentOnly && !page && !pageAtDpi && !thumbnails) {
+    if (!documentOnly && !page && !pageAtDpi && !pageSized && !thumbnails) {
         std::fprintf(stderr, "usage: %s FILE --document | FILE --page N --fit W H | FILE --page N --dpi D | "
-                             "FILE --thumbnails W H\n",
+                             "FILE --page N --size W H | FILE --thumbnails W H\n",
                      argv[0]);
         return 2;
     }
@@ -157,7 +171,7 @@ int main(int argc, char** argv)
         for (int number = 1; number <= document->numPages() && number <= PdfFrames::MaxPages && status == 0; ++number)
             status = sendPage(*document, number, "--fit", std::atof(argv[3]), std::atof(argv[4]));
     } else if (!documentOnly) {
-        status = sendPage(*document, std::atoi(argv[3]), argv[4], std::atof(argv[5]), page ? std::atof(argv[6]) : 0);
+        status = sendPage(*document, std::atoi(argv[3]), argv[4], std::atof(argv[5]), argc == 7 ? std::atof(argv[6]) : 0);
     }
     std::fflush(stdout);
     return status;
