@@ -82,8 +82,10 @@ HistoryChange::HistoryChange(const QSqlDatabase& db, const QString& window, cons
     m_recording = HistoryCapture::isInstalled(m_connection);
     m_ownTransaction = sqlite3_get_autocommit(m_connection) != 0;
     // Taken for writing at once: the entry is numbered and written by the change that took it.
-    SqliteStatement::exec(m_connection, m_ownTransaction ? QStringLiteral("BEGIN IMMEDIATE")
-                                                         : QStringLiteral("SAVEPOINT history_change"));
+    if (sqlite3_exec(m_connection, m_ownTransaction ? "BEGIN IMMEDIATE" : "SAVEPOINT history_change", nullptr,
+                     nullptr, nullptr)
+        != SQLITE_OK)
+        throw AppError(sqlite3_extended_errcode(m_connection) & 0xff, QString::fromUtf8(sqlite3_errmsg(m_connection)));
     if (!m_recording)
         return;
     try {
@@ -160,8 +162,11 @@ qint64 HistoryChange::commit()
                                                                "DELETE FROM temp.history_kept"));
         }
     }
-    SqliteStatement::exec(m_connection, m_ownTransaction ? QStringLiteral("COMMIT")
-                                                         : QStringLiteral("RELEASE history_change"));
+    // Refused while another program reads the file: said as the write itself would say it, and
+    // the change stays to be tried again.
+    if (sqlite3_exec(m_connection, m_ownTransaction ? "COMMIT" : "RELEASE history_change", nullptr, nullptr, nullptr)
+        != SQLITE_OK)
+        throw AppError(sqlite3_extended_errcode(m_connection) & 0xff, QString::fromUtf8(sqlite3_errmsg(m_connection)));
     m_finished = true;
     // Only once the entries are gone for good: a kill before this leaves a file too many, never one too few.
     ReplacedPictures::remove(dropped);

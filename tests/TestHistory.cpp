@@ -9,6 +9,7 @@
 #include "history/HistoryUndo.h"
 #include "history/ReplacedPictures.h"
 #include "imaging/FullResolution.h"
+#include "support/ExactRows.h"
 #include "support/SqlTextLibrary.h"
 #include "support/TempProgramFolder.h"
 
@@ -49,29 +50,6 @@ QString single(const QSqlDatabase& db, const QString& sql)
     if (!query.exec(sql) || !query.next())
         return QStringLiteral("failed: ") + sql;
     return query.value(0).toString();
-}
-
-// Every row of the tables the history follows, each value with its type and bytes: two dumps are
-// equal only when the rows are equal byte for byte.
-QStringList exactRows(const QSqlDatabase& db)
-{
-    QStringList rows;
-    for (const QString& table : HistorySchema::trackedTables()) {
-        QSqlQuery columns(db);
-        if (!columns.exec(QStringLiteral("SELECT name FROM pragma_table_info('%1')").arg(table)))
-            return {QStringLiteral("cannot read ") + table};
-        QStringList parts{QStringLiteral("rowid")};
-        while (columns.next())
-            parts << QStringLiteral("typeof(\"%1\") || ':' || hex(\"%1\")").arg(columns.value(0).toString());
-        if (parts.size() == 1)
-            continue; // a table this library does not have
-        QSqlQuery query(db);
-        if (!query.exec(QStringLiteral("SELECT %1 FROM %2 ORDER BY rowid").arg(parts.join(QStringLiteral(" || '|' || ")), table)))
-            return {QStringLiteral("cannot read ") + table};
-        while (query.next())
-            rows << table + QLatin1Char(':') + query.value(0).toString();
-    }
-    return rows;
 }
 
 // A connection of its own on a file: another program, with no history of its own.
