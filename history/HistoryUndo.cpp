@@ -240,8 +240,10 @@ void applyEntry(sqlite3* connection, qint64 entry, Direction direction, QVector<
         throw AppError(HistoryUnusable, direction == Direction::Undo
                                             ? QStringLiteral("\"%1\" is undone already.").arg(description)
                                             : QStringLiteral("\"%1\" is not undone, so there is nothing to redo.").arg(description));
+    // Several entries undone together show the course of the last, the one chosen.
     outcome.entry = entry;
     outcome.description = description;
+    outcome.courseId = 0;
 
     QVector<HistoryRow> rows = rowsOf(connection, entry);
     if (direction == Direction::Undo)
