@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "history/HistoryChange.h"
 #include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
@@ -67,6 +68,22 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
 
 enum class Afterwards { BackToCourses, NextCourseOfPage };
 
+// A picture about to be written over is put aside, with its full-resolution copy, as a change of
+// its own in the Courses window's history: undone after the course stored over it, it comes back.
+// The picture stays where it is when that cannot be done (the library is held by another program).
+void keepReplacedPicture(CoursesWindow& courses, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        HistoryChange change(courses.libraryDatabase(), courses.windowTitle(),
+                             QStringLiteral("Picture %1 replaced").arg(QFileInfo(path).fileName()), shared.ImagePath);
+        change.keepPicture(path);
+        change.commit();
+    } catch (const AppError&) {
+    }
+}
+
 void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
 {
     window.startEdit(QStringLiteral("Convert")).setProperty(1, choice.formatId());
@@ -82,7 +99,6 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     // Without a new record the boxes below would overwrite the course on show; Add said why.
     if (!courses->AddFlag)
         return;
-
     // A failing step is reported with " Replace File" and the picture is written over the file in
     // its way (the old file stays whole until the new one is complete); then the next step runs.
     // Only when that write fails too is the new course dropped, so that no course names a
@@ -108,7 +124,10 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     };
 
     // Replacing a file the dialog asked about needs no second word.
-    step([&] { choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path); });
+    step([&] {
+        keepReplacedPicture(*courses, choice.path);
+        choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path);
+    });
     step([&] {
         shared.PendingImagePath = choice.path;
         // A course design keeps its design file as the course's file.
@@ -140,7 +159,6 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
             return QImage();
         return source.editedPicture();
     });
-
     registry.unload(&window);
     if (auto* entry = registry.find<ImageEntryWindow>())
         registry.unload(entry);
