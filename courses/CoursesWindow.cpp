@@ -1083,7 +1083,7 @@ void CoursesWindow::onDelete()
         return;
     const QString course = fieldText(filenameIndex);
     const QString question = QStringLiteral("Delete the course \"%1\"?\n\nIts picture file and its dogs' results "
-                                            "are kept; the course record cannot be brought back.")
+                                            "are kept, and Undo (Ctrl+Z) brings the course back.")
                                  .arg(course);
     if (Prompts::message(this, question, QStringLiteral("Delete Course"), Prompts::Buttons::YesNo)
         != Prompts::Answer::Yes)

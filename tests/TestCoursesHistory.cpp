@@ -132,6 +132,9 @@ private Q_SLOTS:
         Prompts::setNextAnswer(Prompts::Answer::Yes);
         QTest::mouseClick(window->cmdDelete, Qt::LeftButton);
         QCOMPARE(rowsInFile(QStringLiteral("select count(*) from Courses")), (QList<QStringList>{{"2"}}));
+        // The question no longer says the course is gone for good.
+        QVERIFY2(messageTexts().constLast().endsWith(QStringLiteral("Undo (Ctrl+Z) brings the course back.")),
+                 qPrintable(messageTexts().constLast()));
         QVERIFY(window->fieldText(filenameBox) != QStringLiteral("beta.jpg"));
 
         press(QStringLiteral("Ctrl+Z"));
