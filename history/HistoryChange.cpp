@@ -31,7 +31,7 @@ int writeRows(sqlite3* connection, qint64 entry)
     SqliteStatement captured(connection, QStringLiteral("SELECT TableName, RowKey, Before FROM temp.history_captured "
                                                         "ORDER BY Seq"));
     SqliteStatement insert(connection, QStringLiteral("INSERT INTO HistoryRows (EntryId, Seq, TableName, RowKey, "
-                                                      "Before, After, AfterIsDigest) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
+                                                      "Before, After, AfterForm) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)"));
     QHash<QString, std::shared_ptr<SqliteStatement>> readers;
     int seq = 0;
     while (captured.step()) {
@@ -54,8 +54,9 @@ int writeRows(sqlite3* connection, qint64 entry)
         insert.bind(3, table);
         insert.bind(4, key);
         insert.bind(5, before);
-        insert.bind(6, added ? PackedRow::digest(after) : after);
-        insert.bind(7, qint64(added ? 1 : 0));
+        const bool changed = !added && !after.isNull();
+        insert.bind(6, added ? PackedRow::digest(after) : changed ? PackedRow::delta(before, after) : after);
+        insert.bind(7, qint64(added ? 1 : changed ? 2 : 0));
         insert.run();
     }
     return seq;

@@ -17,7 +17,7 @@ const QMap<QString, QStringList>& expectedColumns()
           QStringLiteral("Undone")}},
         {QStringLiteral("HistoryRows"),
          {QStringLiteral("EntryId"), QStringLiteral("Seq"), QStringLiteral("TableName"), QStringLiteral("RowKey"),
-          QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("AfterIsDigest")}},
+          QStringLiteral("Before"), QStringLiteral("After"), QStringLiteral("AfterForm")}},
         {QStringLiteral("HistoryPictures"),
          {QStringLiteral("EntryId"), QStringLiteral("Seq"), QStringLiteral("Original"), QStringLiteral("KeptBefore"),
           QStringLiteral("KeptAfter")}},
@@ -33,11 +33,13 @@ QStringList statements()
     return {
         QStringLiteral("CREATE TABLE HistoryEntries (EntryId INTEGER PRIMARY KEY AUTOINCREMENT, MadeAt TEXT NOT NULL, "
                        "Window TEXT NOT NULL, Description TEXT NOT NULL, Undone INTEGER NOT NULL DEFAULT 0)"),
-        // After holds a fingerprint of the row instead of its values while the row it added is
-        // still in the library: an import of thousands of courses is not copied a second time.
+        // AfterForm says what After holds: 0 the row's values; 1 for a row the change added, a
+        // fingerprint of them while the row itself is in the library (an import of thousands of
+        // courses is not copied a second time); 2 for a changed row, only the values that differ
+        // from Before.
         QStringLiteral("CREATE TABLE HistoryRows (EntryId INTEGER NOT NULL, Seq INTEGER NOT NULL, "
                        "TableName TEXT NOT NULL, RowKey INTEGER NOT NULL, Before BLOB, After BLOB, "
-                       "AfterIsDigest INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (EntryId, Seq)) WITHOUT ROWID"),
+                       "AfterForm INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (EntryId, Seq)) WITHOUT ROWID"),
         QStringLiteral("CREATE TABLE HistoryPictures (EntryId INTEGER NOT NULL, Seq INTEGER NOT NULL, "
                        "Original TEXT NOT NULL, KeptBefore TEXT NOT NULL, KeptAfter TEXT NOT NULL, "
                        "PRIMARY KEY (EntryId, Seq)) WITHOUT ROWID"),

@@ -187,7 +187,7 @@ void writeRow(TableAccess& access, const HistoryRow& row, const QByteArray& targ
 
 QVector<HistoryRow> rowsOf(sqlite3* connection, qint64 entry)
 {
-    SqliteStatement query(connection, QStringLiteral("SELECT Seq, TableName, RowKey, Before, After, AfterIsDigest "
+    SqliteStatement query(connection, QStringLiteral("SELECT Seq, TableName, RowKey, Before, After, AfterForm "
                                                      "FROM HistoryRows WHERE EntryId = ?1 ORDER BY Seq"));
     query.bind(1, entry);
     QVector<HistoryRow> rows;
@@ -199,7 +199,13 @@ QVector<HistoryRow> rowsOf(sqlite3* connection, qint64 entry)
         row.key = query.integer(2);
         row.before = query.blob(3);
         row.after = query.blob(4);
-        row.afterIsDigest = query.integer(5) != 0;
+        row.afterIsDigest = query.integer(5) == 1;
+        if (query.integer(5) == 2) {
+            const auto whole = PackedRow::applyDelta(row.before, row.after);
+            if (!whole)
+                throw damaged();
+            row.after = *whole;
+        }
         if (!tables.contains(row.table) || (row.before.isNull() && row.after.isNull()))
             throw damaged();
         rows << row;
@@ -263,7 +269,7 @@ void applyEntry(sqlite3* connection, qint64 entry, Direction direction, QVector<
             outcome.courseId = row.key;
     }
     // Rows removed first, so that a row put back never meets one the entry took away.
-    SqliteStatement keepAdded(connection, QStringLiteral("UPDATE HistoryRows SET After = ?3, AfterIsDigest = 0 "
+    SqliteStatement keepAdded(connection, QStringLiteral("UPDATE HistoryRows SET After = ?3, AfterForm = 0 "
                                                          "WHERE EntryId = ?1 AND Seq = ?2"));
     for (const HistoryRow& row : std::as_const(rows)) {
         const QByteArray& target = direction == Direction::Undo ? row.before : row.after;

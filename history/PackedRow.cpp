@@ -76,7 +76,71 @@ QByteArray pack(int count, sqlite3_value** values)
     return out;
 }
 
-std::optional<QVector<Value>> unpack(const QByteArray& packed)
+namespace {
+
+void appendValue(QByteArray& out, const Value& value)
+{
+    out.append(char(value.type));
+    switch (value.type) {
+    case SQLITE_INTEGER:
+        appendVarint(out, (quint64(value.integer) << 1) ^ quint64(value.integer >> 63));
+        break;
+    case SQLITE_FLOAT: {
+        char bytes[sizeof value.real];
+        std::memcpy(bytes, &value.real, sizeof value.real);
+        out.append(bytes, sizeof value.real);
+        break;
+    }
+    case SQLITE_TEXT:
+    case SQLITE_BLOB:
+        appendVarint(out, quint64(value.bytes.size()));
+        out.append(value.bytes);
+        break;
+    default:
+        break;
+    }
+}
+
+bool same(const Value& a, const Value& b)
+{
+    if (a.type != b.type)
+        return false;
+    if (a.type == SQLITE_FLOAT)
+        return std::memcmp(&a.real, &b.real, sizeof a.real) == 0;
+    return a.integer == b.integer && a.bytes == b.bytes;
+}
+
+}
+
+QByteArray delta(const QByteArray& before, const QByteArray& after)
+{
+    const auto then = unpack(before);
+    const auto now = unpack(after);
+    if (!then || !now || then->size() != now->size())
+        return after; // not of one table's shape: kept whole
+    QByteArray out("", 0);
+    for (int i = 0; i < now->size(); ++i) {
+        if (same(then->at(i), now->at(i)))
+            out.append(char(0));
+        else
+            appendValue(out, now->at(i));
+    }
+    return out;
+}
+
+std::optional<QByteArray> applyDelta(const QByteArray& before, const QByteArray& delta)
+{
+    const auto then = unpack(before);
+    const auto changes = unpack(delta, true);
+    if (!then || !changes || then->size() != changes->size())
+        return std::nullopt;
+    QByteArray out("", 0);
+    for (int i = 0; i < changes->size(); ++i)
+        appendValue(out, changes->at(i).type == 0 ? then->at(i) : changes->at(i));
+    return out;
+}
+
+std::optional<QVector<Value>> unpack(const QByteArray& packed, bool asBeforeAllowed)
 {
     QVector<Value> values;
     qsizetype at = 0;
@@ -104,6 +168,10 @@ std::optional<QVector<Value>> unpack(const QByteArray& packed)
             at += qsizetype(number);
             break;
         case SQLITE_NULL:
+            break;
+        case 0:
+            if (!asBeforeAllowed)
+                return std::nullopt;
             break;
         default:
             return std::nullopt;
