@@ -68,21 +68,6 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
 
 enum class Afterwards { BackToCourses, NextCourseOfPage };
 
-// A picture about to be written over is put aside, with its full-resolution copy, as a change of
-// its own in the Courses window's history: undone after the course stored over it, it comes back.
-// The picture stays where it is when that cannot be done (the library is held by another program).
-void keepReplacedPicture(CoursesWindow& courses, const QString& path)
-{
-    if (!QFileInfo(path).isFile())
-        return;
-    try {
-        HistoryChange change(courses.libraryDatabase(), courses.windowTitle(),
-                             QStringLiteral("Picture %1 replaced").arg(QFileInfo(path).fileName()), shared.ImagePath);
-        change.keepPicture(path);
-        change.commit();
-    } catch (const AppError&) {
-    }
-}
 
 void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
 {
@@ -236,6 +221,19 @@ void saveMultiple(LoadImageWindow& window)
     if (!choice || choice->path.isEmpty())
         return;
     store(window, *choice, Afterwards::NextCourseOfPage);
+}
+
+void keepReplacedPicture(CoursesWindow& courses, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        HistoryChange change(courses.libraryDatabase(), courses.windowTitle(),
+                             QStringLiteral("Picture %1 replaced").arg(QFileInfo(path).fileName()), shared.ImagePath);
+        change.keepPicture(path);
+        change.commit();
+    } catch (const AppError&) {
+    }
 }
 
 }
