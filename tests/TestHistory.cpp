@@ -10,6 +10,7 @@
 #include "history/ReplacedPictures.h"
 #include "imaging/FullResolution.h"
 #include "support/ExactRows.h"
+#include "support/FileSystemLimits.h"
 #include "support/SqlTextLibrary.h"
 #include "support/TempProgramFolder.h"
 
@@ -297,6 +298,31 @@ private Q_SLOTS:
         }
         QCOMPARE(exactRows(db()), changedSince);
         QCOMPARE(HistoryEntries::latestDone(connection()), entry);
+    }
+
+    // A disk that fills during an undo: the undo fails whole, the rows and the entry as they were,
+    // and it succeeds once there is room.
+    void fullDiskDuringAnUndoUndoesNothing()
+    {
+        run(db(), QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 1000) "
+                                 "INSERT INTO Courses (Event, Notes) SELECT 'Course ' || i, printf('%.400c', 'n') FROM n"));
+        const QStringList before = exactRows(db());
+        const qint64 entry = change(QStringLiteral("DELETE FROM Courses WHERE Event LIKE 'Course %'"));
+        const QStringList deleted = exactRows(db());
+        {
+            FileSizeLimit full(QFileInfo(CourseDatabase::filePath()).size() + 4096);
+            QVERIFY(full.isSet());
+            try {
+                HistoryUndo::undo(db(), entry);
+                QFAIL("the undo went on without room");
+            } catch (const AppError&) {
+            }
+        }
+        QCOMPARE(exactRows(db()), deleted);
+        QCOMPARE(HistoryEntries::latestDone(connection()), entry);
+        QCOMPARE(single(db(), QStringLiteral("PRAGMA integrity_check")), QStringLiteral("ok"));
+        HistoryUndo::undo(db(), entry);
+        QCOMPARE(exactRows(db()), before);
     }
 
     void redoIsLostWhenANewChangeFollowsAnUndo()
