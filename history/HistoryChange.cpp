@@ -124,11 +124,13 @@ void HistoryChange::keepPicture(const QString& path)
     for (const QString& file : {path, FullResolution::pathFor(path)}) {
         if (!QFileInfo(file).isFile())
             continue;
-        const auto names = ReplacedPictures::freeNames(m_imageFolder, file);
+        // Without an image folder named, beside the stored picture: never the working folder.
+        const QString imageFolder = m_imageFolder.isEmpty() ? QFileInfo(path).absolutePath() : m_imageFolder;
+        const auto names = ReplacedPictures::freeNames(imageFolder, file);
         if (!ReplacedPictures::move(file, names.before))
             throw AppError(ErrCannotKeepPicture,
                            QStringLiteral("The picture %1 could not be put aside in %2, so it was not replaced.")
-                               .arg(file, ReplacedPictures::folderIn(m_imageFolder)));
+                               .arg(file, ReplacedPictures::folderIn(imageFolder)));
         note.bind(1, file);
         note.bind(2, names.before);
         note.bind(3, names.after);

@@ -426,6 +426,22 @@ private Q_SLOTS:
         }
     }
 
+    void pictureIsKeptBesideItWhenNoImageFolderIsNamed()
+    {
+        const QString picture = QDir(imageFolder()).filePath(QStringLiteral("Jumpers 3.jpg"));
+        m_folder->writeFile(QStringLiteral("Data/Jumpers 3.jpg"), "old picture");
+        qint64 entry = 0;
+        {
+            HistoryChange change(db(), QStringLiteral("Courses"), QStringLiteral("Picture stored"));
+            change.keepPicture(picture);
+            m_folder->writeFile(QStringLiteral("Data/Jumpers 3.jpg"), "new picture");
+            entry = change.commit();
+        }
+        QCOMPARE(QDir(ReplacedPictures::folderIn(imageFolder())).entryList(QDir::Files).size(), 1);
+        HistoryUndo::undo(db(), entry);
+        QCOMPARE(bytesOf(picture), QByteArray("old picture"));
+    }
+
     void failedChangePutsItsPictureBack()
     {
         const QString picture = QDir(imageFolder()).filePath(QStringLiteral("Jumpers 3.jpg"));
