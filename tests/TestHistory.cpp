@@ -550,8 +550,8 @@ private Q_SLOTS:
             const QString notes = single(plain.db(), QStringLiteral("SELECT coalesce(Notes, '0') FROM Courses WHERE CourseId = 1"));
             const QString results = single(plain.db(), QStringLiteral("SELECT count(*) FROM DogData WHERE Dog_name = 'Rex' AND Notes IS NOT NULL"));
             if (mode == QLatin1String("change")) {
-                QVERIFY(all.toInt() > 0);
-                QCOMPARE(notes, all);
+                // Killed before its first change, the child left the notes as they were.
+                QCOMPARE(notes, all == QLatin1String("0") ? QStringLiteral("tight turn after 7") : all);
                 QCOMPARE(results, all);
             } else {
                 // Entry n set the notes to n: the newest entry not undone is the notes' number.
