@@ -250,6 +250,7 @@ void applyEntry(sqlite3* connection, qint64 entry, Direction direction, QVector<
     outcome.entry = entry;
     outcome.description = description;
     outcome.courseId = 0;
+    outcome.resultKey = 0;
 
     QVector<HistoryRow> rows = rowsOf(connection, entry);
     if (direction == Direction::Undo)
@@ -267,6 +268,8 @@ void applyEntry(sqlite3* connection, qint64 entry, Direction direction, QVector<
                                     howItChanged(access.columns, row, expected, digest)));
         if (row.table == QLatin1String("Courses") && !outcome.courseId)
             outcome.courseId = row.key;
+        if (row.table == QLatin1String("DogData") && !outcome.resultKey)
+            outcome.resultKey = row.key;
     }
     // Rows removed first, so that a row put back never meets one the entry took away.
     SqliteStatement keepAdded(connection, QStringLiteral("UPDATE HistoryRows SET After = ?3, AfterForm = 0 "

@@ -21,6 +21,8 @@ struct Outcome
     QString description;
     // A course the entry changed, to be shown (0 when it changed no course).
     qint64 courseId = 0;
+    // The rowid of a result the entry changed, to be shown (0 when it changed no result).
+    qint64 resultKey = 0;
     // Pictures the entry should have brought back but which were removed meanwhile.
     QStringList picturesGone;
 };

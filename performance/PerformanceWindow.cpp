@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 
@@ -274,7 +275,34 @@ void PerformanceWindow::undoOrRedo(bool redo)
         return;
     }
     onRefresh();
+    showResult(outcome.resultKey);
     lblStatus->setText((redo ? QStringLiteral("Redone: ") : QStringLiteral("Undone: ")) + outcome.description);
+}
+
+void PerformanceWindow::showResult(qint64 rowid)
+{
+    if (!rowid || !adoDogRS.isOpen())
+        return;
+    // The grid's rows are told apart by what they show: the first showing the result's dog, course and time.
+    const QStringList columns{dogNameColumn, QStringLiteral("Filename"), QStringLiteral("Time")};
+    QSqlQuery query(m_database.database());
+    query.prepare(QStringLiteral("SELECT Dog_name, Filename, Time FROM DogData WHERE rowid = ?"));
+    query.addBindValue(rowid);
+    if (!query.exec() || !query.next())
+        return; // the undo took it away
+    skipOnError([&] {
+        const int count = adoDogRS.recordCount();
+        for (int position = 1; position <= count; ++position) {
+            bool same = true;
+            for (int i = 0; i < columns.size() && same; ++i)
+                same = !adoDogRS.hasField(columns.at(i))
+                    || adoDogRS.fieldAt(position, columns.at(i)).toString() == query.value(i).toString();
+            if (same) {
+                adoDogRS.setAbsolutePosition(position);
+                return;
+            }
+        }
+    });
 }
 
 void PerformanceWindow::onLoad()

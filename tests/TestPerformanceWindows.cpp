@@ -661,8 +661,8 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("how");
         QTest::addColumn<QString>("description");
-        QTest::newRow("cell typed, row left") << "edit" << "Changed Notes of the result of Ace on beta";
-        QTest::newRow("result deleted") << "delete" << "Deleted the result of Ace on beta";
+        QTest::newRow("cell typed, row left") << "edit" << "Changed Notes of the result of Bolt on beta";
+        QTest::newRow("result deleted") << "delete" << "Deleted the result of Bolt on beta";
     }
     void changesInTheGridAreUndoneAndRedone()
     {
@@ -673,9 +673,10 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(window));
         const QStringList before = exactRowsOfFile(CourseDatabase::filePath());
         if (how == QLatin1String("edit")) {
-            typeIntoCell(window, 0, QStringLiteral("Notes"), QStringLiteral("clean run"), false);
+            typeIntoCell(window, 1, QStringLiteral("Notes"), QStringLiteral("clean run"), false);
             press(window, QStringLiteral("Down"));
         } else {
+            click(window, QStringLiteral("cmdNext"));
             Prompts::setNextAnswer(Prompts::Answer::Yes);
             click(window, QStringLiteral("cmdDelete"));
         }
@@ -686,6 +687,7 @@ private Q_SLOTS:
         QCOMPARE(exactRowsOfFile(CourseDatabase::filePath()), before);
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Undone: ") + description);
         QCOMPARE(shown(window), (QStringList{"Ace", "Bolt", "Zed"}));
+        QCOMPARE(currentDog(window), QStringLiteral("Bolt")); // the result the undo changed, not the first
         press(window, QStringLiteral("Ctrl+Shift+Z"));
         QCOMPARE(exactRowsOfFile(CourseDatabase::filePath()), after);
         QCOMPARE(window->lblStatus->text(), QStringLiteral("Redone: ") + description);
