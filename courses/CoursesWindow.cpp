@@ -26,7 +26,6 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QKeySequence>
@@ -488,7 +487,7 @@ void CoursesWindow::undoOrRedo(bool redo)
     QString status = (redo ? QStringLiteral("Redone: ") : QStringLiteral("Undone: ")) + outcome.description;
     if (!outcome.picturesGone.isEmpty())
         status += QStringLiteral(". The picture %1 was removed meanwhile, so it is not back")
-                      .arg(QDir::toNativeSeparators(outcome.picturesGone.first()));
+                      .arg(outcome.picturesGone.first());
     lblStatus->setText(status);
     lblStatus->setAccessibleDescription(status);
 }
