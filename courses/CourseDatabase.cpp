@@ -4,6 +4,8 @@
 #include "app/ProgramFolder.h"
 #include "courses/SqliteConnection.h"
 #include "dogs/SchemaUpgrade.h"
+#include "history/HistoryCapture.h"
+#include "history/HistorySchema.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -176,6 +178,11 @@ void CourseDatabase::open()
         db.close();
         throw;
     }
+    // Changes are recorded for undo where the history can be used; elsewhere (a later version, a
+    // damaged history) the library is used as it is and undo says why it cannot be.
+    sqlite3* connection = sqliteConnection(db);
+    if (connection && HistorySchema::problem(connection).isEmpty())
+        skipOnError([&] { HistoryCapture::install(connection); });
 }
 
 bool CourseDatabase::isOpen() const

@@ -7,9 +7,14 @@
 #include "courses/CourseDesignLaunch.h"
 #include "courses/CourseMapWindow.h"
 #include "courses/CourseSql.h"
+#include "courses/SqliteConnection.h"
 #include "courses/StatementProgress.h"
 #include "courses/Toolbar.h"
 #include "csv/CsvCommands.h"
+#include "history/HistoryChange.h"
+#include "history/HistoryEntries.h"
+#include "history/HistorySchema.h"
+#include "history/HistoryUndo.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/HandedFile.h"
 #include "imaging/ImageEntryWindow.h"
@@ -158,6 +163,10 @@ CoursesWindow::CoursesWindow()
     adoPrimaryRS.setFirstRowHandler([this](const QSqlRecord& row) {
         if (row.contains(QStringLiteral("ImagePath")))
             preloadPicture(row.value(QStringLiteral("ImagePath")).toString());
+    });
+
+    adoPrimaryRS.setWriteWrapper([this](const Recordset::Write& write, const std::function<void()>& doWrite) {
+        writeWithHistory(write, doWrite);
     });
 
     // The window sees every key before the control that has the focus.
@@ -358,6 +367,136 @@ void CoursesWindow::connectCommands()
     courseMap->setShortcutContext(Qt::WindowShortcut);
     addAction(courseMap);
     connect(courseMap, &QAction::triggered, this, &CoursesWindow::openCourseMap);
+    // A slip of the finger taken back; the boxes' own undo of typing gives way to it (eventFilter).
+    auto* undo = new QAction(QStringLiteral("Undo"), this);
+    undo->setObjectName(QStringLiteral("actUndo"));
+    undo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    undo->setShortcutContext(Qt::WindowShortcut);
+    addAction(undo);
+    connect(undo, &QAction::triggered, this, &CoursesWindow::onUndo);
+    auto* redo = new QAction(QStringLiteral("Redo"), this);
+    redo->setObjectName(QStringLiteral("actRedo"));
+    redo->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z));
+    redo->setShortcutContext(Qt::WindowShortcut);
+    addAction(redo);
+    connect(redo, &QAction::triggered, this, &CoursesWindow::onRedo);
+}
+
+namespace {
+
+// A course as a handler knows it: its picture's name.
+QString courseName(const QString& filename)
+{
+    const QString name = QFileInfo(filename).completeBaseName();
+    return name.isEmpty() ? QStringLiteral("a course without a name") : name;
+}
+
+// "Judge changed on Jumpers 3 (saved on moving to the next course)".
+QString describeWrite(const Recordset::Write& write, const QString& course, const QString& reason)
+{
+    const QString why = reason.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(reason);
+    switch (write.kind) {
+    case Recordset::Write::Kind::Add:
+        return QStringLiteral("Added %1%2").arg(course, why);
+    case Recordset::Write::Kind::Delete:
+        return QStringLiteral("Deleted %1").arg(course);
+    case Recordset::Write::Kind::Change:
+        break;
+    }
+    const QString fields = write.columns.size() <= 3 ? write.columns.join(QStringLiteral(", "))
+                                                     : QStringLiteral("%1 fields").arg(write.columns.size());
+    return QStringLiteral("%1 changed on %2%3").arg(fields, course, why);
+}
+
+}
+
+void CoursesWindow::writeWithHistory(const Recordset::Write& write, const std::function<void()>& doWrite)
+{
+    QString filename;
+    skipOnError([&] { filename = adoPrimaryRS.field(QStringLiteral("Filename")).toString(); });
+    HistoryChange change(m_database.database(), windowTitle(), describeWrite(write, courseName(filename), m_writeReason),
+                         shared.ImagePath);
+    doWrite();
+    change.commit();
+}
+
+void CoursesWindow::onUndo()
+{
+    undoOrRedo(false);
+}
+
+void CoursesWindow::onRedo()
+{
+    undoOrRedo(true);
+}
+
+bool CoursesWindow::settleForUndo()
+{
+    if (!adoPrimaryRS.isOpen())
+        return true;
+    // A pending edit becomes the latest change, which the undo then takes back.
+    if (AddFlag || EditFlag) {
+        if (!adoPrimaryRS.hasPendingChanges()) {
+            onCancel();
+            return true;
+        }
+        onUpdate();
+        return !(AddFlag || EditFlag); // not saved, and the window said why
+    }
+    if (!adoPrimaryRS.hasPendingChanges())
+        return true;
+    try {
+        m_writeReason = QStringLiteral("saved before an undo");
+        adoPrimaryRS.updateBatch();
+        m_writeReason.clear();
+    } catch (const AppError& error) {
+        m_writeReason.clear();
+        showSaveFailure(error);
+        return false;
+    }
+    return true;
+}
+
+void CoursesWindow::showAfterUndo(qint64 courseId)
+{
+    onRefresh();
+    if (courseId)
+        showCourse(courseId);
+}
+
+void CoursesWindow::undoOrRedo(bool redo)
+{
+    if (!adoPrimaryRS.isOpen() || !settleForUndo())
+        return;
+    const QSqlDatabase db = m_database.database();
+    sqlite3* connection = sqliteConnection(db);
+    const QString problem = HistorySchema::problem(connection);
+    if (!problem.isEmpty()) {
+        Prompts::message(this, problem);
+        return;
+    }
+    HistoryUndo::Outcome outcome;
+    try {
+        const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, windowTitle())
+                                  : HistoryEntries::latestDone(connection, windowTitle());
+        if (entry == 0) {
+            Prompts::beep();
+            lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
+            return;
+        }
+        outcome = redo ? HistoryUndo::redo(db, entry) : HistoryUndo::undo(db, entry);
+    } catch (const AppError& error) {
+        showFailure(error);
+        return;
+    }
+    // The course the change touched is shown as it is now; a course the undo took away is not.
+    showAfterUndo(outcome.courseId);
+    QString status = (redo ? QStringLiteral("Redone: ") : QStringLiteral("Undone: ")) + outcome.description;
+    if (!outcome.picturesGone.isEmpty())
+        status += QStringLiteral(". The picture %1 was removed meanwhile, so it is not back")
+                      .arg(outcome.picturesGone.first());
+    lblStatus->setText(status);
+    lblStatus->setAccessibleDescription(status);
 }
 
 void CoursesWindow::openCourseMap()
@@ -471,6 +610,7 @@ void CoursesWindow::onUnload()
     // other reason (the program ending) drops it, as Cancel would.
     if (!EditFlag && !AddFlag && adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges()) {
         try {
+            m_writeReason = QStringLiteral("saved on closing the window");
             adoPrimaryRS.updateBatch();
         } catch (const AppError& error) {
             showFailure(error);
@@ -791,9 +931,15 @@ void CoursesWindow::showSaveFailure(const AppError& error)
 void CoursesWindow::moveAndShow(void (Recordset::*move)())
 {
     const bool rowEdited = adoPrimaryRS.isOpen() && adoPrimaryRS.hasPendingChanges();
+    m_writeReason = move == &Recordset::moveNext       ? QStringLiteral("saved on moving to the next course")
+                    : move == &Recordset::movePrevious ? QStringLiteral("saved on moving to the previous course")
+                    : move == &Recordset::moveFirst    ? QStringLiteral("saved on moving to the first course")
+                                                       : QStringLiteral("saved on moving to the last course");
     try {
         (adoPrimaryRS.*move)();
+        m_writeReason.clear();
     } catch (const AppError& error) {
+        m_writeReason.clear();
         // Staying put silently would leave the user thinking the change was kept.
         if (rowEdited && adoPrimaryRS.hasPendingChanges())
             showSaveFailure(error);
@@ -823,8 +969,11 @@ bool CoursesWindow::showCourse(qint64 courseId, int likelyPosition)
         return false;
     const bool rowEdited = adoPrimaryRS.hasPendingChanges();
     try {
+        m_writeReason = QStringLiteral("saved on moving to another course");
         adoPrimaryRS.setAbsolutePosition(found);
+        m_writeReason.clear();
     } catch (const AppError& error) {
+        m_writeReason.clear();
         if (rowEdited && adoPrimaryRS.hasPendingChanges())
             showSaveFailure(error);
         return false;
@@ -900,10 +1049,13 @@ void CoursesWindow::onEdit()
 void CoursesWindow::onUpdate()
 {
     try {
+        m_writeReason = QStringLiteral("saved by Update");
         adoPrimaryRS.updateBatch();
+        m_writeReason.clear();
         if (AddFlag)
             adoPrimaryRS.moveLast();
     } catch (const AppError& error) {
+        m_writeReason.clear();
         showSaveFailure(error);
         return;
     }
@@ -937,7 +1089,7 @@ void CoursesWindow::onDelete()
         return;
     const QString course = fieldText(filenameIndex);
     const QString question = QStringLiteral("Delete the course \"%1\"?\n\nIts picture file and its dogs' results "
-                                            "are kept; the course record cannot be brought back.")
+                                            "are kept, and Undo (Ctrl+Z) brings the course back.")
                                  .arg(course);
     if (Prompts::message(this, question, QStringLiteral("Delete Course"), Prompts::Buttons::YesNo)
         != Prompts::Answer::Yes)
@@ -1116,6 +1268,16 @@ bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focused = QApplication::focusWidget();
         if (watched == focused || (watched == this && !focused)) {
             auto* key = static_cast<QKeyEvent*>(event);
+            // A box that takes Ctrl+Z for its own typing gets it here: the window's undo comes first.
+            const QKeyCombination combination = key->keyCombination();
+            if (combination == QKeyCombination(Qt::CTRL, Qt::Key_Z)) {
+                onUndo();
+                return true;
+            }
+            if (combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+                onRedo();
+                return true;
+            }
             m_keyRepeating = key->isAutoRepeat();
             handleKey(key->key(), key->modifiers());
             m_keyRepeating = false;

@@ -83,6 +83,16 @@ public:
     // saving failed (and said why); the course is then still being added or edited.
     bool settleAddOrEdit(QWidget* asker);
 
+    // The window's connection to the library, for a change that spans more than one of its writes
+    // (a picture file and the course stored with it) and is to be one history entry.
+    QSqlDatabase libraryDatabase() const { return m_database.database(); }
+
+    // Before an undo: a course being added or edited, or an edit typed while browsing, is saved
+    // (or, unchanged, cancelled) as a move would; false when saving failed, and the window said why.
+    bool settleForUndo();
+    // After an undo or redo made anywhere: the courses read again, the one changed shown.
+    void showAfterUndo(qint64 courseId);
+
     Recordset adoPrimaryRS;
     bool EditFlag = false;
     bool AddFlag = false;
@@ -193,6 +203,13 @@ private:
     void onDelete();
     void onRefresh();
     void onRefreshData();
+    // Undoes the window's latest change (or redoes its oldest undone one), settling a pending
+    // edit first as a move does, and shows the course it changed.
+    void onUndo();
+    void onRedo();
+    void undoOrRedo(bool redo);
+    // Each write of a course goes into the library with its history entry.
+    void writeWithHistory(const Recordset::Write& write, const std::function<void()>& doWrite);
     void onPerformance();
     void onShowPerformance();
     void onCrun();
@@ -230,6 +247,8 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
+    // Why the row being written is written, for its history entry ("saved by Update").
+    QString m_writeReason;
     // Why the last query gave no record set (0 when it gave one), as a number and in words.
     long m_openFailure = 0;
     QString m_openFailureText;

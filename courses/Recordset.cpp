@@ -914,6 +914,19 @@ void Recordset::standOn(Place place, int index)
     m_index = index;
 }
 
+void Recordset::setWriteWrapper(WriteWrapper wrapper)
+{
+    m_writeWrapper = std::move(wrapper);
+}
+
+void Recordset::wrapWrite(const Write& write, const std::function<void()>& doWrite)
+{
+    if (m_writeWrapper)
+        m_writeWrapper(write, doWrite);
+    else
+        doWrite();
+}
+
 void Recordset::writeCurrentRow()
 {
     if (m_place != Place::OnRow)
@@ -927,11 +940,17 @@ void Recordset::writeCurrentRow()
     Row& row = m_rows[m_index];
     QVector<QVariant> written = row.values;
     qint64 rowid = row.rowid;
-    inTransaction(database(), [&] {
-        if (row.isNew)
-            written = insertRow(row, &rowid);
-        else
-            updateRow(row);
+    Write write;
+    write.kind = row.isNew ? Write::Kind::Add : Write::Kind::Change;
+    for (int i : changedColumns(row))
+        write.columns << m_columns.at(i).name;
+    wrapWrite(write, [&] {
+        inTransaction(database(), [&] {
+            if (row.isNew)
+                written = insertRow(row, &rowid);
+            else
+                updateRow(row);
+        });
     });
     row.values = written;
     row.asRead = written;
@@ -1030,8 +1049,10 @@ void Recordset::deleteRow(const Row& row)
     const QString sql = QStringLiteral("DELETE FROM %1 WHERE rowid = ").arg(quotedName(tables.first()))
         + rowLocator(tables.first(), row, values);
     Q_EMIT willChangeRecord();
-    inTransaction(database(), [&] {
-        if (run(database(), sql, values).numRowsAffected() == 0)
-            throw rowChanged();
+    wrapWrite(Write{Write::Kind::Delete, {}}, [&] {
+        inTransaction(database(), [&] {
+            if (run(database(), sql, values).numRowsAffected() == 0)
+                throw rowChanged();
+        });
     });
 }

@@ -137,6 +137,19 @@ public:
     // Sets the current row's column; the change stays pending until written or cancelled.
     void setField(const QString& name, const QVariant& value);
 
+    // A write about to reach the database: what it does to which columns of the current row.
+    struct Write
+    {
+        enum class Kind { Add, Change, Delete };
+        Kind kind = Kind::Change;
+        QStringList columns; // the columns set or changed; empty for a delete
+    };
+    // Every write of a row (a move's, updateBatch's, a delete's) is handed to wrapper, which runs
+    // doWrite inside a transaction of its own and may add to it (the history's entry); a failure
+    // it throws undoes the write as one of the write's own would. None at first.
+    using WriteWrapper = std::function<void(const Write& write, const std::function<void()>& doWrite)>;
+    void setWriteWrapper(WriteWrapper wrapper);
+
     bool hasPendingChanges() const;
     // Whether the current row was added and is not in the database yet.
     bool currentRowIsNew() const;
@@ -218,6 +231,7 @@ private:
     void standOnFirst();
     void standOn(Place place, int index = -1);
 
+    void wrapWrite(const Write& write, const std::function<void()>& doWrite);
     void writeCurrentRow();
     QVector<QVariant> insertRow(const Row& row, qint64* rowid);
     void updateRow(const Row& row);
@@ -245,6 +259,7 @@ private:
     std::deque<qint64> m_heldRows;
     std::unique_ptr<Reading> m_reading; // while rows are left to read
     bool m_fetching = false;            // a reading under way: one asked for meanwhile waits
+    WriteWrapper m_writeWrapper;
     qint64 m_nextBookmark = 1; // never reused, so a bookmark from before a requery is refused
     Place m_placeBeforeAdd = Place::BeforeFirst;
     int m_indexBeforeAdd = -1;

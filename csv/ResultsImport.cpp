@@ -3,12 +3,16 @@
 #include "app/AppError.h"
 #include "courses/SqliteConnection.h"
 #include "dogs/SqlFailure.h"
+#include "history/HistoryChange.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QSqlField>
 #include <QSqlRecord>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace ResultsImport {
 
@@ -105,7 +109,10 @@ qint64 add(QSqlDatabase& db, const QString& path, const CsvTable& shown, const Q
     QSqlQuery begin(db);
     // Taken for writing at once: a library another program is changing is found before any row.
     execOrThrow(begin, QStringLiteral("BEGIN IMMEDIATE"), doing);
+    // The whole import is one history entry, however many rows it adds.
+    std::optional<HistoryChange> change;
     try {
+        change.emplace(db, QStringLiteral("Import Results"), QString());
         QSqlQuery insert(db);
         prepareOrThrow(insert,
                        QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -132,10 +139,13 @@ qint64 add(QSqlDatabase& db, const QString& path, const CsvTable& shown, const Q
                            QStringLiteral("The file %1 has changed since it was read: it is not what this window "
                                           "shows.%2 Import it again to see what it holds now.")
                                .arg(QDir::toNativeSeparators(path), nothingAdded));
+        change->setDescription(QStringLiteral("Imported %L1 results from %2").arg(added).arg(QFileInfo(path).fileName()));
+        change->commit();
         QSqlQuery commit(db);
         execOrThrow(commit, QStringLiteral("COMMIT"), doing);
         return added;
     } catch (const AppError&) {
+        change.reset();
         // A failed commit can leave the transaction open: it must end, or every later change would join it.
         if (insideTransaction(db))
             QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

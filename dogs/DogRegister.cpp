@@ -2,12 +2,14 @@
 
 #include "dogs/DogNames.h"
 #include "dogs/SqlFailure.h"
+#include "history/HistoryChange.h"
 
 #include <QHash>
 #include <QSet>
 #include <QVariant>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -35,22 +37,33 @@ void bindDogColumns(QSqlQuery& query, const Dog& dog)
     query.addBindValue(textValue(dog.notes));
 }
 
-// Rolls back a transaction unless it was committed.
+// Rolls back a transaction unless it was committed. What it changes is one entry of the Dogs
+// window's history.
 class Transaction
 {
 public:
-    Transaction(QSqlDatabase& db, const QString& doing) : m_db(db)
+    Transaction(QSqlDatabase& db, const QString& doing, const QString& description) : m_db(db)
     {
         if (!m_db.transaction())
             throw sqlFailure(m_db.lastError(), doing);
+        try {
+            m_change.emplace(m_db, QStringLiteral("Dogs"), description);
+        } catch (const AppError&) {
+            m_db.rollback();
+            throw;
+        }
     }
     ~Transaction()
     {
-        if (!m_committed)
+        if (!m_committed) {
+            m_change.reset();
             m_db.rollback();
+        }
     }
+    void describe(const QString& description) { m_change->setDescription(description); }
     void commit(const QString& doing)
     {
+        m_change->commit();
         if (!m_db.commit())
             throw sqlFailure(m_db.lastError(), doing);
         m_committed = true;
@@ -58,6 +71,7 @@ public:
 
 private:
     QSqlDatabase& m_db;
+    std::optional<HistoryChange> m_change;
     bool m_committed = false;
 };
 
@@ -161,7 +175,7 @@ void DogRegister::writeChanges(const Dog& dog)
 qint64 DogRegister::add(const Dog& dog)
 {
     const QString doing = QStringLiteral("The dog \"%1\" could not be added").arg(dog.name.trimmed());
-    Transaction transaction(m_db, doing);
+    Transaction transaction(m_db, doing, QStringLiteral("Added the dog %1").arg(dog.name.trimmed()));
     checkName(dog, 0);
     QSqlQuery insert(m_db);
     prepareOrThrow(insert,
@@ -180,7 +194,7 @@ qint64 DogRegister::add(const Dog& dog)
 void DogRegister::update(const Dog& dog)
 {
     const QString doing = QStringLiteral("The dog \"%1\" could not be saved").arg(dog.name.trimmed());
-    Transaction transaction(m_db, doing);
+    Transaction transaction(m_db, doing, QStringLiteral("Changed the dog %1").arg(dog.name.trimmed()));
     checkName(dog, dog.id);
     QSqlQuery change(m_db);
     prepareOrThrow(change,
@@ -199,7 +213,14 @@ void DogRegister::update(const Dog& dog)
 void DogRegister::remove(qint64 id)
 {
     const QString doing = QStringLiteral("The dog could not be deleted from the register");
-    Transaction transaction(m_db, doing);
+    Transaction transaction(m_db, doing, QStringLiteral("Deleted a dog from the register"));
+    {
+        QSqlQuery name(m_db);
+        name.prepare(QStringLiteral("SELECT Name FROM Dogs WHERE DogId = ?"));
+        name.addBindValue(id);
+        if (name.exec() && name.next())
+            transaction.describe(QStringLiteral("Deleted the dog %1").arg(name.value(0).toString()));
+    }
     for (const QString& sql : {QStringLiteral("DELETE FROM DogClassChanges WHERE DogId = ?"),
                                QStringLiteral("DELETE FROM Dogs WHERE DogId = ?")}) {
         QSqlQuery query(m_db);
@@ -213,8 +234,9 @@ void DogRegister::remove(qint64 id)
 int DogRegister::addDogsOfResults()
 {
     const QString doing = QStringLiteral("The dogs of the results could not be added to the register");
-    Transaction transaction(m_db, doing);
+    Transaction transaction(m_db, doing, QString());
     const int added = insertDogsOfResults(m_db, doing);
+    transaction.describe(QStringLiteral("Added %L1 dogs of the results to the register").arg(added));
     transaction.commit(doing);
     return added;
 }

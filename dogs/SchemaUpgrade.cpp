@@ -4,6 +4,7 @@
 #include "courses/DatabaseBackup.h"
 #include "dogs/DogRegister.h"
 #include "dogs/SqlFailure.h"
+#include "history/HistorySchema.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -87,7 +88,8 @@ void upgrade(QSqlDatabase& db, const QString& path)
     // finds it upgraded, instead of upgrading it a second time.
     run(query, QStringLiteral("BEGIN IMMEDIATE"), doing);
     try {
-        if (versionOf(db) < CurrentVersion) {
+        const int version = versionOf(db);
+        if (version < 2) {
             for (const char* statement : versionTwoStatements)
                 run(query, QString::fromUtf8(statement), doing);
             try {
@@ -95,8 +97,13 @@ void upgrade(QSqlDatabase& db, const QString& path)
             } catch (const AppError& failure) {
                 throw leftAsItWas(failure);
             }
-            run(query, QStringLiteral("PRAGMA user_version = %1").arg(CurrentVersion), doing);
         }
+        if (version < HistorySchema::Version) {
+            for (const QString& statement : HistorySchema::statements())
+                run(query, statement, doing);
+        }
+        if (version < CurrentVersion)
+            run(query, QStringLiteral("PRAGMA user_version = %1").arg(CurrentVersion), doing);
         run(query, QStringLiteral("COMMIT"), doing);
     } catch (const AppError&) {
         QSqlQuery(db).exec(QStringLiteral("ROLLBACK"));

@@ -5,10 +5,11 @@
 
 // The library's schema version, kept in PRAGMA user_version. A library without one (0) holds the
 // two course tables alone and counts as version 1. Version 2 adds the register of dogs and the
-// indexes the statistics need; the course tables themselves never change.
+// indexes the statistics need; version 3 the history of changes (history/HistorySchema.h). The
+// course tables themselves never change.
 namespace SchemaUpgrade {
 
-constexpr int CurrentVersion = 2;
+constexpr int CurrentVersion = 3;
 
 // The copy of a library made just before it is upgraded, beside it.
 QString backupPathFor(const QString& libraryPath);

@@ -10,6 +10,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/DatabaseBackup.h"
 #include "dogs/DogsWindow.h"
+#include "history/HistoryWindow.h"
 #include "sheet/CourseSheetWindow.h"
 #include "relink/FindMovedFilesWindow.h"
 #include "legacy/LibraryImport.h"
@@ -40,6 +41,7 @@ const ButtonSpec buttons[] = {
     {&UtilitiesWindow::cmdImport, "cmdImport", "Import Library...", {0, 495, 1335, 495}},
     {&UtilitiesWindow::cmdFindMoved, "cmdFindMoved", "Find Moved Files", {1320, 495, 1335, 495}},
     {&UtilitiesWindow::cmdSheet, "cmdSheet", "Course Sheet", {2640, 495, 1335, 495}},
+    {&UtilitiesWindow::cmdHistory, "cmdHistory", "History", {0, 990, 1335, 495}},
 };
 
 const QColor buttonGrey(0x80, 0x80, 0x80);
@@ -53,7 +55,7 @@ UtilitiesWindow::UtilitiesWindow()
     // No title bar, border or task-bar entry; the caption is what a screen reader says.
     setWindowFlags(Qt::Tool | Qt::FramelessWindowHint);
     setWindowTitle(QStringLiteral("Version and Utilities Menu"));
-    setGeometry(twipsRect(12795, 1305, 3960, 1035));
+    setGeometry(twipsRect(12795, 1305, 3960, 1530));
     setAutoFillBackground(true);
     QPalette background = palette();
     background.setColor(QPalette::Window, background.color(QPalette::Base));
@@ -76,6 +78,7 @@ UtilitiesWindow::UtilitiesWindow()
     connect(cmdSheet, &QPushButton::clicked, this, &UtilitiesWindow::showSheet);
     connect(cmdFindMoved, &QPushButton::clicked, this, &UtilitiesWindow::showFindMoved);
     connect(cmdImport, &QPushButton::clicked, this, &UtilitiesWindow::importOtherLibrary);
+    connect(cmdHistory, &QPushButton::clicked, this, &UtilitiesWindow::showHistory);
 }
 
 void UtilitiesWindow::backUpDatabase()
@@ -113,6 +116,7 @@ void UtilitiesWindow::backUpDatabase()
     cmdSheet->setEnabled(false);
     cmdFindMoved->setEnabled(false);
     cmdImport->setEnabled(false);
+    cmdHistory->setEnabled(false);
     try {
         DatabaseBackup::copy(source, target, options);
     } catch (const AppError& error) {
@@ -139,6 +143,12 @@ void UtilitiesWindow::showDogs()
 void UtilitiesWindow::showSheet()
 {
     WindowRegistry::instance().show<CourseSheetWindow>();
+    unload();
+}
+
+void UtilitiesWindow::showHistory()
+{
+    WindowRegistry::instance().show<HistoryWindow>();
     unload();
 }
 

@@ -7,8 +7,8 @@
 class QPushButton;
 
 // The small borderless pop-up under the toolbar: a backup of the database, the version, the
-// register of dogs, importing another library, finding moved files and the course sheet. It closes
-// itself once a button has done its work.
+// register of dogs, importing another library, finding moved files, the course sheet and the
+// history of changes. It closes itself once a button has done its work.
 class UtilitiesWindow : public FormWindow
 {
     Q_OBJECT
@@ -22,6 +22,7 @@ public:
     QPushButton* cmdSheet = nullptr;
     QPushButton* cmdFindMoved = nullptr;
     QPushButton* cmdImport = nullptr;
+    QPushButton* cmdHistory = nullptr;
 
     // A backup that runs longer than this shows a progress bar.
     std::chrono::milliseconds progressDelay{1000};
@@ -35,4 +36,5 @@ private:
     void showSheet();
     void showFindMoved();
     void importOtherLibrary();
+    void showHistory();
 };

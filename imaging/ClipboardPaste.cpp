@@ -74,6 +74,7 @@ void pasteCoursePicture(CoursesWindow& courses)
         shared.PendingFilePath = chosen;
         shared.PendingFilename = QFileInfo(chosen).fileName();
         try {
+            CourseSaving::keepReplacedPicture(courses, chosen);
             writePicture(picture, chosen);
         } catch (const AppError& error) {
             // No course may point at a picture that was never written.

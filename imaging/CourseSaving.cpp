@@ -5,6 +5,7 @@
 #include "app/SharedState.h"
 #include "app/WindowRegistry.h"
 #include "courses/CoursesWindow.h"
+#include "history/HistoryChange.h"
 #include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/ImageFormat.h"
@@ -67,6 +68,7 @@ std::optional<Choice> askFileName(LoadImageWindow& window, const QString& propos
 
 enum class Afterwards { BackToCourses, NextCourseOfPage };
 
+
 void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
 {
     window.startEdit(QStringLiteral("Convert")).setProperty(1, choice.formatId());
@@ -82,7 +84,6 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     // Without a new record the boxes below would overwrite the course on show; Add said why.
     if (!courses->AddFlag)
         return;
-
     // A failing step is reported with " Replace File" and the picture is written over the file in
     // its way (the old file stays whole until the new one is complete); then the next step runs.
     // Only when that write fails too is the new course dropped, so that no course names a
@@ -108,7 +109,10 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
     };
 
     // Replacing a file the dialog asked about needs no second word.
-    step([&] { choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path); });
+    step([&] {
+        keepReplacedPicture(*courses, choice.path);
+        choice.replaceAgreed ? converted->replaceFile(choice.path) : converted->saveFile(choice.path);
+    });
     step([&] {
         shared.PendingImagePath = choice.path;
         // A course design keeps its design file as the course's file.
@@ -140,7 +144,6 @@ void store(LoadImageWindow& window, const Choice& choice, Afterwards afterwards)
             return QImage();
         return source.editedPicture();
     });
-
     registry.unload(&window);
     if (auto* entry = registry.find<ImageEntryWindow>())
         registry.unload(entry);
@@ -218,6 +221,19 @@ void saveMultiple(LoadImageWindow& window)
     if (!choice || choice->path.isEmpty())
         return;
     store(window, *choice, Afterwards::NextCourseOfPage);
+}
+
+void keepReplacedPicture(CoursesWindow& courses, const QString& path)
+{
+    if (!QFileInfo(path).isFile())
+        return;
+    try {
+        HistoryChange change(courses.libraryDatabase(), courses.windowTitle(),
+                             QStringLiteral("Picture %1 replaced").arg(QFileInfo(path).fileName()), shared.ImagePath);
+        change.keepPicture(path);
+        change.commit();
+    } catch (const AppError&) {
+    }
 }
 
 }

@@ -26,6 +26,11 @@ void saveMultiple(LoadImageWindow& window);
 // a course picture must not be (a scratch file, "blank.jpg"). As Prompts::saveFileName otherwise.
 QString askCoursePictureName(QWidget* parent, Prompts::FileDialog& dialog);
 
+// A picture about to be written over is put aside, with its full-resolution copy, as a change of
+// its own in the Courses window's history: undone after the course stored over it, it comes back.
+// The picture stays where it is when that cannot be done (the library is held by another program).
+void keepReplacedPicture(CoursesWindow& courses, const QString& path);
+
 // Keeps the course just stored at storedPath also at full resolution: the picture fullPicture
 // makes, where it makes one (a null picture: there is nothing finer to keep). When that cannot be
 // done the course stays as stored, and the Courses window's status says why, as a note.

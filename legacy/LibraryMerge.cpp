@@ -5,6 +5,7 @@
 #include "courses/SqliteConnection.h"
 #include "dogs/DogRegister.h"
 #include "dogs/SchemaUpgrade.h"
+#include "history/HistoryChange.h"
 #include "legacy/KestrovaTableWriter.h"
 #include "legacy/LegacyFormat.h"
 #include "legacy/LegacyReader.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 
 #include <QScopeGuard>
 
@@ -189,6 +191,8 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
     sqlite3* connection = sqliteConnection(db);
     sqlite3_busy_timeout(connection, 10000);
     exec(connection, "BEGIN IMMEDIATE", source);
+    // The whole import is one history entry, however many rows it brings.
+    std::optional<HistoryChange> change;
 
     Report report;
     TableReport* tables[2] = {&report.courses, &report.results};
@@ -245,6 +249,7 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
     handlers.keepGoing = keepGoing;
 
     try {
+        change.emplace(db, QStringLiteral("Import Library"), QString());
         if (fromKestrova)
             readKestrovaLibrary(source, handlers);
         else
@@ -252,9 +257,15 @@ Report merge(const QString& source, const QString& coursesTable, const QString& 
         DogRegister::insertDogsOfResults(db, QStringLiteral("The register of dogs could not be filled"));
         if (progress && !progress(0, 0))
             throw stopped();
+        change->setDescription(QStringLiteral("Imported %L1 courses and %L2 results from %3")
+                                   .arg(report.courses.came)
+                                   .arg(report.results.came)
+                                   .arg(QFileInfo(source).fileName()));
+        change->commit();
         exec(connection, "COMMIT", source);
     } catch (const AppError& failure) {
         writer.reset();
+        change.reset();
         sqlite3_exec(connection, "ROLLBACK", nullptr, nullptr, nullptr);
         if (failure.number() == Stopped || failure.number() == LegacyReader::Stopped)
             throw stopped();

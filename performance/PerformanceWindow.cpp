@@ -7,19 +7,26 @@
 #include "courses/CourseSql.h"
 #include "courses/CoursesWindow.h"
 #include "courses/StatementProgress.h"
+#include "courses/SqliteConnection.h"
 #include "csv/CsvCommands.h"
 #include "dogs/DogsWindow.h"
+#include "history/HistoryChange.h"
+#include "history/HistoryEntries.h"
+#include "history/HistorySchema.h"
+#include "history/HistoryUndo.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QChildEvent>
 #include <QContextMenuEvent>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QStyle>
 #include <QTableView>
 
@@ -191,6 +198,111 @@ void PerformanceWindow::connectCommands()
     connect(dogRecord, &QAction::triggered, this, &PerformanceWindow::showDogOfCurrentRow);
     connect(CsvCommands::addExportAction(grdDataGrid), &QAction::triggered, this, &PerformanceWindow::exportRows);
     connect(CsvCommands::addImportAction(grdDataGrid), &QAction::triggered, this, &PerformanceWindow::importRows);
+    adoDogRS.setWriteWrapper([this](const Recordset::Write& write, const std::function<void()>& doWrite) {
+        writeWithHistory(write, doWrite);
+    });
+    // A slip of the finger taken back, from the keys or the grid's menu.
+    for (const bool redo : {false, true}) {
+        auto* action = new QAction(redo ? QStringLiteral("Redo") : QStringLiteral("Undo"), grdDataGrid);
+        action->setObjectName(redo ? QStringLiteral("actRedo") : QStringLiteral("actUndo"));
+        action->setShortcut(redo ? QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z) : QKeySequence(Qt::CTRL | Qt::Key_Z));
+        action->setShortcutContext(Qt::WindowShortcut);
+        grdDataGrid->addAction(action);
+        connect(action, &QAction::triggered, this, [this, redo] { undoOrRedo(redo); });
+    }
+}
+
+void PerformanceWindow::writeWithHistory(const Recordset::Write& write, const std::function<void()>& doWrite)
+{
+    QString dog;
+    QString course;
+    skipOnError([&] {
+        if (adoDogRS.hasField(dogNameColumn))
+            dog = adoDogRS.field(dogNameColumn).toString();
+        if (adoDogRS.hasField(QStringLiteral("Filename")))
+            course = QFileInfo(adoDogRS.field(QStringLiteral("Filename")).toString()).completeBaseName();
+    });
+    QString result = dog.isEmpty() ? QStringLiteral("a result") : QStringLiteral("the result of %1").arg(dog);
+    if (!course.isEmpty())
+        result += QStringLiteral(" on %1").arg(course);
+    QString description;
+    switch (write.kind) {
+    case Recordset::Write::Kind::Add:
+        description = QStringLiteral("Added ") + result;
+        break;
+    case Recordset::Write::Kind::Delete:
+        description = QStringLiteral("Deleted ") + result;
+        break;
+    case Recordset::Write::Kind::Change:
+        description = QStringLiteral("Changed %1 of %2").arg(write.columns.join(QStringLiteral(", ")), result);
+        break;
+    }
+    HistoryChange change(m_database.database(), windowTitle(), description);
+    doWrite();
+    change.commit();
+}
+
+void PerformanceWindow::undoOrRedo(bool redo)
+{
+    if (!adoDogRS.isOpen())
+        return;
+    // A pending edit is settled first, as a move would settle it: it becomes the latest change.
+    closeCellEditor(TypedText::Keep);
+    if (adoDogRS.hasPendingChanges()) {
+        onUpdate();
+        if (adoDogRS.hasPendingChanges())
+            return; // not saved, and the window said why
+    }
+    const QSqlDatabase db = m_database.database();
+    sqlite3* connection = sqliteConnection(db);
+    const QString problem = HistorySchema::problem(connection);
+    if (!problem.isEmpty()) {
+        Prompts::message(this, problem);
+        return;
+    }
+    HistoryUndo::Outcome outcome;
+    try {
+        const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, windowTitle())
+                                  : HistoryEntries::latestDone(connection, windowTitle());
+        if (entry == 0) {
+            Prompts::beep();
+            lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
+            return;
+        }
+        outcome = redo ? HistoryUndo::redo(db, entry) : HistoryUndo::undo(db, entry);
+    } catch (const AppError& error) {
+        showFailure(error);
+        return;
+    }
+    onRefresh();
+    showResult(outcome.resultKey);
+    lblStatus->setText((redo ? QStringLiteral("Redone: ") : QStringLiteral("Undone: ")) + outcome.description);
+}
+
+void PerformanceWindow::showResult(qint64 rowid)
+{
+    if (!rowid || !adoDogRS.isOpen())
+        return;
+    // The grid's rows are told apart by what they show: the first showing the result's dog, course and time.
+    const QStringList columns{dogNameColumn, QStringLiteral("Filename"), QStringLiteral("Time")};
+    QSqlQuery query(m_database.database());
+    query.prepare(QStringLiteral("SELECT Dog_name, Filename, Time FROM DogData WHERE rowid = ?"));
+    query.addBindValue(rowid);
+    if (!query.exec() || !query.next())
+        return; // the undo took it away
+    skipOnError([&] {
+        const int count = adoDogRS.recordCount();
+        for (int position = 1; position <= count; ++position) {
+            bool same = true;
+            for (int i = 0; i < columns.size() && same; ++i)
+                same = !adoDogRS.hasField(columns.at(i))
+                    || adoDogRS.fieldAt(position, columns.at(i)).toString() == query.value(i).toString();
+            if (same) {
+                adoDogRS.setAbsolutePosition(position);
+                return;
+            }
+        }
+    });
 }
 
 void PerformanceWindow::onLoad()
@@ -308,6 +420,12 @@ bool PerformanceWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focused = QApplication::focusWidget();
         if (watched == focused || (watched == this && !focused)) {
             auto* key = static_cast<QKeyEvent*>(event);
+            // A cell editor that takes Ctrl+Z for its own typing gets it here: the window's undo comes first.
+            if (key->keyCombination() == QKeyCombination(Qt::CTRL, Qt::Key_Z)
+                || key->keyCombination() == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
+                undoOrRedo(key->modifiers().testFlag(Qt::ShiftModifier));
+                return true;
+            }
             if (handleKey(key->key(), key->modifiers()))
                 return true; // the grid must not move a second time
         }

@@ -112,6 +112,12 @@ private:
     void dropUntouchedStartedRow();
     QVector<QVariant> currentValues() const;
     void keepPendingEdit();
+    // Each write of a result goes into the library with its history entry; Ctrl+Z and
+    // Ctrl+Shift+Z undo the window's latest change and redo its oldest undone one.
+    void writeWithHistory(const Recordset::Write& write, const std::function<void()>& doWrite);
+    void undoOrRedo(bool redo);
+    // Makes the result of that rowid the current row, when the grid shows it.
+    void showResult(qint64 rowid);
 
     RecordsetTableModel m_model{adoDogRS};
     bool m_editing = false;

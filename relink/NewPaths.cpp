@@ -2,10 +2,13 @@
 
 #include "courses/SqliteConnection.h"
 #include "dogs/SqlFailure.h"
+#include "history/HistoryChange.h"
 
 #include <QSqlQuery>
 
 #include <sqlite3.h>
+
+#include <optional>
 
 namespace NewPaths {
 
@@ -61,11 +64,17 @@ void write(QSqlDatabase& db, const QVector<NewPath>& paths)
 {
     if (!db.transaction())
         throw sqlFailure(db.lastError(), doing);
+    std::optional<HistoryChange> change;
     try {
+        change.emplace(db, QStringLiteral("Find Moved Files"),
+                       paths.size() == 1 ? QStringLiteral("New path saved for %1").arg(paths.first().course)
+                                         : QStringLiteral("New paths saved for %L1 files").arg(paths.size()));
         writeAll(db, paths);
+        change->commit();
         if (!db.commit())
             throw sqlFailure(db.lastError(), doing);
     } catch (...) {
+        change.reset();
         rollBack(db);
         throw;
     }

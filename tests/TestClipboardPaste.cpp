@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QApplication>
 #include <QtTest>
 
 class TestClipboardPaste : public QObject
@@ -120,6 +121,7 @@ private Q_SLOTS:
     {
         const QString existing = m_folder->filePath(QStringLiteral("old.jpg"));
         QImage(200, 200, QImage::Format_RGB32).save(existing);
+        const QByteArray oldBytes = m_folder->readFile(QStringLiteral("old.jpg"));
         QGuiApplication::clipboard()->setImage(wideMap());
         Prompts::setNextFileName(existing);
         m_window->cmdPasteImage->click();
@@ -127,6 +129,19 @@ private Q_SLOTS:
         QVERIFY(Prompts::shownMessages().isEmpty());
         QCOMPARE(QImageReader(existing).size(), QSize(1000, 500));
         QCOMPARE(m_window->fieldText(7), existing);
+
+        // Stored, then undone: the course goes, and then the picture it replaced comes back whole.
+        const QByteArray pasted = m_folder->readFile(QStringLiteral("old.jpg"));
+        m_window->cmdUpdate->click();
+        QApplication::setActiveWindow(m_window);
+        m_window->fieldBox(0)->setFocus();
+        QTest::keyClick(m_window->fieldBox(0), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_window->lblStatus->text(), QStringLiteral("Undone: Added old (saved by Update)"));
+        QTest::keyClick(m_window->fieldBox(0), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(m_window->lblStatus->text(), QStringLiteral("Undone: Picture old.jpg replaced"));
+        QCOMPARE(m_folder->readFile(QStringLiteral("old.jpg")), oldBytes);
+        QTest::keyClick(m_window->fieldBox(0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(m_folder->readFile(QStringLiteral("old.jpg")), pasted);
     }
 
     void pastingAsTheFallbackPictureIsRefused()

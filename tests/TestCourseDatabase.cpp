@@ -146,7 +146,7 @@ void TestCourseDatabase::createsSchemaInMissingOrEmptyFile()
     // The key of DogData is SQLite's hidden rowid: a query shows only the seven columns.
     QCOMPARE(columnNames(db, QStringLiteral("select * from DogData")),
              QStringList({"Dog_name", "Filename", "Notes", "Placement", "Points", "Time", "Qualify"}));
-    QCOMPARE(firstColumn(db, QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+    QCOMPARE(firstColumn(db, QStringLiteral("PRAGMA user_version")), QStringList{"3"});
     for (const QString& table : {QStringLiteral("Courses"), QStringLiteral("DogData")}) {
         QCOMPARE(firstColumn(db, QStringLiteral("SELECT info.name FROM sqlite_master AS m, pragma_index_info(m.name) "
                                                 "AS info WHERE m.type = 'index' AND m.tbl_name = '%1'")

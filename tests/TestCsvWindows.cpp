@@ -506,9 +506,11 @@ private Q_SLOTS:
                 shown << action->text() + QLatin1Char(' ') + action->shortcut().toString();
             return shown;
         };
-        QCOMPARE(captions(courses), (QStringList{"Export CSV... Ctrl+Shift+E", "Course Map... Ctrl+Shift+M"}));
+        QCOMPARE(captions(courses), (QStringList{"Export CSV... Ctrl+Shift+E", "Course Map... Ctrl+Shift+M",
+                                                 "Undo Ctrl+Z", "Redo Ctrl+Shift+Z"}));
         QCOMPARE(captions(results->grdDataGrid),
-                 (QStringList{"Dog's Record ", "Export CSV... Ctrl+Shift+E", "Import CSV... Ctrl+Shift+I"}));
+                 (QStringList{"Dog's Record ", "Export CSV... Ctrl+Shift+E", "Import CSV... Ctrl+Shift+I", "Undo Ctrl+Z",
+                              "Redo Ctrl+Shift+Z"}));
         QCOMPARE(results->grdDataGrid->contextMenuPolicy(), Qt::ActionsContextMenu);
     }
 };

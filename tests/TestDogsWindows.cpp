@@ -244,7 +244,7 @@ private Q_SLOTS:
                                   "Notes TEXT, Kennel TEXT);\n"
                                   "CREATE TABLE DogClassChanges (DogId INTEGER, ChangedOn TEXT, HeightClass TEXT);\n"
                                   "INSERT INTO Dogs (Name, NameKey) VALUES ('Rex', 'rex');\n"
-                                  "PRAGMA user_version = 3;\n");
+                                  "PRAGMA user_version = 4;\n");
         const QByteArray before = m_folder->readFile(QStringLiteral("Courses1.mdb"));
         DogsWindow* dogs = openDogsFromUtilities();
         QVERIFY(dogs->lblNotice->text().contains(QStringLiteral("made by a later Kestrova")));

@@ -8,9 +8,11 @@
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "support/DatabaseFile.h"
+#include "support/ExactRows.h"
 #include "support/OtherProgram.h"
 #include "support/WindowTestFolder.h"
 
+#include <QAction>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -651,6 +653,48 @@ private Q_SLOTS:
             QCOMPARE(currentDog(window), QStringLiteral("Zed"));
         if (howLeft == QLatin1String("Down"))
             QCOMPARE(currentDog(window), QStringLiteral("Bolt"));
+    }
+
+    // Ctrl+Z in the grid takes back the window's latest change to a result, whichever it was, and
+    // Ctrl+Shift+Z makes it again; the file holds the results byte for byte as before.
+    void changesInTheGridAreUndoneAndRedone_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QString>("description");
+        QTest::newRow("cell typed, row left") << "edit" << "Changed Notes of the result of Bolt on beta";
+        QTest::newRow("result deleted") << "delete" << "Deleted the result of Bolt on beta";
+    }
+    void changesInTheGridAreUndoneAndRedone()
+    {
+        QFETCH(QString, how);
+        QFETCH(QString, description);
+        makeStandardLibrary();
+        PerformanceWindow* window = openBetaResults();
+        QVERIFY(QTest::qWaitForWindowActive(window));
+        const QStringList before = exactRowsOfFile(CourseDatabase::filePath());
+        if (how == QLatin1String("edit")) {
+            typeIntoCell(window, 1, QStringLiteral("Notes"), QStringLiteral("clean run"), false);
+            press(window, QStringLiteral("Down"));
+        } else {
+            click(window, QStringLiteral("cmdNext"));
+            Prompts::setNextAnswer(Prompts::Answer::Yes);
+            click(window, QStringLiteral("cmdDelete"));
+        }
+        const QStringList after = exactRowsOfFile(CourseDatabase::filePath());
+        QVERIFY(after != before);
+
+        press(window, QStringLiteral("Ctrl+Z"));
+        QCOMPARE(exactRowsOfFile(CourseDatabase::filePath()), before);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Undone: ") + description);
+        QCOMPARE(shown(window), (QStringList{"Ace", "Bolt", "Zed"}));
+        QCOMPARE(currentDog(window), QStringLiteral("Bolt")); // the result the undo changed, not the first
+        press(window, QStringLiteral("Ctrl+Shift+Z"));
+        QCOMPARE(exactRowsOfFile(CourseDatabase::filePath()), after);
+        QCOMPARE(window->lblStatus->text(), QStringLiteral("Redone: ") + description);
+        QStringList menu;
+        for (QAction* action : window->grdDataGrid->actions())
+            menu << action->text();
+        QVERIFY2(menu.contains(QStringLiteral("Undo")) && menu.contains(QStringLiteral("Redo")), qPrintable(menu.join(',')));
     }
 
     // While another program reads the library, the result cannot be stored, by Update or by

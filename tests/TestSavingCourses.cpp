@@ -5,6 +5,7 @@
 #include "courses/CourseDatabase.h"
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
+#include "imaging/FullResolution.h"
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/PictureFit.h"
@@ -27,6 +28,12 @@ namespace {
 
 const QString fileTypes = QStringLiteral("JPEG File (*.jpg)|*.jpg|BMP File (*.bmp)|*.bmp|GIF File (*.gif)|*.gif|"
                                          "PNG File (*.png)|*.png|TIFF File (*.tif)|*.tif");
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
 
 QList<QStringList> coursesInFile()
 {
@@ -261,6 +268,46 @@ private Q_SLOTS:
         QCOMPARE(savedPictures(), QStringList{QStringLiteral("Standard 5.png")}); // nothing left beside it
         QCOMPARE(coursesInFile().constLast(), (QStringList{"Standard 5.png", existing, existing}));
         QVERIFY(m_courses->isVisible());
+    }
+
+    // A course stored over another picture: Ctrl+Z in the Courses window takes the course away,
+    // and a second brings back the picture it replaced, with its full-resolution copy, byte for
+    // byte; Ctrl+Shift+Z twice puts both back.
+    void savingOverAPictureIsUndoneWithIt()
+    {
+        const QString existing = m_images + QStringLiteral("/Standard 5.jpg");
+        QVERIFY(courseMap(300, 300).save(existing, "JPEG"));
+        const QString fullResolution = FullResolution::pathFor(existing);
+        QDir().mkpath(QFileInfo(fullResolution).path());
+        QVERIFY(courseMap(900, 900).save(fullResolution, "PNG"));
+        const QByteArray oldPicture = bytesOf(existing);
+        const QByteArray oldFull = bytesOf(fullResolution);
+        const QList<QStringList> coursesBefore = coursesInFile();
+
+        save(loadFromToolbar(writeMap(QStringLiteral("Standard 5.jpg"))), existing, 1);
+        QCOMPARE(messageTexts(), QStringList());
+        QVERIFY(bytesOf(existing) != oldPicture);
+        const QByteArray newPicture = bytesOf(existing);
+        const QByteArray newFull = bytesOf(fullResolution);
+        QCOMPARE(coursesInFile().size(), coursesBefore.size() + 1);
+
+        QApplication::setActiveWindow(m_courses);
+        m_courses->fieldBox(0)->setFocus();
+        QTest::keyClick(m_courses->fieldBox(0), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(coursesInFile(), coursesBefore);
+        QCOMPARE(m_courses->lblStatus->text(), QStringLiteral("Undone: Added Standard 5 (saved by Update)"));
+        QTest::keyClick(m_courses->fieldBox(0), Qt::Key_Z, Qt::ControlModifier);
+        QCOMPARE(bytesOf(existing), oldPicture);
+        QCOMPARE(bytesOf(fullResolution), oldFull);
+        QCOMPARE(m_courses->lblStatus->text(), QStringLiteral("Undone: Picture Standard 5.jpg replaced"));
+
+        QTest::keyClick(m_courses->fieldBox(0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keyClick(m_courses->fieldBox(0), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QCOMPARE(coursesInFile().size(), coursesBefore.size() + 1);
+        QCOMPARE(bytesOf(existing), newPicture);
+        QCOMPARE(bytesOf(fullResolution), newFull);
+        QCOMPARE(m_courses->fieldText(5), QStringLiteral("Standard 5.jpg"));
+        QCOMPARE(messageTexts(), QStringList());
     }
 
     // A course picture saved as a scratch file or as "blank.jpg" would be written over or shown

@@ -121,8 +121,8 @@ private Q_SLOTS:
         CourseDatabase opened;
         opened.open();
         QSqlDatabase db = opened.database();
-        QCOMPARE(SchemaUpgrade::versionOf(db), 2);
-        QCOMPARE(column(db, QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+        QCOMPARE(SchemaUpgrade::versionOf(db), 3);
+        QCOMPARE(column(db, QStringLiteral("PRAGMA user_version")), QStringList{"3"});
         QVERIFY(Contents::of(db) == before);
 
         // One dog for each name however it is spelled, under its first spelling, class not set.
@@ -143,7 +143,7 @@ private Q_SLOTS:
 
         // The backup holds the library as it was before.
         const QString backup = SchemaUpgrade::backupPathFor(library());
-        QCOMPARE(QFileInfo(backup).fileName(), QStringLiteral("Courses1_before_v2.mdb"));
+        QCOMPARE(QFileInfo(backup).fileName(), QStringLiteral("Courses1_before_v3.mdb"));
         {
             PlainConnection plain(backup);
             QVERIFY(Contents::of(plain.db()) == before);
@@ -156,35 +156,72 @@ private Q_SLOTS:
         const QByteArray upgraded = bytesOf(library());
         CourseDatabase again;
         again.open();
-        QCOMPARE(SchemaUpgrade::versionOf(again.database()), 2);
+        QCOMPARE(SchemaUpgrade::versionOf(again.database()), 3);
         QCOMPARE(bytesOf(library()), upgraded);
     }
 
-    void newLibraryStartsAtVersionTwoWithoutABackup()
+    void newLibraryStartsAtVersionThreeWithoutABackup()
     {
         CourseDatabase opened;
         opened.open();
-        QCOMPARE(SchemaUpgrade::versionOf(opened.database()), 2);
+        QCOMPARE(SchemaUpgrade::versionOf(opened.database()), 3);
         QCOMPARE(column(opened.database(), QStringLiteral("SELECT count(*) FROM Dogs")), QStringList{"0"});
         QVERIFY(!QFile::exists(SchemaUpgrade::backupPathFor(library())));
+    }
+
+    // Version 3 adds the history in tables of its own: the register and the course tables stay as they were.
+    void versionTwoLibraryGainsTheHistoryAfterABackup()
+    {
+        writeLibraryFromSql(library(), versionOneTables() + namedResults
+                                           + "CREATE TABLE Dogs (DogId INTEGER PRIMARY KEY AUTOINCREMENT, Name TEXT NOT NULL, "
+                                             "NameKey TEXT NOT NULL UNIQUE, CallName TEXT, HeightClass TEXT, BirthDate TEXT, "
+                                             "Notes TEXT);\n"
+                                             "CREATE TABLE DogClassChanges (DogId INTEGER NOT NULL, ChangedOn TEXT NOT NULL, "
+                                             "HeightClass TEXT NOT NULL, PRIMARY KEY (DogId, ChangedOn));\n"
+                                             "INSERT INTO Dogs (Name, NameKey, HeightClass) VALUES ('Rex', 'rex', 'Midi');\n"
+                                             "INSERT INTO DogClassChanges VALUES (1, '2025-01-01', 'Large');\n"
+                                             "PRAGMA user_version = 2;\n");
+        Contents contents;
+        QStringList dogs;
+        {
+            PlainConnection plain(library());
+            contents = Contents::of(plain.db());
+            dogs = dumpOf(plain.db(), QStringLiteral("Dogs")) + dumpOf(plain.db(), QStringLiteral("DogClassChanges"));
+        }
+
+        CourseDatabase opened;
+        opened.open();
+        QSqlDatabase db = opened.database();
+        QCOMPARE(SchemaUpgrade::versionOf(db), 3);
+        QVERIFY(Contents::of(db) == contents);
+        QCOMPARE(dumpOf(db, QStringLiteral("Dogs")) + dumpOf(db, QStringLiteral("DogClassChanges")), dogs);
+        QCOMPARE(column(db, QStringLiteral("SELECT name FROM sqlite_master WHERE name LIKE 'History%' ORDER BY name")),
+                 (QStringList{"HistoryEntries", "HistoryPictures", "HistoryRows", "HistorySettings"}));
+        db.close();
+        PlainConnection backup(SchemaUpgrade::backupPathFor(library()));
+        QCOMPARE(column(backup.db(), QStringLiteral("PRAGMA user_version")), QStringList{"2"});
+        QVERIFY(Contents::of(backup.db()) == contents);
+        QCOMPARE(dumpOf(backup.db(), QStringLiteral("Dogs")) + dumpOf(backup.db(), QStringLiteral("DogClassChanges")), dogs);
+        QCOMPARE(column(backup.db(), QStringLiteral("SELECT count(*) FROM sqlite_master WHERE name LIKE 'History%'")),
+                 QStringList{"0"});
     }
 
     void laterVersionIsOpenedWithoutWritingIt()
     {
         writeLibraryFromSql(library(), versionOneTables() + namedResults
                                            + "CREATE TABLE Dogs (DogId INTEGER PRIMARY KEY, Name TEXT, Kennel TEXT);\n"
-                                             "PRAGMA user_version = 3;\n");
+                                             "PRAGMA user_version = 4;\n");
         const QByteArray before = bytesOf(library());
 
         CourseDatabase opened;
         opened.open(); // the courses and results are there to be used
-        QCOMPARE(SchemaUpgrade::versionOf(opened.database()), 3);
+        QCOMPARE(SchemaUpgrade::versionOf(opened.database()), 4);
         QSqlDatabase db = opened.database();
         try {
             SchemaUpgrade::requireCurrent(db, library());
             QFAIL("a later library was taken for this version");
         } catch (const AppError& error) {
-            QVERIFY2(error.description().contains(QStringLiteral("made by a later Kestrova (its version is 3")),
+            QVERIFY2(error.description().contains(QStringLiteral("made by a later Kestrova (its version is 4")),
                      qPrintable(error.description()));
         }
         QCOMPARE(dumpOf(db, QStringLiteral("DogData")).size(), 11);
@@ -221,7 +258,7 @@ private Q_SLOTS:
         later.open();
         QSqlDatabase laterDb = later.database();
         SchemaUpgrade::requireCurrent(laterDb, library());
-        QCOMPARE(SchemaUpgrade::versionOf(laterDb), 2);
+        QCOMPARE(SchemaUpgrade::versionOf(laterDb), 3);
     }
 
     // A process killed anywhere in the upgrade leaves the library as it was or upgraded, never
@@ -286,7 +323,7 @@ private Q_SLOTS:
             const QStringList newTables = column(
                 plain.db(), QStringLiteral("SELECT name FROM sqlite_master WHERE name IN ('Dogs', 'DogClassChanges') "
                                            "ORDER BY name"));
-            if (version == QStringList{"2"}) {
+            if (version == QStringList{"3"}) {
                 ++upgraded;
                 QCOMPARE(newTables, (QStringList{"DogClassChanges", "Dogs"}));
                 QCOMPARE(column(plain.db(), QStringLiteral("SELECT count(*) FROM Dogs")), QStringList{"400"});

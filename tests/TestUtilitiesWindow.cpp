@@ -166,8 +166,8 @@ private Q_SLOTS:
         auto* window = WindowRegistry::instance().show<UtilitiesWindow>();
         QVERIFY(window->windowFlags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->windowType(), Qt::Tool); // no task-bar entry
-        // Wide enough for a third key, "Dogs", after the two it began with, and a second row of keys.
-        QCOMPARE(window->geometry(), twipsRect(12795, 1305, 3960, 1035));
+        // Wide enough for a third key, "Dogs", after the two it began with, and three rows of keys.
+        QCOMPARE(window->geometry(), twipsRect(12795, 1305, 3960, 1530));
         QCOMPARE(window->cmdBackup->text(), QStringLiteral("Backup Database"));
         QCOMPARE(window->cmdBackup->geometry(), twipsRect(0, 0, 1335, 495));
         QCOMPARE(window->cmdKestrova->text(), QStringLiteral("Kestrova"));
@@ -180,13 +180,15 @@ private Q_SLOTS:
         QCOMPARE(window->cmdSheet->geometry(), twipsRect(2640, 495, 1335, 495));
         QCOMPARE(window->cmdFindMoved->text(), QStringLiteral("Find Moved Files"));
         QCOMPARE(window->cmdFindMoved->geometry(), twipsRect(1320, 495, 1335, 495));
+        QCOMPARE(window->cmdHistory->text(), QStringLiteral("History"));
+        QCOMPARE(window->cmdHistory->geometry(), twipsRect(0, 990, 1335, 495));
 
         // Heard by its caption and its buttons' captions, never by their internal names.
         QAccessibleInterface* heard = QAccessible::queryAccessibleInterface(window);
         QCOMPARE(heard->text(QAccessible::Name), window->windowTitle());
         QVERIFY(!window->windowTitle().isEmpty());
         for (QPushButton* button : {window->cmdBackup, window->cmdKestrova, window->cmdDogs, window->cmdImport,
-                                    window->cmdFindMoved, window->cmdSheet}) {
+                                    window->cmdFindMoved, window->cmdSheet, window->cmdHistory}) {
             QCOMPARE(QAccessible::queryAccessibleInterface(button)->text(QAccessible::Name), button->text());
             QVERIFY2(QFontMetrics(button->font()).horizontalAdvance(button->text()) <= button->width() - 8,
                      qPrintable(button->text() + QStringLiteral(" is cut off")));
