@@ -524,6 +524,8 @@ private Q_SLOTS:
         QTest::newRow("2,000 pages") << MadePdfs::handWritten(QList<QSizeF>(2000, QSizeF(612, 792)))
                                      << "the document has 2,000 pages";
         QTest::newRow("huge page") << MadePdfs::handWritten({QSizeF(1e6, 1e6)}) << "larger than a PDF page can be";
+        QTest::newRow("page tree looping to its root") << MadePdfs::loopingPageTree() << "its page 1 is damaged";
+        QTest::newRow("picture of 100,000 by 100,000 pixels") << MadePdfs::hugePicturePage() << "made to do harm";
     }
 
     void refusedPdfSaysWhyAndStoresNothing()
