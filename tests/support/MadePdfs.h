@@ -131,6 +131,17 @@ inline QByteArray pageDrawing(const QByteArray& filters, const QByteArray& conte
     return withObjects(objects + more);
 }
 
+// A Letter page holding nothing but a photo (a phone's JPEG, as a scanning app saves one), drawn
+// over the whole page.
+inline QByteArray photoPage(const QByteArray& jpeg, const QSize& pixels)
+{
+    const QByteArray photo = streamObject("/Type /XObject /Subtype /Image /Width " + QByteArray::number(pixels.width())
+                                              + " /Height " + QByteArray::number(pixels.height())
+                                              + " /ColorSpace /DeviceRGB /BitsPerComponent 8 /Filter /DCTDecode",
+                                          jpeg);
+    return pageDrawing({}, "q 612 0 0 792 0 0 cm /Photo Do Q", "<< /XObject << /Photo 5 0 R >> >>", {photo});
+}
+
 // Hostile documents: small files that make a reader draw, loop or swell without end.
 
 // Drawing operators inflating to megabytes of a path that is never painted (a path growing in
