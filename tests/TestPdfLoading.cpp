@@ -607,6 +607,13 @@ private Q_SLOTS:
                  qPrintable(messageTexts().constFirst()));
         QVERIFY(!m_courses->AddFlag);
         QCOMPARE(filesUnder(m_folder->path()), before);
+
+        // Kestrova goes on as before: the next map opens.
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        LoadImageWindow* window = loadFromToolbar(writeMaps(QStringLiteral("Jumpers 3.pdf"), {QPageSize(QPageSize::Letter)}));
+        QVERIFY(window);
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY(qAbs(squareOn(window->WorkImage.picture()).x() - 0.1) < 0.01);
     }
 };
 
