@@ -272,7 +272,7 @@ void TestPdfDocument::hostileDocuments_data()
     QTest::newRow("picture of 100,000 by 100,000 pixels") << MadePdfs::hugePicturePage() << 0.0 << harmful;
     QTest::newRow("picture of 100,000 by 100,000 pixels, at 600 dpi") << MadePdfs::hugePicturePage() << 600.0
                                                                       << harmful;
-    QTest::newRow("20 million tiny paths") << MadePdfs::tinyPathsPage(20) << 0.0 << harmful;
+    QTest::newRow("100 million tiny paths") << MadePdfs::tinyPathsPage(100) << 0.0 << harmful;
 }
 
 // A small file made to keep the reader drawing, looping or swelling ends within the reader's

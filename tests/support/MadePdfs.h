@@ -219,7 +219,8 @@ inline QByteArray hugePicturePage()
     return pageDrawing({}, "q 612 0 0 792 0 0 cm /Picture Do Q", "<< /XObject << /Picture 5 0 R >> >>", {picture});
 }
 
-// A page of millions of tiny filled squares, each its own path.
+// A page of millions of tiny filled squares, each its own path: its content stream draws a form
+// of a thousand squares over and over, so that even a fast computer spends minutes on it.
 inline QByteArray tinyPathsPage(int millions)
 {
     QByteArray squares;
@@ -227,7 +228,10 @@ inline QByteArray tinyPathsPage(int millions)
         for (int x = 0; x < 25; ++x)
             squares += QByteArray::number(20 + x * 23) + ' ' + QByteArray::number(20 + y * 19) + " 0.5 0.5 re f\n";
     }
-    return pageDrawing("[/FlateDecode /FlateDecode]", deflated(deflated(squares, qint64(millions) * 1000), 1));
+    const QByteArray form = streamObject("/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Filter /FlateDecode",
+                                         deflated(squares, 1));
+    return pageDrawing("/FlateDecode", deflated("/Squares Do\n", qint64(millions) * 1000),
+                       "<< /XObject << /Squares 5 0 R >> >>", {form});
 }
 
 inline bool writeFile(const QString& path, const QByteArray& bytes)
