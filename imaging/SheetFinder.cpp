@@ -22,7 +22,7 @@ constexpr double smallestShare = 0.2;
 // in pixels of the copy searched, and how much darker (in grey levels) the outside must be.
 constexpr int bandNear = 4;
 constexpr int bandFar = 12;
-constexpr double darkerOutside = 20;
+constexpr double darkerOutside = 10;
 constexpr int minimumBandPixels = 200;
 
 const QString noneFound = QStringLiteral("none found");

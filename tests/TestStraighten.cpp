@@ -194,39 +194,54 @@ private slots:
         QCOMPARE(source.editedPicture(edited.size() / 2).size(), edited.size() / 2);
     }
 
-    void photoOfAScreen_data()
+    void sheetOrNone_data()
     {
-        QTest::addColumn<QSize>("screen");    // the screen's pixels the map is shown on
+        QTest::addColumn<QSize>("mapSize");
         QTest::addColumn<QSize>("photoSize");
         QTest::addColumn<Corners>("placed");
-        // A fine grid of the screen's pixels over the map, photographed at a size that is no whole
-        // part of it, which makes the grid beat into bands (moire).
+        QTest::addColumn<QColor>("table");
+        QTest::addColumn<bool>("screen"); // the map shown on a screen: a fine grid of its pixels over it
+        const QColor bezel(18, 18, 20);
+        // The screen's grid photographed at a size that is no whole part of it beats into bands
+        // (moire).
         QTest::newRow("screen and its frame, held square")
             << QSize(1020, 1440) << QSize(1200, 1600)
-            << Corners{QPointF(170, 150), QPointF(1030, 150), QPointF(1030, 1450), QPointF(170, 1450)};
+            << Corners{QPointF(170, 150), QPointF(1030, 150), QPointF(1030, 1450), QPointF(170, 1450)} << bezel << true;
         QTest::newRow("screen and its frame, seen from the side")
             << QSize(1020, 1440) << QSize(1200, 1600)
-            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)};
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)} << bezel << true;
         QTest::newRow("screen filling the photo")
             << QSize(1500, 2000) << QSize(1200, 1600)
-            << Corners{QPointF(-60, -60), QPointF(1260, -60), QPointF(1260, 1660), QPointF(-60, 1660)};
+            << Corners{QPointF(-60, -60), QPointF(1260, -60), QPointF(1260, 1660), QPointF(-60, 1660)} << bezel << true;
+        // Paper on a table nearly as white: its edge barely shows, the ring drawn on the map well.
+        QTest::newRow("A4 on a white folding table")
+            << a4Map << QSize(1200, 1600)
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)}
+            << QColor(236, 236, 233) << false;
+        QTest::newRow("sheet filling the photo")
+            << a4Map << QSize(1200, 1600)
+            << Corners{QPointF(-50, -60), QPointF(1250, -60), QPointF(1250, 1670), QPointF(-50, 1670)}
+            << QColor(92, 74, 58) << false;
     }
-    // A photo of a map shown on a screen gives the screen's sheet where it is, or no sheet at all,
-    // never corners elsewhere that would warp the map out of shape.
-    void photoOfAScreen()
+    // A photo whose sheet barely shows or is out of the picture (a map on a screen, on a white
+    // table, filling the photo) gives the sheet where it is, or no sheet at all: never corners
+    // elsewhere, such as the ring drawn on the map, that would cut the map down when warped.
+    void sheetOrNone()
     {
-        QFETCH(QSize, screen);
+        QFETCH(QSize, mapSize);
         QFETCH(QSize, photoSize);
         QFETCH(Corners, placed);
-        QImage map = drawnCourseMap(screen);
-        for (int y = 0; y < map.height(); ++y) {
+        QFETCH(QColor, table);
+        QFETCH(bool, screen);
+        QImage map = drawnCourseMap(mapSize);
+        for (int y = 0; screen && y < map.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(map.scanLine(y));
             for (int x = 0; x < map.width(); ++x) {
                 if (x % 3 == 2 || y % 3 == 2)
                     line[x] = qRgb(qRed(line[x]) * 3 / 5, qGreen(line[x]) * 3 / 5, qBlue(line[x]) * 3 / 5);
             }
         }
-        const QImage photo = photographed(map, photoSize, placed, 3, QColor(18, 18, 20));
+        const QImage photo = photographed(map, photoSize, placed, 3, table);
         const Straighten::Sheet sheet = Straighten::findSheet(photo);
         if (!sheet.found) {
             QCOMPARE(sheet.note, QStringLiteral("none found"));
