@@ -18,6 +18,13 @@ constexpr double searchSide = 1000;
 // on the map, not the sheet.
 constexpr double smallestShare = 0.2;
 
+// The bands either side of a shape's outline that tell a sheet's edge from a line drawn on it,
+// in pixels of the copy searched, and how much darker (in grey levels) the outside must be.
+constexpr int bandNear = 4;
+constexpr int bandFar = 12;
+constexpr double darkerOutside = 10;
+constexpr int minimumBandPixels = 200;
+
 const QString noneFound = QStringLiteral("none found");
 
 // The four points as top left, top right, bottom right, bottom left: the top left has the smallest
@@ -100,6 +107,31 @@ std::array<cv::Point2f, 4> fittedCorners(const std::vector<cv::Point>& outline, 
     return fitted;
 }
 
+// Whether the shape's outline is a sheet's edge: paper inside, something darker (the table)
+// outside. A frame or a ring drawn on the map, found when the sheet's own edges are out of the
+// photo, has paper on both sides and is no sheet: warped to it, the map would lose all around it.
+// A shape with nothing of the photo around it is taken as the sheet.
+bool edgeOfASheet(const cv::Mat& grey, const std::vector<cv::Point>& four)
+{
+    cv::Mat shape = cv::Mat::zeros(grey.size(), CV_8U);
+    cv::fillConvexPoly(shape, four, cv::Scalar(255));
+    // Bands a few pixels off the outline, clear of the blur across it and of a line drawn along it.
+    auto grown = [&shape](int by, bool outwards) {
+        cv::Mat result;
+        const cv::Mat square = cv::getStructuringElement(cv::MORPH_RECT, cv::Size(2 * by + 1, 2 * by + 1));
+        if (outwards)
+            cv::dilate(shape, result, square);
+        else
+            cv::erode(shape, result, square);
+        return result;
+    };
+    const cv::Mat outside = grown(bandFar, true) & ~grown(bandNear, true);
+    const cv::Mat inside = grown(bandNear, false) & ~grown(bandFar, false);
+    if (cv::countNonZero(outside) < minimumBandPixels || cv::countNonZero(inside) < minimumBandPixels)
+        return true;
+    return cv::mean(grey, outside)[0] + darkerOutside <= cv::mean(grey, inside)[0];
+}
+
 }
 
 Corners edgesOf(const QSize& size)
@@ -143,7 +175,7 @@ Sheet findSheet(const QImage& photo)
         for (double tolerance : {0.02, 0.03, 0.05}) {
             std::vector<cv::Point> four;
             cv::approxPolyDP(hull, four, tolerance * perimeter, true);
-            if (four.size() == 4 && cv::isContourConvex(four)) {
+            if (four.size() == 4 && cv::isContourConvex(four) && edgeOfASheet(grey, four)) {
                 bestArea = area;
                 bestOutline = &outline;
                 bestFour = four;

@@ -228,8 +228,9 @@ Sent run(const QString& file, const QStringList& arguments, const Options& optio
                 throw AppError(Stopped, QStringLiteral("The opening was stopped."));
             if (!running && reader.bytesAvailable() == 0)
                 break;
-            // The processor limit ends a reader that computes too long; one that waits (a file
-            // on a stuck network share) is ended here.
+            // A page that draws too long, or a reader that waits (a file on a stuck network
+            // share), is ended here; the processor limit ends one that computes too long over
+            // many pages.
             if (sinceOutput.elapsed() > silenceLimit().count())
                 throw cannotOpen(file, QStringLiteral("reading it took longer than %1 seconds, so the reader was ended; "
                                                       "the file is probably damaged or made to do harm.")
@@ -386,9 +387,12 @@ QString programPath()
 
 std::chrono::milliseconds silenceLimit()
 {
-    // Longer than the reader's processor limit, so that a page that draws slowly ends by that,
-    // with its own message.
-    return std::chrono::seconds(readerProcessorSeconds + 10);
+    // A handler waiting for a map at the ring takes a program that shows nothing for about ten
+    // seconds to be stuck. A course map draws in well under a second at a window's size and in
+    // one or two at 600 dots to the inch, so a page still drawing after ten is a file made to keep
+    // the reader busy (a picture of billions of pixels, millions of paths, endless operators).
+    // The reader's processor limit stays the backstop for a run of many pages (thumbnails).
+    return std::chrono::seconds(10);
 }
 
 }

@@ -77,7 +77,8 @@ bool isPdf(const QString& file);
 // The child program: beside the running program, where it is installed and built.
 QString programPath();
 
-// How long the reader may send nothing before it is ended as stuck.
+// How long the reader may send nothing (a page being drawn, the document being read) before it
+// is ended as stuck or made to do harm.
 std::chrono::milliseconds silenceLimit();
 
 }

@@ -7,6 +7,7 @@
 #include "support/PdfPages.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QImageWriter>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -60,6 +61,8 @@ private slots:
     void fullResolutionStaysBounded();
     void refusedDocuments_data();
     void refusedDocuments();
+    void hostileDocuments_data();
+    void hostileDocuments();
     void lockedDocument();
     void stopEndsTheReader();
 
@@ -250,6 +253,56 @@ void TestPdfDocument::refusedDocuments()
     QVERIFY2(error.description().contains(message), qPrintable(error.description()));
     QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
     QVERIFY2(time.elapsed() < 10000, qPrintable(QString::number(time.elapsed())));
+}
+
+void TestPdfDocument::hostileDocuments_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<double>("dpi"); // 0: the page is drawn to be shown, at a window's size
+    QTest::addColumn<QString>("message"); // a pattern; empty: the page is drawn, as the file was mended
+
+    const QString harmful = QStringLiteral("the file is probably damaged or made to do harm|needed more memory than a "
+                                           "page may take");
+    QTest::newRow("page inflating to 400 MB of drawing") << MadePdfs::inflatingPage(400) << 0.0 << harmful;
+    QTest::newRow("page tree looping to its root") << MadePdfs::loopingPageTree() << 0.0
+                                                   << "its page 1 is damaged";
+    QTest::newRow("table of objects preceded by itself") << MadePdfs::selfPrecedingTable() << 0.0 << "";
+    QTest::newRow("object stream holding itself") << MadePdfs::selfHoldingObjectStream() << 0.0
+                                                  << "the document has no pages";
+    QTest::newRow("picture of 100,000 by 100,000 pixels") << MadePdfs::hugePicturePage() << 0.0 << harmful;
+    QTest::newRow("picture of 100,000 by 100,000 pixels, at 600 dpi") << MadePdfs::hugePicturePage() << 600.0
+                                                                      << harmful;
+    QTest::newRow("100 million tiny paths") << MadePdfs::tinyPathsPage(100) << 0.0 << harmful;
+}
+
+// A small file made to keep the reader drawing, looping or swelling ends within the reader's
+// limit of time with a message saying what is wrong with it.
+void TestPdfDocument::hostileDocuments()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(double, dpi);
+    QFETCH(QString, message);
+    QVERIFY2(bytes.size() < 200'000, qPrintable(QString::number(bytes.size())));
+    const QString path = m_dir.filePath(QStringLiteral("hostile.pdf"));
+    QVERIFY(MadePdfs::writeFile(path, bytes));
+    QElapsedTimer time;
+    time.start();
+    QImage page;
+    const AppError error = thrown([&] {
+        page = dpi > 0 ? PdfDocument::pageAt(path, 1, dpi) : PdfDocument::pageShown(path, 1, QSize(900, 700)).page;
+    });
+    // A handler waiting at the ring gives up on a page after about ten seconds; three more are
+    // for ending the reader and hearing of it on a busy computer.
+    const qint64 within = 13000;
+    QVERIFY2(time.elapsed() < within, qPrintable(QStringLiteral("%1 ms: %2").arg(time.elapsed()).arg(error.description())));
+    if (message.isEmpty()) {
+        QVERIFY2(error.number() == 0, qPrintable(error.description()));
+        QCOMPARE(page.size(), QSize(541, 700));
+        return;
+    }
+    QCOMPARE(error.number(), ImageError::InvalidPicture);
+    QVERIFY2(error.description().contains(QRegularExpression(message)), qPrintable(error.description()));
+    QVERIFY2(error.description().contains(QDir::toNativeSeparators(path)), qPrintable(error.description()));
 }
 
 void TestPdfDocument::lockedDocument()

@@ -7,13 +7,16 @@
 #include "courses/CoursesWindow.h"
 #include "courses/Toolbar.h"
 #include "imaging/FullResolution.h"
+#include "imaging/CornerHandles.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/ScratchImages.h"
+#include "imaging/SheetFlattening.h"
 #include "imaging/SourceEdits.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfPageChooser.h"
 #include "pdf/PdfPasswordDialog.h"
 #include "support/MadePdfs.h"
+#include "support/PhotographedMap.h"
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
@@ -24,6 +27,7 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLineF>
 #include <QListWidget>
 #include <QMimeData>
 #include <QPushButton>
@@ -265,6 +269,64 @@ private Q_SLOTS:
         edits.crop(QMargins(cut.left(), cut.top(), shown.width() - 1 - cut.right(), shown.height() - 1 - cut.bottom()));
         edits.rotateFlip(quarterTurn ? 90 : 0, horizontally, vertically);
         QCOMPARE(full, edits.orient(page.copy(edits.keptRect())).convertToFormat(QImage::Format_RGB32));
+    }
+
+    // A PDF page that is a phone's photo of a map straightens as the photo file would: the
+    // sheet's corners found on the page shown, the page warped flat to its paper and its light
+    // evened out, and the full-resolution copy the page at 600 dots to the inch straightened alike.
+    void photoOnAPageStraightens()
+    {
+        // Letter at 150 dots to the inch, an A4 map lying on a table in it, seen from the side.
+        const QSize photoSize(1275, 1650);
+        const Straighten::Corners placed{QPointF(240, 180), QPointF(1050, 220), QPointF(1140, 1480),
+                                         QPointF(150, 1450)};
+        const QByteArray jpeg = photographedJpeg(drawnCourseMap(QSize(827, 1169)), photoSize, placed);
+        QDir().mkpath(mapsFolder());
+        const QString pdf = mapsFolder() + QStringLiteral("/Snooker photo.pdf");
+        QVERIFY(MadePdfs::writeFile(pdf, MadePdfs::photoPage(jpeg, photoSize)));
+        LoadImageWindow* window = loadFromToolbar(pdf);
+        QVERIFY2(window, qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        const int shownWidth = window->WorkImage.width();
+        const double scale = double(shownWidth) / photoSize.width();
+        QVERIFY(scale < 1);
+
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isVisible());
+        QVERIFY(window->lblSheet->isHidden());
+        const Straighten::Corners found = window->Corners->corners();
+        for (size_t i = 0; i < 4; ++i)
+            QVERIFY2(QLineF(found[i], placed[i] * scale).length() <= 3,
+                     qPrintable(QStringLiteral("corner %1 at %2,%3").arg(i).arg(found[i].x()).arg(found[i].y())));
+        QTest::mouseClick(window->chkEvenLight, Qt::LeftButton, {}, QPoint(6, window->chkEvenLight->height() / 2));
+        QVERIFY(window->chkEvenLight->isChecked());
+        QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+        QVERIFY(window->Corners->isHidden());
+        const QImage straight = window->WorkImage.picture();
+        QCOMPARE(straight.size(), Straighten::flatSize(found, Straighten::Paper::A4));
+
+        const QString stored = shared.ImagePath + QStringLiteral("/Snooker photo.jpg");
+        Prompts::setNextFileName(stored, 1);
+        QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+        QVERIFY2(messageTexts().isEmpty(), qPrintable(messageTexts().join(QLatin1Char('\n'))));
+        const QImage full = QImage(FullResolution::pathFor(stored)).convertToFormat(QImage::Format_RGB32);
+        QVERIFY(!full.isNull());
+        // The page at 600 dots to the inch is four times the photo's 150: the sheet as long as
+        // the found corners' there, in A4's proportions.
+        Straighten::Corners atFull;
+        for (size_t i = 0; i < 4; ++i)
+            atFull[i] = found[i] * (5100.0 / shownWidth);
+        const QSize expected = Straighten::flatSize(atFull, Straighten::Paper::A4);
+        QVERIFY2(qAbs(full.width() - expected.width()) <= expected.width() / 100
+                     && qAbs(full.height() - expected.height()) <= expected.height() / 100,
+                 qPrintable(QStringLiteral("%1 x %2, expected %3 x %4").arg(full.width()).arg(full.height())
+                                .arg(expected.width()).arg(expected.height())));
+        // Paper all round, evened out to white: no table left at the edges, as far in as the
+        // corners could be put on the page shown (a few of its pixels, each a dozen here).
+        const int in = int(std::ceil(3 * 5100.0 / shownWidth));
+        for (const QPoint& edge : {QPoint(in, full.height() / 2), QPoint(full.width() - 1 - in, full.height() / 2),
+                                   QPoint(full.width() / 2, in), QPoint(full.width() / 2, full.height() - 1 - in)})
+            QVERIFY2(qGray(full.pixel(edge)) > 200,
+                     qPrintable(QStringLiteral("%1 at %2,%3").arg(qGray(full.pixel(edge))).arg(edge.x()).arg(edge.y())));
     }
 
     // The page is drawn again at Save: a file changed meanwhile gives the course without a
@@ -524,6 +586,8 @@ private Q_SLOTS:
         QTest::newRow("2,000 pages") << MadePdfs::handWritten(QList<QSizeF>(2000, QSizeF(612, 792)))
                                      << "the document has 2,000 pages";
         QTest::newRow("huge page") << MadePdfs::handWritten({QSizeF(1e6, 1e6)}) << "larger than a PDF page can be";
+        QTest::newRow("page tree looping to its root") << MadePdfs::loopingPageTree() << "its page 1 is damaged";
+        QTest::newRow("picture of 100,000 by 100,000 pixels") << MadePdfs::hugePicturePage() << "made to do harm";
     }
 
     void refusedPdfSaysWhyAndStoresNothing()
@@ -543,6 +607,13 @@ private Q_SLOTS:
                  qPrintable(messageTexts().constFirst()));
         QVERIFY(!m_courses->AddFlag);
         QCOMPARE(filesUnder(m_folder->path()), before);
+
+        // Kestrova goes on as before: the next map opens.
+        QTest::mouseClick(m_courses->cmdAdd, Qt::LeftButton);
+        LoadImageWindow* window = loadFromToolbar(writeMaps(QStringLiteral("Jumpers 3.pdf"), {QPageSize(QPageSize::Letter)}));
+        QVERIFY(window);
+        QCOMPARE(messageTexts().size(), 1);
+        QVERIFY(qAbs(squareOn(window->WorkImage.picture()).x() - 0.1) < 0.01);
     }
 };
 

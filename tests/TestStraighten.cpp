@@ -3,13 +3,20 @@
 
 #include "imaging/EditedSource.h"
 #include "imaging/EvenOutLight.h"
+#include "imaging/PictureReader.h"
 #include "imaging/SheetFinder.h"
 #include "imaging/SheetFlattening.h"
 #include "support/PhotographedMap.h"
 
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QLineF>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cstdio>
 
 using Straighten::Corners;
 using Straighten::Paper;
@@ -26,6 +33,47 @@ const QSize a4Map(827, 1169), letterMap(850, 1100);
 int greyAt(const QImage& image, const QPoint& point)
 {
     return qGray(image.pixel(point));
+}
+
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB.
+qint64 memoryFigure(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Run as `test_straighten --straighten-photo PHOTO WIDTH HEIGHT`: what the Load Image window and
+// Save do with a photo, in a process of its own so that the peak of memory is theirs. The photo is
+// read at the size shown (WIDTH x HEIGHT at most), its sheet found there, straightened with its
+// light evened out, and made again at the photo's own resolution as Save keeps it. Prints how
+// much more memory than before the process held at its peak (kB), the milliseconds it took,
+// whether the sheet was found, the corners found on the picture shown (eight figures) and the
+// straightened picture's width and height.
+int straightenPhoto(const QString& path, const QSize& box)
+{
+    const qint64 before = memoryFigure("VmRSS");
+    QElapsedTimer time;
+    time.start();
+    const QSize natural = PictureReader::naturalSize(path);
+    const QImage shown = PictureReader::read(path, box);
+    if (natural.isEmpty() || shown.isNull())
+        return 1;
+    const Straighten::Sheet sheet = Straighten::findSheet(shown);
+    const Paper paper = Straighten::paperOf(sheet.corners);
+    EditedSource source(path, 1, natural, shown.size());
+    source.straighten(sheet.corners, paper, true, Straighten::flatSize(sheet.corners, paper));
+    const QImage straightened = source.editedPicture();
+    std::printf("%lld %lld %d", memoryFigure("VmHWM") - before, time.elapsed(), int(sheet.found));
+    for (const QPointF& corner : sheet.corners)
+        std::printf(" %.1f %.1f", corner.x(), corner.y());
+    std::printf(" %d %d\n", straightened.width(), straightened.height());
+    return 0;
 }
 
 }
@@ -146,6 +194,118 @@ private slots:
         QCOMPARE(source.editedPicture(edited.size() / 2).size(), edited.size() / 2);
     }
 
+    void sheetOrNone_data()
+    {
+        QTest::addColumn<QSize>("mapSize");
+        QTest::addColumn<QSize>("photoSize");
+        QTest::addColumn<Corners>("placed");
+        QTest::addColumn<QColor>("table");
+        QTest::addColumn<bool>("screen"); // the map shown on a screen: a fine grid of its pixels over it
+        const QColor bezel(18, 18, 20);
+        // The screen's grid photographed at a size that is no whole part of it beats into bands
+        // (moire).
+        QTest::newRow("screen and its frame, held square")
+            << QSize(1020, 1440) << QSize(1200, 1600)
+            << Corners{QPointF(170, 150), QPointF(1030, 150), QPointF(1030, 1450), QPointF(170, 1450)} << bezel << true;
+        QTest::newRow("screen and its frame, seen from the side")
+            << QSize(1020, 1440) << QSize(1200, 1600)
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)} << bezel << true;
+        QTest::newRow("screen filling the photo")
+            << QSize(1500, 2000) << QSize(1200, 1600)
+            << Corners{QPointF(-60, -60), QPointF(1260, -60), QPointF(1260, 1660), QPointF(-60, 1660)} << bezel << true;
+        // Paper on a table nearly as white: its edge barely shows, the ring drawn on the map well.
+        QTest::newRow("A4 on a white folding table")
+            << a4Map << QSize(1200, 1600)
+            << Corners{QPointF(230, 170), QPointF(1000, 210), QPointF(1080, 1430), QPointF(140, 1400)}
+            << QColor(236, 236, 233) << false;
+        QTest::newRow("sheet filling the photo")
+            << a4Map << QSize(1200, 1600)
+            << Corners{QPointF(-50, -60), QPointF(1250, -60), QPointF(1250, 1670), QPointF(-50, 1670)}
+            << QColor(92, 74, 58) << false;
+    }
+    // A photo whose sheet barely shows or is out of the picture (a map on a screen, on a white
+    // table, filling the photo) gives the sheet where it is, or no sheet at all: never corners
+    // elsewhere, such as the ring drawn on the map, that would cut the map down when warped.
+    void sheetOrNone()
+    {
+        QFETCH(QSize, mapSize);
+        QFETCH(QSize, photoSize);
+        QFETCH(Corners, placed);
+        QFETCH(QColor, table);
+        QFETCH(bool, screen);
+        QImage map = drawnCourseMap(mapSize);
+        for (int y = 0; screen && y < map.height(); ++y) {
+            auto* line = reinterpret_cast<QRgb*>(map.scanLine(y));
+            for (int x = 0; x < map.width(); ++x) {
+                if (x % 3 == 2 || y % 3 == 2)
+                    line[x] = qRgb(qRed(line[x]) * 3 / 5, qGreen(line[x]) * 3 / 5, qBlue(line[x]) * 3 / 5);
+            }
+        }
+        const QImage photo = photographed(map, photoSize, placed, 3, table);
+        const Straighten::Sheet sheet = Straighten::findSheet(photo);
+        if (!sheet.found) {
+            QCOMPARE(sheet.note, QStringLiteral("none found"));
+            QCOMPARE(sheet.corners, Straighten::edgesOf(photo.size()));
+            return;
+        }
+        const QRectF inside = QRectF(QPointF(0, 0), QSizeF(photo.size())).adjusted(0, 0, -1, -1);
+        for (size_t i = 0; i < 4; ++i) {
+            // A corner beyond the photo is found on its edge.
+            const QPointF expected(qBound(inside.left(), placed[i].x(), inside.right()),
+                                   qBound(inside.top(), placed[i].y(), inside.bottom()));
+            QVERIFY2(QLineF(sheet.corners[i], expected).length() <= 6,
+                     qPrintable(QStringLiteral("corner %1 at %2,%3").arg(i).arg(sheet.corners[i].x()).arg(sheet.corners[i].y())));
+        }
+    }
+
+    // A 100-megapixel phone photo (12,000 x 8,400) goes through Load, Straighten with Even out
+    // light, and Save within bounded memory. The photo decoded is 400 MB; warping the sheet out of
+    // it needs the photo and the sheet at once, so twice that is the least the full-resolution
+    // copy can take. A quarter more is allowed for the decoder's own buffers, nothing for a third
+    // copy of either.
+    void hundredMegapixelPhoto()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+        const QSize photoSize(12000, 8400);
+        // An A4 map lying across the table, seen a little from the side.
+        const Corners placed{QPointF(1500, 900), QPointF(10600, 1300), QPointF(10300, 7700), QPointF(1100, 7300)};
+        {
+            QFile photo(path);
+            QVERIFY(photo.open(QIODevice::WriteOnly));
+            QVERIFY(photo.write(photographedJpeg(drawnCourseMap(QSize(3508, 2480)), photoSize, placed)) > 0);
+        }
+        QProcess child;
+        const QSize box(1200, 900);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--straighten-photo"), path, QString::number(box.width()), QString::number(box.height())});
+        QVERIFY(child.waitForFinished(120000));
+        QCOMPARE(child.exitCode(), 0);
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(figures.size(), 13);
+        const qint64 growth = figures.at(0).toLongLong() * 1024;
+        const qint64 decoded = qint64(photoSize.width()) * photoSize.height() * 4;
+        qInfo("peak growth %.0f MB (%.2f photos decoded), %lld ms", growth / 1e6, double(growth) / decoded,
+              figures.at(1).toLongLong());
+        QCOMPARE(figures.at(2), QByteArray("1"));
+        // The corners within a few pixels of the picture shown (a tenth of the photo's size).
+        for (int i = 0; i < 4; ++i) {
+            const QPointF found(figures.at(3 + 2 * i).toDouble(), figures.at(4 + 2 * i).toDouble());
+            QVERIFY2(QLineF(found, placed[size_t(i)] / 10).length() < 4,
+                     qPrintable(QStringLiteral("corner %1 found at %2, %3").arg(i).arg(found.x()).arg(found.y())));
+        }
+        const QSize expected = Straighten::flatSize(placed, Paper::A4);
+        const QSize straightened(figures.at(11).toInt(), figures.at(12).toInt());
+        QVERIFY2(qAbs(straightened.width() - expected.width()) < expected.width() / 100
+                     && qAbs(straightened.height() - expected.height()) < expected.height() / 100,
+                 qPrintable(QStringLiteral("%1 x %2").arg(straightened.width()).arg(straightened.height())));
+        const qint64 sheet = qint64(straightened.width()) * straightened.height() * 4;
+        QVERIFY2(growth > 0 && growth < (decoded + sheet) * 11 / 10,
+                 qPrintable(QStringLiteral("%1 MB for a photo of %2 MB and a sheet of %3 MB")
+                                .arg(growth / 1e6, 0, 'f', 0).arg(decoded / 1e6, 0, 'f', 0).arg(sheet / 1e6, 0, 'f', 0)));
+    }
+
     void flattensOnlyASheet_data()
     {
         QTest::addColumn<Corners>("corners");
@@ -228,5 +388,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStraighten)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 5 && qstrcmp(argv[1], "--straighten-photo") == 0)
+        return straightenPhoto(QString::fromLocal8Bit(argv[2]), QSize(QByteArray(argv[3]).toInt(), QByteArray(argv[4]).toInt()));
+    TestStraighten test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestStraighten.moc"

@@ -11,17 +11,66 @@
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/LoadImageWindow.h"
 #include "imaging/SheetFlattening.h"
+#include "support/PeakMemory.h"
 #include "support/PhotographedMap.h"
 #include "support/ShownMessages.h"
 #include "support/WindowTestFolder.h"
 
 #include <QCheckBox>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QImageReader>
 #include <QSqlQuery>
 #include <QLabel>
 #include <QLineF>
 #include <QPushButton>
 #include <QtTest>
+
+#include <cstdio>
+
+namespace {
+
+// Run as `test_straighten_window --straighten-in-window PHOTO`: the photo loaded in the Load Image
+// window, straightened with its light evened out, and saved as a course, by clicks as a handler
+// makes them, in a process of its own so that the peak of memory is this work's. Prints how much
+// more memory than before the process held at its peak (bytes), the milliseconds it took, the
+// number of messages shown, and the size of the full-resolution copy kept.
+int straightenInWindow(const QString& photo)
+{
+    WindowTestFolder folder;
+    shared.ScaleDivisor = 20;
+    {
+        CourseDatabase database;
+        database.open();
+        QSqlQuery insert(database.database());
+        if (!insert.exec(QStringLiteral("insert into Courses (Filename) values ('standard.jpg')")))
+            return 1;
+    }
+    WindowRegistry::instance().show<CoursesWindow>();
+    peakResidentSinceLastAsked();
+    const qint64 before = peakResidentSinceLastAsked();
+    QElapsedTimer time;
+    time.start();
+    shared.ImageSource = ImageSourceCode::ImageFile;
+    shared.PendingImagePath = photo;
+    WindowRegistry::instance().show<ImageEntryWindow>();
+    LoadImageWindow* window = WindowRegistry::instance().find<LoadImageWindow>();
+    if (!window)
+        return 2;
+    QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+    QTest::mouseClick(window->chkEvenLight, Qt::LeftButton, {}, QPoint(6, window->chkEvenLight->height() / 2));
+    QTest::mouseClick(window->btnStraighten, Qt::LeftButton);
+    const QString stored = shared.ImagePath + QStringLiteral("/Jumpers 1.jpg");
+    Prompts::setNextFileName(stored, 1);
+    QTest::mouseClick(window->btnSaveStore, Qt::LeftButton);
+    const qint64 growth = peakResidentSinceLastAsked() - before;
+    const QSize full = QImageReader(FullResolution::pathFor(stored)).size();
+    std::printf("%lld %lld %d %d %d\n", growth, time.elapsed(), int(messageTexts().size()), full.width(), full.height());
+    return 0;
+}
+
+}
 
 class TestStraightenWindow : public QObject
 {
@@ -156,6 +205,44 @@ private slots:
             QVERIFY2(qGray(full.pixel(edge)) > 140, qPrintable(QString::number(qGray(full.pixel(edge)))));
     }
 
+    // A 100-megapixel phone photo (12,000 x 8,400) loaded, straightened with Even out light and
+    // saved, within bounded memory. The window shows it small; Save makes the sheet again at the
+    // photo's own resolution, which needs the photo decoded (400 MB) and the sheet warped out of
+    // it at once. A quarter of the photo more is allowed for the decoder's and the encoder's
+    // buffers, not a third copy.
+    void hundredMegapixelPhoto()
+    {
+        QTemporaryDir folder;
+        QVERIFY(folder.isValid());
+        const QString path = folder.filePath(QStringLiteral("photo.jpg"));
+        const QSize photoSize(12000, 8400);
+        const Straighten::Corners placed{QPointF(1500, 900), QPointF(10600, 1300), QPointF(10300, 7700),
+                                         QPointF(1100, 7300)};
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.write(photographedJpeg(drawnCourseMap(QSize(3508, 2480)), photoSize, placed)) > 0);
+        }
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--straighten-in-window"), path});
+        QVERIFY(child.waitForFinished(180000));
+        QVERIFY2(child.exitCode() == 0, child.readAllStandardError().right(2000).constData());
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        QCOMPARE(figures.size(), 5);
+        const qint64 growth = figures.at(0).toLongLong();
+        const QSize full(figures.at(3).toInt(), figures.at(4).toInt());
+        const qint64 photoBytes = qint64(photoSize.width()) * photoSize.height() * 4;
+        const qint64 sheetBytes = qint64(full.width()) * full.height() * 4;
+        qInfo("peak growth %.0f MB (photo %.0f MB, sheet %.0f MB), %lld ms", growth / 1e6, photoBytes / 1e6,
+              sheetBytes / 1e6, figures.at(1).toLongLong());
+        QCOMPARE(figures.at(2), QByteArray("0"));
+        const QSize expected = Straighten::flatSize(placed, Straighten::Paper::A4);
+        QVERIFY2(qAbs(full.width() - expected.width()) < expected.width() / 50
+                     && qAbs(full.height() - expected.height()) < expected.height() / 50,
+                 qPrintable(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height())));
+        QVERIFY2(growth > 0 && growth < photoBytes * 5 / 4 + sheetBytes, qPrintable(QString::number(growth)));
+    }
+
     // A photo without a sheet: the window says so, and the handles stand at the picture's corners.
     void noSheetFound()
     {
@@ -172,5 +259,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestStraightenWindow)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (argc == 3 && qstrcmp(argv[1], "--straighten-in-window") == 0)
+        return straightenInWindow(QString::fromLocal8Bit(argv[2]));
+    TestStraightenWindow test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "TestStraightenWindow.moc"

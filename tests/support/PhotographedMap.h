@@ -49,10 +49,10 @@ inline QImage drawnCourseMap(const QSize& size)
 }
 
 // The map laid on a table, its corners (top left, top right, bottom right, bottom left) at the
-// given places of a photo of the given size, and photographed.
+// given places of a photo of the given size, and photographed: the phone's JPEG file.
 // The table is a dark wooden one unless another colour is given.
-inline QImage photographed(const QImage& map, const QSize& photoSize, const std::array<QPointF, 4>& corners,
-                           quint32 seed = 1, const QColor& table = QColor(92, 74, 58))
+inline QByteArray photographedJpeg(const QImage& map, const QSize& photoSize, const std::array<QPointF, 4>& corners,
+                                   quint32 seed = 1, const QColor& table = QColor(92, 74, 58))
 {
     QImage photo(photoSize, QImage::Format_RGB32);
     photo.fill(table);
@@ -93,7 +93,15 @@ inline QImage photographed(const QImage& map, const QSize& photoSize, const std:
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(70);
     writer.write(photo);
-    buffer.close();
+    return jpeg;
+}
+
+// The same photo as the picture read from that file.
+inline QImage photographed(const QImage& map, const QSize& photoSize, const std::array<QPointF, 4>& corners,
+                           quint32 seed = 1, const QColor& table = QColor(92, 74, 58))
+{
+    QByteArray jpeg = photographedJpeg(map, photoSize, corners, seed, table);
+    QBuffer buffer(&jpeg);
     buffer.open(QIODevice::ReadOnly);
     return QImageReader(&buffer, "jpeg").read().convertToFormat(QImage::Format_RGB32);
 }
