@@ -14,6 +14,8 @@
 #include "imaging/ImageEntryWindow.h"
 #include "imaging/PictureFit.h"
 #include "imaging/PictureReader.h"
+#include "particulars/LibraryVocabulary.h"
+#include "particulars/ParticularsProposals.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "sheet/CourseSheetWindow.h"
@@ -91,6 +93,13 @@ constexpr std::chrono::milliseconds movesPausedAfter{250};
 // A picture of no more pixels than this decodes in a few milliseconds: it is shown whole at once.
 constexpr qint64 decodedAtOncePixels = 2000 * 1000;
 
+// The boxes a course map's particulars are proposed for.
+const QStringList proposedColumns{
+    QStringLiteral("Judge"),       QStringLiteral("Date"),       QStringLiteral("Lvl"),       QStringLiteral("Event"),
+    QStringLiteral("Sanction"),    QStringLiteral("Club"),       QStringLiteral("Facility"),  QStringLiteral("Ring_size"),
+    QStringLiteral("Surface"),     QStringLiteral("Yards_large"), QStringLiteral("Yards_midi"), QStringLiteral("Yards_mini"),
+    QStringLiteral("SCT_large"),   QStringLiteral("SCT_midi"),   QStringLiteral("SCT_mini")};
+
 // The largest count a 16-bit RecordCount can hold.
 constexpr int largestRecordCount = 32767;
 
@@ -131,6 +140,13 @@ CoursesWindow::CoursesWindow()
 
     buildFieldBoxes();
     buildCommands();
+    QHash<QString, QLineEdit*> proposable;
+    for (int i = 0; i < fieldCount; ++i) {
+        const QString column = QString::fromUtf8(fieldBoxes[i].column);
+        if (proposedColumns.contains(column))
+            proposable.insert(column, qobject_cast<QLineEdit*>(txtFields.at(i)));
+    }
+    m_proposals = new ParticularsProposals(proposable, lblParticulars, this);
     connectCommands();
 
     connect(&m_fullPictures, &PictureInBackground::decoded, this, &CoursesWindow::onPictureDecoded);
@@ -305,6 +321,17 @@ void CoursesWindow::buildCommands()
                       QStringLiteral("Show the courses as a sheet of pictures"));
     cmdSheet->setAccessibleName(QStringLiteral("Sheet"));
 
+    // In the free room right of Paste: what the reading of the course map's particulars is doing.
+    lblParticulars = new QLabel(this);
+    lblParticulars->setObjectName(QStringLiteral("lblParticulars"));
+    lblParticulars->setGeometry(twipsRect(13680, 8160, 1800, 375));
+    lblParticulars->setWordWrap(true);
+    lblParticulars->setFont(fontOf(8, false));
+    cmdStopReading = button("cmdStopReading", QStringLiteral("Stop"), {15480, 8160, 600, 375},
+                            QStringLiteral("Stop reading the particulars off the course map"));
+    cmdStopReading->setAccessibleName(QStringLiteral("Stop reading particulars"));
+    cmdStopReading->hide();
+
     // Browsing at first: the editing commands and the red marker wait for Add or Edit.
     cmdUpdate->hide();
     cmdCancel->hide();
@@ -351,6 +378,61 @@ void CoursesWindow::connectCommands()
     courseMap->setShortcutContext(Qt::WindowShortcut);
     addAction(courseMap);
     connect(courseMap, &QAction::triggered, this, &CoursesWindow::openCourseMap);
+
+    auto* readParticulars = new QAction(QStringLiteral("Read Particulars"), this);
+    readParticulars->setObjectName(QStringLiteral("actReadParticulars"));
+    readParticulars->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    readParticulars->setShortcutContext(Qt::WindowShortcut);
+    addAction(readParticulars);
+    connect(readParticulars, &QAction::triggered, this, &CoursesWindow::readParticulars);
+    connect(cmdStopReading, &QPushButton::clicked, m_proposals, &ParticularsProposals::stop);
+    connect(m_proposals, &ParticularsProposals::readingChanged, cmdStopReading, &QWidget::setVisible);
+    connect(m_proposals, &ParticularsProposals::proposed, this, &CoursesWindow::onProposed);
+    // Proposals belong to the course they were read for: a move to another puts them away.
+    connect(&adoPrimaryRS, &Recordset::moveComplete, this, [this] {
+        qint64 here = 0;
+        skipOnError([&] { here = adoPrimaryRS.bookmark(); });
+        if (m_proposals->course() != 0 && quint64(here) != m_proposals->course())
+            m_proposals->discard();
+    });
+}
+
+void CoursesWindow::readParticulars()
+{
+    // A course being added is not stored yet: its picture may still change.
+    if (AddFlag || !adoPrimaryRS.isOpen())
+        return;
+    qint64 course = 0;
+    skipOnError([&] {
+        if (!adoPrimaryRS.bof() && !adoPrimaryRS.eof())
+            course = adoPrimaryRS.bookmark();
+    });
+    const QString picture = fieldText(imagePathIndex).trimmed();
+    if (course <= 0 || picture.isEmpty())
+        return;
+    m_proposals->read(quint64(course), picture, LibraryVocabulary::fromDatabase(m_database.database()),
+                      TextReader::Options());
+}
+
+void CoursesWindow::onProposed()
+{
+    // Proposals are saved by Update alone, which browsing does not offer.
+    if (EditFlag || AddFlag)
+        return;
+    cmdEdit->click();
+    m_editingForProposals = true;
+}
+
+void CoursesWindow::leaveProposals()
+{
+    m_proposals->discard();
+    if (m_editingForProposals && EditFlag && !adoPrimaryRS.hasPendingChanges()) {
+        EditFlag = false;
+        ShowBrowseButtons(true);
+        shpUpdate->hide();
+        showStatus();
+    }
+    m_editingForProposals = false;
 }
 
 void CoursesWindow::openCourseMap()
@@ -892,6 +974,8 @@ void CoursesWindow::onEdit()
 
 void CoursesWindow::onUpdate()
 {
+    m_proposals->take();
+    m_editingForProposals = false;
     try {
         adoPrimaryRS.updateBatch();
         if (AddFlag)
@@ -905,12 +989,25 @@ void CoursesWindow::onUpdate()
     AddFlag = false;
     ShowBrowseButtons(true);
     shpUpdate->hide();
-    if (added)
+    if (added) {
         showPicture();
+        // A course just stored has its particulars read once whoever stored it is done: its
+        // full-resolution copy is written after Update.
+        qint64 stored = 0;
+        skipOnError([&] { stored = adoPrimaryRS.bookmark(); });
+        QTimer::singleShot(0, this, [this, stored] {
+            bool still = false;
+            skipOnError([&] { still = !EditFlag && !AddFlag && adoPrimaryRS.bookmark() == stored; });
+            if (still)
+                readParticulars();
+        });
+    }
 }
 
 void CoursesWindow::onCancel()
 {
+    m_proposals->discard();
+    m_editingForProposals = false;
     ShowBrowseButtons(true);
     EditFlag = false;
     AddFlag = false;
@@ -1074,6 +1171,12 @@ bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
         QWidget* focused = QApplication::focusWidget();
         if (watched == focused || (watched == this && !focused)) {
             auto* key = static_cast<QKeyEvent*>(event);
+            // Esc puts away what was read off the map before it closes anything.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
+                && (m_proposals->isReading() || m_proposals->hasProposals())) {
+                leaveProposals();
+                return true;
+            }
             m_keyRepeating = key->isAutoRepeat();
             handleKey(key->key(), key->modifiers());
             m_keyRepeating = false;

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVector>
 
+class ParticularsProposals;
 class QFrame;
 class Toolbar;
 class QLabel;
@@ -118,6 +119,10 @@ public:
     QPushButton* cmdPasteImage = nullptr;
     QPushButton* cmdAccept = nullptr;
     QPushButton* cmdSheet = nullptr; // beyond the first commands: the course sheet
+    // Beyond the first commands: the particulars read off the course's map, proposed in its boxes.
+    QLabel* lblParticulars = nullptr;
+    QPushButton* cmdStopReading = nullptr;
+    ParticularsProposals* proposals() const { return m_proposals; }
 
 protected:
     void onLoad() override;
@@ -194,6 +199,13 @@ private:
     void onExportCsv();
     // Opens the course's picture in the Course Map window.
     void openCourseMap();
+    // Reads the current course's particulars off its map, to propose them in its empty boxes.
+    void readParticulars();
+    // The proposals came: Update and Cancel are offered to settle them.
+    void onProposed();
+    // Esc while particulars are read or proposed: the reading stops and its proposals go; an edit
+    // begun only to offer them ends where it is.
+    void leaveProposals();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
@@ -225,6 +237,8 @@ private:
     QVector<QWidget*> txtFields;
     QVector<QWidget*> m_judgesData;
     QStringList m_printedLines;
+    ParticularsProposals* m_proposals = nullptr;
+    bool m_editingForProposals = false; // Edit was pressed to offer proposals, not by the handler
     // Why the last query gave no record set (0 when it gave one), as a number and in words.
     long m_openFailure = 0;
     QString m_openFailureText;
