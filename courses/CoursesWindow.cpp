@@ -327,6 +327,8 @@ void CoursesWindow::buildCommands()
     lblParticulars->setGeometry(twipsRect(13680, 8160, 1800, 375));
     lblParticulars->setWordWrap(true);
     lblParticulars->setFont(fontOf(8, false));
+    lblParticulars->setAccessibleName(QStringLiteral("Reading of the particulars"));
+    lblParticulars->hide();
     cmdStopReading = button("cmdStopReading", QStringLiteral("Stop"), {15480, 8160, 600, 375},
                             QStringLiteral("Stop reading the particulars off the course map"));
     cmdStopReading->setAccessibleName(QStringLiteral("Stop reading particulars"));

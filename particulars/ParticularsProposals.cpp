@@ -184,6 +184,9 @@ void ParticularsProposals::say(const QString& text, const QString& why)
     if (!m_status)
         return;
     m_status->setText(text);
+    // Hidden with nothing to say; heard by what it says, and by what it is for while hidden.
+    m_status->setVisible(!text.isEmpty());
+    m_status->setAccessibleName(text.isEmpty() ? QStringLiteral("Reading of the particulars") : text);
     m_status->setToolTip(why);
     m_status->setAccessibleDescription(why);
 }

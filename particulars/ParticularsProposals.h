@@ -23,7 +23,7 @@ class ParticularsProposals : public QObject
 
 public:
     // The boxes proposals may go into, by the Courses column each is bound to, and the label of
-    // the reading's own quiet status (empty when there is nothing to say).
+    // the reading's own quiet status (hidden when there is nothing to say).
     ParticularsProposals(const QHash<QString, QLineEdit*>& boxes, QLabel* status, QObject* parent = nullptr);
     ~ParticularsProposals() override;
 

@@ -258,7 +258,7 @@ private Q_SLOTS:
 
         QVERIFY(!window->proposals()->isReading());
         QVERIFY(!window->cmdStopReading->isVisible());
-        QVERIFY(window->lblParticulars->text().isEmpty());
+        QVERIFY(window->lblParticulars->text().isEmpty() && !window->lblParticulars->isVisible());
         QVERIFY(window->isVisible());
         QCOMPARE(window->fieldText(5), leave == QLatin1String("Down") ? QStringLiteral("Later.jpg")
                                                                       : QStringLiteral("Jumpers.jpg"));
