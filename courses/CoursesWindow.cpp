@@ -16,6 +16,7 @@
 #include "imaging/PictureReader.h"
 #include "particulars/LibraryVocabulary.h"
 #include "particulars/ParticularsProposals.h"
+#include "particulars/ReadingLanguages.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "sheet/CourseSheetWindow.h"
@@ -412,8 +413,9 @@ void CoursesWindow::readParticulars()
     const QString picture = fieldText(imagePathIndex).trimmed();
     if (course <= 0 || picture.isEmpty())
         return;
-    m_proposals->read(quint64(course), picture, LibraryVocabulary::fromDatabase(m_database.database()),
-                      TextReader::Options());
+    TextReader::Options options;
+    options.languages = ReadingLanguages::read();
+    m_proposals->read(quint64(course), picture, LibraryVocabulary::fromDatabase(m_database.database()), options);
 }
 
 void CoursesWindow::onProposed()

@@ -2,6 +2,7 @@
 #include "particulars/DateSpelling.h"
 #include "particulars/ParticularsFinder.h"
 #include "particulars/ParticularsReading.h"
+#include "particulars/ReadingLanguages.h"
 #include "particulars/TextReader.h"
 #include "support/CourseMapPictures.h"
 #include "support/TempProgramFolder.h"
@@ -263,6 +264,27 @@ private Q_SLOTS:
         QCOMPARE(TextReader::read(QImage(), TextReader::Options(), stop).outcome, MapText::Outcome::NoPicture);
         const std::atomic_bool stopped{true};
         QCOMPARE(TextReader::read(page, TextReader::Options(), stopped).outcome, MapText::Outcome::Stopped);
+    }
+
+    // The languages setting names Tesseract's languages as it writes them, and nothing that
+    // could lead out of its data folder.
+    void readsTheLanguagesNamed_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("as Tesseract writes them") << "eng+deu" << QStringList{"eng", "deu"};
+        QTest::newRow("commas, blanks, a line end") << " fra, deu  eng\n" << QStringList{"fra", "deu", "eng"};
+        QTest::newRow("a script's model") << "script/Latin" << QStringList{};
+        QTest::newRow("out of the folder") << "../../tmp/evil+eng" << QStringList{"eng"};
+        QTest::newRow("named twice") << "eng+eng" << QStringList{"eng"};
+        QTest::newRow("none") << "  " << QStringList{};
+    }
+
+    void readsTheLanguagesNamed()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, names);
+        QCOMPARE(ReadingLanguages::parse(line), names);
     }
 
     // Words as reading gives them, line by line, to the proposals.

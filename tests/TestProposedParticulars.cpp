@@ -4,6 +4,7 @@
 #include "courses/CoursesWindow.h"
 #include "imaging/FullResolution.h"
 #include "particulars/ParticularsProposals.h"
+#include "particulars/ReadingLanguages.h"
 #include "particulars/TextReader.h"
 #include "support/CourseMapPictures.h"
 #include "support/OpenCoursesWindow.h"
@@ -15,7 +16,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QSqlQuery>
 #include <QtTest>
 
@@ -286,6 +289,57 @@ private Q_SLOTS:
         QVERIFY(Prompts::shownMessages().isEmpty());
         QVERIFY(!window->EditFlag && window->cmdAdd->isVisible());
         QVERIFY(!window->cmdStopReading->isVisible());
+    }
+
+    // The languages the settings name are the ones read in; with none of them installed the
+    // reading says so quietly. The data folder is made here, its languages copies of English.
+    void readsInTheLanguagesNamed_data()
+    {
+        QTest::addColumn<QString>("named"); // Languages.cfg's line; empty for no file
+        QTest::addColumn<QStringList>("installed");
+        QTest::addColumn<bool>("proposes");
+        QTest::newRow("none named, English installed") << "" << QStringList{"eng"} << true;
+        QTest::newRow("none named, only another installed") << "" << QStringList{"fra"} << false;
+        QTest::newRow("another named and installed") << "fra" << QStringList{"fra"} << true;
+        QTest::newRow("two named, one installed") << "deu+fra" << QStringList{"fra"} << true;
+        QTest::newRow("one named, not installed") << "deu" << QStringList{"eng"} << false;
+    }
+
+    void readsInTheLanguagesNamed()
+    {
+        QFETCH(QString, named);
+        QFETCH(QStringList, installed);
+        QFETCH(bool, proposes);
+        const QString english = QDir(TextReader::systemDataFolder()).filePath(QStringLiteral("eng.traineddata"));
+        QTemporaryDir data;
+        for (const QString& language : installed)
+            QVERIFY(QFile::copy(english, data.filePath(language + QStringLiteral(".traineddata"))));
+        const QByteArray prefixBefore = qgetenv("TESSDATA_PREFIX");
+        qputenv("TESSDATA_PREFIX", QFile::encodeName(data.path()));
+        const auto restore = qScopeGuard([&] {
+            if (prefixBefore.isNull())
+                qunsetenv("TESSDATA_PREFIX");
+            else
+                qputenv("TESSDATA_PREFIX", prefixBefore);
+        });
+        if (!named.isEmpty())
+            m_folder->writeFile(QStringLiteral("Languages.cfg"), named.toUtf8() + "\n");
+        QCOMPARE(ReadingLanguages::settingsFilePath(), m_folder->filePath(QStringLiteral("Languages.cfg")));
+        QVERIFY(!storeMapCourse().isEmpty());
+        CoursesWindow* window = openCoursesWindow();
+
+        QSignalSpy proposed(window->proposals(), &ParticularsProposals::proposed);
+        pressReadParticulars(window);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->proposals()->isReading(), readingTime);
+        QCOMPARE(proposed.size(), proposes ? 1 : 0);
+        if (proposes) {
+            QCOMPARE(window->proposals()->proposal("Judge"), theTrial().judge);
+        } else {
+            QCOMPARE(window->lblParticulars->text(), ParticularsProposals::nothingReadText());
+            QVERIFY(window->lblParticulars->toolTip().contains(QStringLiteral("language data")));
+            QVERIFY(Prompts::shownMessages().isEmpty());
+            QVERIFY(!window->EditFlag);
+        }
     }
 
     // A course stored from a source (here a pasted picture) has its particulars read at once,
