@@ -1,7 +1,8 @@
 // Reading a course map's particulars: a Letter page at 300 dpi read by Kestrova (orientation,
 // words, proposals) next to the `tesseract` command on the same picture, finding the orientation
 // (--psm 0) and the words (--psm 11) as Kestrova does; then, over many generated maps as printed
-// and as scanned, the share of particulars proposed right and proposed wrong.
+// as scanned and as photographed with a phone (at an angle, shaded, JPEG), the share of
+// particulars proposed right and proposed wrong.
 //
 //   QT_QPA_PLATFORM=offscreen bench_particulars [maps of each kind, 50 unless given]
 
@@ -12,6 +13,7 @@
 #include "particulars/ParticularsReading.h"
 #include "particulars/TextReader.h"
 #include "support/CourseMapPictures.h"
+#include "support/PhotographedMap.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -101,8 +103,10 @@ int main(int argc, char** argv)
     std::printf("  tesseract --psm 0 and --psm 11:      %.2f s\n", median(command));
     std::printf("  ratio (first reading / command): %.2f\n", median(ours) / median(command));
 
-    // Accuracy over generated maps, as printed (a PDF page drawn) and as scanned.
-    for (const bool scan : {false, true}) {
+    // Accuracy over generated maps, as printed (a PDF page drawn), as scanned and as photographed:
+    // a 12-megapixel phone photo of the sheet lying on a table, not straightened.
+    enum class Kind { Printed, Scanned, Photographed };
+    for (const Kind kind : {Kind::Printed, Kind::Scanned, Kind::Photographed}) {
         Tally tally;
         QElapsedTimer clock;
         clock.start();
@@ -111,8 +115,16 @@ int main(int argc, char** argv)
             const Particulars particulars = randomParticulars(seed);
             const Style mapStyle = randomStyle(seed);
             QImage map = draw(particulars, mapStyle, seed);
-            if (scan)
+            if (kind == Kind::Scanned) {
                 map = scanned(map, seed);
+            } else if (kind == Kind::Photographed) {
+                QRandomGenerator tilt(seed);
+                auto by = [&] { return tilt.bounded(120.0); };
+                map = photographed(map, QSize(3024, 4032),
+                                   {QPointF(260 + by(), 300 + by()), QPointF(2760 - by(), 220 + by()),
+                                    QPointF(2880 - by(), 3800 - by()), QPointF(140 + by(), 3720 - by())},
+                                   seed);
+            }
             const QMap<QString, QString> want = expected(particulars, mapStyle.layout, QStringLiteral("M/d/yyyy"), true);
             std::atomic_bool stop{false};
             const ParticularsReading::Result result = ParticularsReading::readNow(map, library, TextReader::Options(), stop);
@@ -134,7 +146,11 @@ int main(int argc, char** argv)
             }
         }
         std::printf("%d maps %s: %d particulars printed, %.1f %% proposed right, %.1f %% proposed wrong (%.1f s a map)\n",
-                    maps, scan ? "scanned (grain, dust)" : "as printed", tally.printed, 100.0 * tally.right / tally.printed,
+                    maps,
+                    kind == Kind::Scanned        ? "scanned (grain, dust)"
+                    : kind == Kind::Photographed ? "photographed (angle, shade, JPEG)"
+                                                 : "as printed",
+                    tally.printed, 100.0 * tally.right / tally.printed,
                     100.0 * tally.wrong / tally.printed, clock.elapsed() / 1000.0 / maps);
         QStringList missed;
         for (auto it = tally.missed.cbegin(); it != tally.missed.cend(); ++it)

@@ -22,6 +22,9 @@
 #include "imaging/PictureReader.h"
 #include "pdf/PdfDocument.h"
 #include "pdf/PdfOpening.h"
+#include "particulars/LibraryVocabulary.h"
+#include "particulars/ParticularsProposals.h"
+#include "particulars/ReadingLanguages.h"
 #include "performance/PerformanceAddWindow.h"
 #include "performance/PerformanceDisplayWindow.h"
 #include "sheet/CourseSheetWindow.h"
@@ -102,6 +105,13 @@ constexpr std::chrono::milliseconds movesPausedAfter{250};
 // A picture of no more pixels than this decodes in a few milliseconds: it is shown whole at once.
 constexpr qint64 decodedAtOncePixels = 2000 * 1000;
 
+// The boxes a course map's particulars are proposed for.
+const QStringList proposedColumns{
+    QStringLiteral("Judge"),       QStringLiteral("Date"),       QStringLiteral("Lvl"),       QStringLiteral("Event"),
+    QStringLiteral("Sanction"),    QStringLiteral("Club"),       QStringLiteral("Facility"),  QStringLiteral("Ring_size"),
+    QStringLiteral("Surface"),     QStringLiteral("Yards_large"), QStringLiteral("Yards_midi"), QStringLiteral("Yards_mini"),
+    QStringLiteral("SCT_large"),   QStringLiteral("SCT_midi"),   QStringLiteral("SCT_mini")};
+
 // The largest count a 16-bit RecordCount can hold.
 constexpr int largestRecordCount = 32767;
 
@@ -142,6 +152,13 @@ CoursesWindow::CoursesWindow()
 
     buildFieldBoxes();
     buildCommands();
+    QHash<QString, QLineEdit*> proposable;
+    for (int i = 0; i < fieldCount; ++i) {
+        const QString column = QString::fromUtf8(fieldBoxes[i].column);
+        if (proposedColumns.contains(column))
+            proposable.insert(column, qobject_cast<QLineEdit*>(txtFields.at(i)));
+    }
+    m_proposals = new ParticularsProposals(proposable, lblParticulars, this);
     connectCommands();
     setAcceptDrops(true);
 
@@ -321,6 +338,19 @@ void CoursesWindow::buildCommands()
                       QStringLiteral("Show the courses as a sheet of pictures"));
     cmdSheet->setAccessibleName(QStringLiteral("Sheet"));
 
+    // In the free room right of Paste: what the reading of the course map's particulars is doing.
+    lblParticulars = new QLabel(this);
+    lblParticulars->setObjectName(QStringLiteral("lblParticulars"));
+    lblParticulars->setGeometry(twipsRect(13680, 8160, 1800, 375));
+    lblParticulars->setWordWrap(true);
+    lblParticulars->setFont(fontOf(8, false));
+    lblParticulars->setAccessibleName(QStringLiteral("Reading of the particulars"));
+    lblParticulars->hide();
+    cmdStopReading = button("cmdStopReading", QStringLiteral("Stop"), {15480, 8160, 600, 375},
+                            QStringLiteral("Stop reading the particulars off the course map"));
+    cmdStopReading->setAccessibleName(QStringLiteral("Stop reading particulars"));
+    cmdStopReading->hide();
+
     // Browsing at first: the editing commands and the red marker wait for Add or Edit.
     cmdUpdate->hide();
     cmdCancel->hide();
@@ -367,6 +397,23 @@ void CoursesWindow::connectCommands()
     courseMap->setShortcutContext(Qt::WindowShortcut);
     addAction(courseMap);
     connect(courseMap, &QAction::triggered, this, &CoursesWindow::openCourseMap);
+
+    auto* readParticulars = new QAction(QStringLiteral("Read Particulars"), this);
+    readParticulars->setObjectName(QStringLiteral("actReadParticulars"));
+    readParticulars->setShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R));
+    readParticulars->setShortcutContext(Qt::WindowShortcut);
+    addAction(readParticulars);
+    connect(readParticulars, &QAction::triggered, this, &CoursesWindow::readParticulars);
+    connect(cmdStopReading, &QPushButton::clicked, m_proposals, &ParticularsProposals::stop);
+    connect(m_proposals, &ParticularsProposals::readingChanged, cmdStopReading, &QWidget::setVisible);
+    connect(m_proposals, &ParticularsProposals::proposed, this, &CoursesWindow::onProposed);
+    // Proposals belong to the course they were read for: a move to another puts them away.
+    connect(&adoPrimaryRS, &Recordset::moveComplete, this, [this] {
+        qint64 here = 0;
+        skipOnError([&] { here = adoPrimaryRS.bookmark(); });
+        if (m_proposals->course() != 0 && quint64(here) != m_proposals->course())
+            m_proposals->discard();
+    });
     // A slip of the finger taken back; the boxes' own undo of typing gives way to it (eventFilter).
     auto* undo = new QAction(QStringLiteral("Undo"), this);
     undo->setObjectName(QStringLiteral("actUndo"));
@@ -466,6 +513,9 @@ void CoursesWindow::showAfterUndo(qint64 courseId)
 
 void CoursesWindow::undoOrRedo(bool redo)
 {
+    // What was read off the map is not a change of the library: it is put away, not undone.
+    if (m_proposals->isReading() || m_proposals->hasProposals())
+        leaveProposals();
     if (!adoPrimaryRS.isOpen() || !settleForUndo())
         return;
     const QSqlDatabase db = m_database.database();
@@ -497,6 +547,45 @@ void CoursesWindow::undoOrRedo(bool redo)
                       .arg(outcome.picturesGone.first());
     lblStatus->setText(status);
     lblStatus->setAccessibleDescription(status);
+}
+
+void CoursesWindow::readParticulars()
+{
+    // A course being added is not stored yet: its picture may still change.
+    if (AddFlag || !adoPrimaryRS.isOpen())
+        return;
+    qint64 course = 0;
+    skipOnError([&] {
+        if (!adoPrimaryRS.bof() && !adoPrimaryRS.eof())
+            course = adoPrimaryRS.bookmark();
+    });
+    const QString picture = fieldText(imagePathIndex).trimmed();
+    if (course <= 0 || picture.isEmpty())
+        return;
+    TextReader::Options options;
+    options.languages = ReadingLanguages::read();
+    m_proposals->read(quint64(course), picture, LibraryVocabulary::fromDatabase(m_database.database()), options);
+}
+
+void CoursesWindow::onProposed()
+{
+    // Proposals are saved by Update alone, which browsing does not offer.
+    if (EditFlag || AddFlag)
+        return;
+    cmdEdit->click();
+    m_editingForProposals = true;
+}
+
+void CoursesWindow::leaveProposals()
+{
+    m_proposals->discard();
+    if (m_editingForProposals && EditFlag && !adoPrimaryRS.hasPendingChanges()) {
+        EditFlag = false;
+        ShowBrowseButtons(true);
+        shpUpdate->hide();
+        showStatus();
+    }
+    m_editingForProposals = false;
 }
 
 void CoursesWindow::openCourseMap()
@@ -1048,6 +1137,8 @@ void CoursesWindow::onEdit()
 
 void CoursesWindow::onUpdate()
 {
+    m_proposals->take();
+    m_editingForProposals = false;
     try {
         m_writeReason = QStringLiteral("saved by Update");
         adoPrimaryRS.updateBatch();
@@ -1064,12 +1155,25 @@ void CoursesWindow::onUpdate()
     AddFlag = false;
     ShowBrowseButtons(true);
     shpUpdate->hide();
-    if (added)
+    if (added) {
         showPicture();
+        // A course just stored has its particulars read once whoever stored it is done: its
+        // full-resolution copy is written after Update.
+        qint64 stored = 0;
+        skipOnError([&] { stored = adoPrimaryRS.bookmark(); });
+        QTimer::singleShot(0, this, [this, stored] {
+            bool still = false;
+            skipOnError([&] { still = !EditFlag && !AddFlag && adoPrimaryRS.bookmark() == stored; });
+            if (still)
+                readParticulars();
+        });
+    }
 }
 
 void CoursesWindow::onCancel()
 {
+    m_proposals->discard();
+    m_editingForProposals = false;
     ShowBrowseButtons(true);
     EditFlag = false;
     AddFlag = false;
@@ -1276,6 +1380,12 @@ bool CoursesWindow::eventFilter(QObject* watched, QEvent* event)
             }
             if (combination == QKeyCombination(Qt::CTRL | Qt::SHIFT, Qt::Key_Z)) {
                 onRedo();
+                return true;
+            }
+            // Esc puts away what was read off the map before it closes anything.
+            if (key->key() == Qt::Key_Escape && key->modifiers() == Qt::NoModifier
+                && (m_proposals->isReading() || m_proposals->hasProposals())) {
+                leaveProposals();
                 return true;
             }
             m_keyRepeating = key->isAutoRepeat();

@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QVector>
 
+class ParticularsProposals;
 class QFrame;
 class Toolbar;
 class QLabel;
@@ -128,6 +129,10 @@ public:
     QPushButton* cmdPasteImage = nullptr;
     QPushButton* cmdAccept = nullptr;
     QPushButton* cmdSheet = nullptr; // beyond the first commands: the course sheet
+    // Beyond the first commands: the particulars read off the course's map, proposed in its boxes.
+    QLabel* lblParticulars = nullptr;
+    QPushButton* cmdStopReading = nullptr;
+    ParticularsProposals* proposals() const { return m_proposals; }
 
 protected:
     void onLoad() override;
@@ -216,6 +221,13 @@ private:
     void onExportCsv();
     // Opens the course's picture in the Course Map window.
     void openCourseMap();
+    // Reads the current course's particulars off its map, to propose them in its empty boxes.
+    void readParticulars();
+    // The proposals came: Update and Cancel are offered to settle them.
+    void onProposed();
+    // Esc while particulars are read or proposed: the reading stops and its proposals go; an edit
+    // begun only to offer them ends where it is.
+    void leaveProposals();
 
     FieldBinder m_binder;
     PictureLookAhead m_lookAhead;
@@ -249,6 +261,8 @@ private:
     QStringList m_printedLines;
     // Why the row being written is written, for its history entry ("saved by Update").
     QString m_writeReason;
+    ParticularsProposals* m_proposals = nullptr;
+    bool m_editingForProposals = false; // Edit was pressed to offer proposals, not by the handler
     // Why the last query gave no record set (0 when it gave one), as a number and in words.
     long m_openFailure = 0;
     QString m_openFailureText;

@@ -614,13 +614,31 @@ private:
             if (headings && token.label == Label::None && spelledLikeSct(token.text))
                 token.label = Label::Sct;
         }
+        // A height among heights misread with a stray mark for its inch mark ("20." between 24" and
+        // 16") is still that height, so that the classes keep their places.
+        const auto isHeight = [](const Token& t) { return t.label == Label::None && heightName(t.text); };
+        if (std::count_if(head.cbegin(), head.cend(), isHeight) >= 2) {
+            static const QRegularExpression markMisread(QStringLiteral("^([0-9]{1,2})[.,'`*]$"));
+            for (Token& token : head) {
+                const QRegularExpressionMatch match = markMisread.match(token.text);
+                if (token.label == Label::None && match.hasMatch() && heightName(match.captured(1) + QLatin1Char('"')))
+                    token.text = match.captured(1) + QLatin1Char('"');
+            }
+        }
         QList<const Token*> measures;
         QList<const Token*> classes;
+        QList<const Token*> unknown;
         for (const Token& token : head) {
             if (isMeasure(token.label))
                 measures << &token;
-            else if (token.label == Label::None && heightName(token.text))
+            else if (isHeight(token))
                 classes << &token;
+            // A heading misread past knowing ("acl" for SCT) keeps its column, so that the figures
+            // under it are left out rather than given to its neighbour. A figure means the line is
+            // no heading.
+            else if (token.label == Label::None && headings
+                     && !token.text.contains(QRegularExpression(QStringLiteral("[0-9]"))))
+                unknown << &token;
             else if (token.label == Label::None)
                 return;
         }
@@ -649,8 +667,8 @@ private:
                 QString printed;
                 if (!figure(cells[c].text, &printed))
                     continue;
-                const Token* column = nearest(columns, cells[c].box);
-                if (!column)
+                const Token* column = nearest(columns + unknown, cells[c].box);
+                if (!column || unknown.contains(column))
                     continue;
                 Figure found{measure, height, printed, cells[c].confidence, QString()};
                 if (byMeasure)

@@ -22,6 +22,8 @@ constexpr float kSureOrientation = 2.0f;
 constexpr int kLongestRead = 3600;
 // Below this a figure is read a second time (the proposals leave out figures below it).
 constexpr double kSureFigure = 0.6;
+// A doubtful word read again as a height is taken only as surely as this.
+constexpr double kSureHeight = 0.9;
 
 struct Engines
 {
@@ -129,6 +131,41 @@ void secondOpinionOnFigures(tesseract::TessBaseAPI& engine, const QImage& gray, 
         engine.SetVariable("tessedit_char_whitelist", "");
 }
 
+// A jump height's inch mark among grain reads as anything ("D2", "lee", "1?)" for 24", 20",
+// 12"), and a class lost that way takes its course times with it. A doubtful word is read again
+// alone as digits and inch marks; it is taken as a height only when that reading is sure of one.
+void secondOpinionOnHeights(tesseract::TessBaseAPI& engine, const QImage& gray, int dotsPerInch,
+                            QList<MapWord>& words, const std::atomic_bool& stop)
+{
+    static const QRegularExpression height(QStringLiteral("^([0-9]{1,2})\"$"));
+    bool asked = false;
+    for (MapWord& word : words) {
+        if (stop)
+            break;
+        // Short words only: a height is two or three marks wide, and a name is no height.
+        if (word.confidence >= kSureFigure || word.text.size() > 4 || word.box.width() > 3 * word.box.height())
+            continue;
+        if (!asked) {
+            engine.SetPageSegMode(tesseract::PSM_SINGLE_WORD);
+            engine.SetVariable("tessedit_char_whitelist", "0123456789\"");
+            asked = true;
+        }
+        const int margin = word.box.height() / 2;
+        const QImage alone = gray.copy(word.box.adjusted(-margin, -margin, margin, margin).intersected(gray.rect()));
+        engine.SetImage(alone.constBits(), alone.width(), alone.height(), 1, int(alone.bytesPerLine()));
+        engine.SetSourceResolution(dotsPerInch);
+        std::unique_ptr<char[]> text(engine.GetUTF8Text());
+        const double sureness = engine.MeanTextConf() / 100.0;
+        const QString read = text ? QString::fromUtf8(text.get()).trimmed() : QString();
+        const QRegularExpressionMatch match = height.match(read);
+        const int inches = match.hasMatch() ? match.captured(1).toInt() : 0;
+        if (inches >= 4 && inches <= 30 && sureness >= kSureHeight)
+            word = MapWord{read, word.box, sureness};
+    }
+    if (asked)
+        engine.SetVariable("tessedit_char_whitelist", "");
+}
+
 }
 
 QString systemDataFolder()
@@ -220,6 +257,7 @@ MapText read(const QImage& picture, const Options& options, const std::atomic_bo
         }
     }
     secondOpinionOnFigures(*engine, gray, dotsPerInch, result.words, stop);
+    secondOpinionOnHeights(*engine, gray, dotsPerInch, result.words, stop);
     engine->Clear();
     if (stop) {
         result.outcome = MapText::Outcome::Stopped;

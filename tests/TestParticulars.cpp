@@ -2,6 +2,7 @@
 #include "particulars/DateSpelling.h"
 #include "particulars/ParticularsFinder.h"
 #include "particulars/ParticularsReading.h"
+#include "particulars/ReadingLanguages.h"
 #include "particulars/TextReader.h"
 #include "support/CourseMapPictures.h"
 #include "support/TempProgramFolder.h"
@@ -198,6 +199,26 @@ private Q_SLOTS:
         QCOMPARE(got.value("SCT_mini"), QString::number(particulars.sct[2]));
     }
 
+    // A table's heights whose inch marks the grain of a scan hides ("2)!" for 24") are read
+    // again alone, and their classes' figures proposed.
+    void readsHeightsThroughGrain()
+    {
+        const quint32 seed = 1009;
+        const Particulars particulars = randomParticulars(seed);
+        const Style style = randomStyle(seed);
+        QCOMPARE(style.layout, Layout::Table);
+        const QImage map = CourseMapPictures::scanned(draw(particulars, style, seed), seed);
+        QList<MapWord> words;
+        const ParticularProposals proposals = readMap(map, knownLibrary(), nullptr, &words);
+        const QMap<QString, QString> got = asMap(proposals);
+        const QString shown = described(words) + QLatin1Char('\n') + described(proposals);
+        for (const char* column : {"SCT_large", "SCT_midi", "SCT_mini", "Yards_large", "Yards_midi"})
+            QVERIFY2(got.contains(QLatin1String(column)), qPrintable(QLatin1String(column) + QLatin1Char(' ') + shown));
+        const QMap<QString, QString> want = expected(particulars, style.layout, QStringLiteral("M/d/yyyy"), true);
+        for (auto it = got.cbegin(); it != got.cend(); ++it)
+            QVERIFY2(want.value(it.key()) == it.value(), qPrintable(it.key() + QLatin1Char(' ') + shown));
+    }
+
     // A full-resolution copy at 600 dpi is read at half its size, as quickly and as well.
     void readsLargePicturesSmaller()
     {
@@ -265,6 +286,27 @@ private Q_SLOTS:
         QCOMPARE(TextReader::read(page, TextReader::Options(), stopped).outcome, MapText::Outcome::Stopped);
     }
 
+    // The languages setting names Tesseract's languages as it writes them, and nothing that
+    // could lead out of its data folder.
+    void readsTheLanguagesNamed_data()
+    {
+        QTest::addColumn<QString>("line");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("as Tesseract writes them") << "eng+deu" << QStringList{"eng", "deu"};
+        QTest::newRow("commas, blanks, a line end") << " fra, deu  eng\n" << QStringList{"fra", "deu", "eng"};
+        QTest::newRow("a script's model") << "script/Latin" << QStringList{};
+        QTest::newRow("out of the folder") << "../../tmp/evil+eng" << QStringList{"eng"};
+        QTest::newRow("named twice") << "eng+eng" << QStringList{"eng"};
+        QTest::newRow("none") << "  " << QStringList{};
+    }
+
+    void readsTheLanguagesNamed()
+    {
+        QFETCH(QString, line);
+        QFETCH(QStringList, names);
+        QCOMPARE(ReadingLanguages::parse(line), names);
+    }
+
     // Words as reading gives them, line by line, to the proposals.
     void proposesFromWords_data()
     {
@@ -321,6 +363,15 @@ private Q_SLOTS:
         QTest::newRow("a time misread under its height")
             << QStringList{"|24\"|20\"|16\"", "Yards|126|126|118", "Scr|50|54|Do"} << 0.95 << "M/d/yyyy"
             << QStringList{"Yards_large=126", "Yards_midi=126", "Yards_mini=118", "SCT_large=50", "SCT_midi=54"};
+        QTest::newRow("a height's inch mark misread as a stop")
+            << QStringList{"|24\"|20.|16\"", "Yards|167|167|160", "SCT|37|41|44"} << 0.95 << "M/d/yyyy"
+            << QStringList{"Yards_large=167", "Yards_midi=167", "Yards_mini=160", "SCT_large=37", "SCT_midi=41",
+                           "SCT_mini=44"};
+        QTest::newRow("a figure misread as a height among heights")
+            << QStringList{"|24\"|20\"|16\"|15.", "Yards|167|167|160|150"} << 0.95 << "M/d/yyyy" << QStringList{};
+        QTest::newRow("a heading misread past knowing")
+            << QStringList{"Height|Yards|acl", "24\"|141|51", "20\"|141|54", "16\"|141|57"} << 0.95 << "M/d/yyyy"
+            << QStringList{"Yards_large=141", "Yards_midi=141", "Yards_mini=141"};
         QTest::newRow("one time of three read")
             << QStringList{"SCT: 24\" 48 20\" S2 16\" 5?"} << 0.95 << "M/d/yyyy" << QStringList{"SCT_large=48"};
         QTest::newRow("a course length out of reason")
