@@ -12,8 +12,6 @@
 #include "courses/Toolbar.h"
 #include "csv/CsvCommands.h"
 #include "history/HistoryChange.h"
-#include "history/HistoryEntries.h"
-#include "history/HistorySchema.h"
 #include "history/HistoryUndo.h"
 #include "imaging/ClipboardPaste.h"
 #include "imaging/HandedFile.h"
@@ -518,25 +516,16 @@ void CoursesWindow::undoOrRedo(bool redo)
         leaveProposals();
     if (!adoPrimaryRS.isOpen() || !settleForUndo())
         return;
-    const QSqlDatabase db = m_database.database();
-    sqlite3* connection = sqliteConnection(db);
-    const QString problem = HistorySchema::problem(connection);
-    if (!problem.isEmpty()) {
-        Prompts::message(this, problem);
-        return;
-    }
     HistoryUndo::Outcome outcome;
     try {
-        const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, windowTitle())
-                                  : HistoryEntries::latestDone(connection, windowTitle());
-        if (entry == 0) {
-            Prompts::beep();
-            lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
-            return;
-        }
-        outcome = redo ? HistoryUndo::redo(db, entry) : HistoryUndo::undo(db, entry);
+        outcome = HistoryUndo::stepOfWindow(m_database.database(), windowTitle(), redo);
     } catch (const AppError& error) {
         showFailure(error);
+        return;
+    }
+    if (outcome.entry == 0) {
+        Prompts::beep();
+        lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
         return;
     }
     // The course the change touched is shown as it is now; a course the undo took away is not.

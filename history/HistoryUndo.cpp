@@ -2,6 +2,7 @@
 
 #include "courses/SqliteConnection.h"
 #include "history/HistoryCapture.h"
+#include "history/HistoryEntries.h"
 #include "history/HistorySchema.h"
 #include "history/PackedRow.h"
 #include "history/ReplacedPictures.h"
@@ -355,6 +356,21 @@ Outcome undoBackTo(const QSqlDatabase& db, qint64 entry)
         for (qint64 each : std::as_const(entries))
             applyEntry(connection, each, Direction::Undo, moves, outcome);
     });
+}
+
+Outcome stepOfWindow(const QSqlDatabase& db, const QString& window, bool redo)
+{
+    sqlite3* connection = sqliteConnection(db);
+    if (!connection)
+        throw AppError(3709, QStringLiteral("The library is not open."));
+    const QString problem = HistorySchema::problem(connection);
+    if (!problem.isEmpty())
+        throw unusable(problem);
+    const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, window)
+                              : HistoryEntries::latestDone(connection, window);
+    if (entry == 0)
+        return Outcome();
+    return redo ? HistoryUndo::redo(db, entry) : undo(db, entry);
 }
 
 }

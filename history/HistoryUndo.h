@@ -30,6 +30,10 @@ struct Outcome
 // Throws AppError saying why when the entry cannot be undone (or redone), nothing changed then.
 Outcome undo(const QSqlDatabase& db, qint64 entry);
 Outcome redo(const QSqlDatabase& db, qint64 entry);
+// Undoes the latest change made from a window, or redoes the change of that window undone last:
+// what Ctrl+Z and Ctrl+Shift+Z do there. An outcome of entry 0 when there is none. Throws
+// AppError saying why when the history cannot be used or the change cannot be undone.
+Outcome stepOfWindow(const QSqlDatabase& db, const QString& window, bool redo);
 // Undoes the entry and every newer one not undone yet, newest first, all or none.
 Outcome undoBackTo(const QSqlDatabase& db, qint64 entry);
 

@@ -11,8 +11,6 @@
 #include "csv/CsvCommands.h"
 #include "dogs/DogsWindow.h"
 #include "history/HistoryChange.h"
-#include "history/HistoryEntries.h"
-#include "history/HistorySchema.h"
 #include "history/HistoryUndo.h"
 
 #include <QAction>
@@ -253,25 +251,16 @@ void PerformanceWindow::undoOrRedo(bool redo)
         if (adoDogRS.hasPendingChanges())
             return; // not saved, and the window said why
     }
-    const QSqlDatabase db = m_database.database();
-    sqlite3* connection = sqliteConnection(db);
-    const QString problem = HistorySchema::problem(connection);
-    if (!problem.isEmpty()) {
-        Prompts::message(this, problem);
-        return;
-    }
     HistoryUndo::Outcome outcome;
     try {
-        const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, windowTitle())
-                                  : HistoryEntries::latestDone(connection, windowTitle());
-        if (entry == 0) {
-            Prompts::beep();
-            lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
-            return;
-        }
-        outcome = redo ? HistoryUndo::redo(db, entry) : HistoryUndo::undo(db, entry);
+        outcome = HistoryUndo::stepOfWindow(m_database.database(), windowTitle(), redo);
     } catch (const AppError& error) {
         showFailure(error);
+        return;
+    }
+    if (outcome.entry == 0) {
+        Prompts::beep();
+        lblStatus->setText(redo ? QStringLiteral("Nothing to redo") : QStringLiteral("Nothing to undo"));
         return;
     }
     onRefresh();
