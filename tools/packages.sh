@@ -7,7 +7,7 @@ set -euo pipefail
 packages=(
     cmake g++ make pkg-config
     qt6-base-dev qt6-base-dev-tools qt6-image-formats-plugins libqt6sql6-sqlite
-    libsqlite3-dev libgif-dev libimagequant-dev libtiff-dev
+    libsqlite3-dev libgif-dev libimagequant-dev libtiff-dev zlib1g-dev
     xvfb xauth fonts-dejavu-core
     qt6-multimedia-dev gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav
     gstreamer1.0-tools gstreamer1.0-plugins-bad
