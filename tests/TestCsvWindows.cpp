@@ -507,7 +507,7 @@ private Q_SLOTS:
             return shown;
         };
         QCOMPARE(captions(courses), (QStringList{"Export CSV... Ctrl+Shift+E", "Course Map... Ctrl+Shift+M",
-                                                 "Undo Ctrl+Z", "Redo Ctrl+Shift+Z"}));
+                                                 "Read Particulars Ctrl+Shift+R", "Undo Ctrl+Z", "Redo Ctrl+Shift+Z"}));
         QCOMPARE(captions(results->grdDataGrid),
                  (QStringList{"Dog's Record ", "Export CSV... Ctrl+Shift+E", "Import CSV... Ctrl+Shift+I", "Undo Ctrl+Z",
                               "Redo Ctrl+Shift+Z"}));
