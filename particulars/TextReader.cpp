@@ -100,6 +100,24 @@ int uprightTurn(const QImage& gray, const QString& dataFolder, int dotsPerInch)
     return (360 - lyingAt) % 360;
 }
 
+struct WordAlone
+{
+    QString text;
+    double sureness = 0;
+};
+
+// A word's box read again on its own, with a margin of half its height around it, by an engine
+// already told what to look for.
+WordAlone readAlone(tesseract::TessBaseAPI& engine, const QImage& gray, int dotsPerInch, const QRect& box)
+{
+    const int margin = box.height() / 2;
+    const QImage alone = gray.copy(box.adjusted(-margin, -margin, margin, margin).intersected(gray.rect()));
+    engine.SetImage(alone.constBits(), alone.width(), alone.height(), 1, int(alone.bytesPerLine()));
+    engine.SetSourceResolution(dotsPerInch);
+    std::unique_ptr<char[]> text(engine.GetUTF8Text());
+    return {text ? QString::fromUtf8(text.get()).trimmed() : QString(), engine.MeanTextConf() / 100.0};
+}
+
 // A figure read among marks it knows less well (the inch marks of 24" 42, grain) is read with
 // little confidence however plainly printed. Read again alone, as digits only, it is trusted as
 // much as that second reading when both agree; when they differ it stays doubtful.
@@ -118,14 +136,9 @@ void secondOpinionOnFigures(tesseract::TessBaseAPI& engine, const QImage& gray, 
             engine.SetVariable("tessedit_char_whitelist", "0123456789.,");
             asked = true;
         }
-        const int margin = word.box.height() / 2;
-        const QImage alone = gray.copy(word.box.adjusted(-margin, -margin, margin, margin).intersected(gray.rect()));
-        engine.SetImage(alone.constBits(), alone.width(), alone.height(), 1, int(alone.bytesPerLine()));
-        engine.SetSourceResolution(dotsPerInch);
-        std::unique_ptr<char[]> text(engine.GetUTF8Text());
-        const double sureness = engine.MeanTextConf() / 100.0;
-        if (text && QString::fromUtf8(text.get()).trimmed() == word.text)
-            word.confidence = qMax(word.confidence, qBound(0.0, sureness, 1.0));
+        const WordAlone again = readAlone(engine, gray, dotsPerInch, word.box);
+        if (again.text == word.text)
+            word.confidence = qMax(word.confidence, qBound(0.0, again.sureness, 1.0));
     }
     if (asked)
         engine.SetVariable("tessedit_char_whitelist", "");
@@ -150,17 +163,11 @@ void secondOpinionOnHeights(tesseract::TessBaseAPI& engine, const QImage& gray, 
             engine.SetVariable("tessedit_char_whitelist", "0123456789\"");
             asked = true;
         }
-        const int margin = word.box.height() / 2;
-        const QImage alone = gray.copy(word.box.adjusted(-margin, -margin, margin, margin).intersected(gray.rect()));
-        engine.SetImage(alone.constBits(), alone.width(), alone.height(), 1, int(alone.bytesPerLine()));
-        engine.SetSourceResolution(dotsPerInch);
-        std::unique_ptr<char[]> text(engine.GetUTF8Text());
-        const double sureness = engine.MeanTextConf() / 100.0;
-        const QString read = text ? QString::fromUtf8(text.get()).trimmed() : QString();
-        const QRegularExpressionMatch match = height.match(read);
+        const WordAlone again = readAlone(engine, gray, dotsPerInch, word.box);
+        const QRegularExpressionMatch match = height.match(again.text);
         const int inches = match.hasMatch() ? match.captured(1).toInt() : 0;
-        if (inches >= 4 && inches <= 30 && sureness >= kSureHeight)
-            word = MapWord{read, word.box, sureness};
+        if (inches >= 4 && inches <= 30 && again.sureness >= kSureHeight)
+            word = MapWord{again.text, word.box, again.sureness};
     }
     if (asked)
         engine.SetVariable("tessedit_char_whitelist", "");
