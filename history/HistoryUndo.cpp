@@ -300,8 +300,8 @@ void applyEntry(sqlite3* connection, qint64 entry, Direction direction, QVector<
     movePictures(connection, entry, direction, moves, outcome);
 }
 
-template <typename Work>
-Outcome inOneTransaction(const QSqlDatabase& db, Work&& work)
+// The library's connection, when its history can be used. Throws AppError saying why not.
+sqlite3* usableConnection(const QSqlDatabase& db)
 {
     sqlite3* connection = sqliteConnection(db);
     if (!connection)
@@ -309,6 +309,13 @@ Outcome inOneTransaction(const QSqlDatabase& db, Work&& work)
     const QString problem = HistorySchema::problem(connection);
     if (!problem.isEmpty())
         throw unusable(problem);
+    return connection;
+}
+
+template <typename Work>
+Outcome inOneTransaction(const QSqlDatabase& db, Work&& work)
+{
+    sqlite3* connection = usableConnection(db);
     if (!sqlite3_get_autocommit(connection))
         throw AppError(HistoryUnusable, QStringLiteral("A change is being written; undo once it is done."));
     SqliteStatement::exec(connection, QStringLiteral("BEGIN IMMEDIATE"));
@@ -360,12 +367,7 @@ Outcome undoBackTo(const QSqlDatabase& db, qint64 entry)
 
 Outcome stepOfWindow(const QSqlDatabase& db, const QString& window, bool redo)
 {
-    sqlite3* connection = sqliteConnection(db);
-    if (!connection)
-        throw AppError(3709, QStringLiteral("The library is not open."));
-    const QString problem = HistorySchema::problem(connection);
-    if (!problem.isEmpty())
-        throw unusable(problem);
+    sqlite3* connection = usableConnection(db);
     const qint64 entry = redo ? HistoryEntries::oldestUndone(connection, window)
                               : HistoryEntries::latestDone(connection, window);
     if (entry == 0)
