@@ -7,6 +7,7 @@
 #include "support/AnimatedGif.h"
 #include "support/ForgedPictures.h"
 #include "support/MultiPageTiff.h"
+#include "support/PeakMemory.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -100,12 +101,7 @@ QPair<qint64, int> peakGrowthOfReading(const QString& path, const QSize& needed 
     for (int figure : {needed.width(), needed.height(), part.x(), part.y(), part.width(), part.height()})
         arguments.append(QString::number(figure));
     QProcess child;
-    // Under AddressSanitizer freed memory is held back from reuse, which would count every row
-    // read and let go of as held at once; the peak that matters is what is held together.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
-    child.setProcessEnvironment(environment);
+    child.setProcessEnvironment(environmentForPeakMeasure());
     child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(-1) || child.exitCode() != 0)
         return {-1, 0};

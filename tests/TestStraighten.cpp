@@ -6,6 +6,7 @@
 #include "imaging/PictureReader.h"
 #include "imaging/SheetFinder.h"
 #include "imaging/SheetFlattening.h"
+#include "support/PeakMemory.h"
 #include "support/PhotographedMap.h"
 
 #include <QApplication>
@@ -277,6 +278,7 @@ private slots:
             QVERIFY(photo.write(photographedJpeg(drawnCourseMap(QSize(3508, 2480)), photoSize, placed)) > 0);
         }
         QProcess child;
+        child.setProcessEnvironment(environmentForPeakMeasure());
         const QSize box(1200, 900);
         child.start(QCoreApplication::applicationFilePath(),
                     {QStringLiteral("--straighten-photo"), path, QString::number(box.width()), QString::number(box.height())});
@@ -301,7 +303,7 @@ private slots:
                      && qAbs(straightened.height() - expected.height()) < expected.height() / 100,
                  qPrintable(QStringLiteral("%1 x %2").arg(straightened.width()).arg(straightened.height())));
         const qint64 sheet = qint64(straightened.width()) * straightened.height() * 4;
-        QVERIFY2(growth > 0 && growth < (decoded + sheet) * 11 / 10,
+        QVERIFY2(growth > 0 && growth < withSanitizerShadow((decoded + sheet) * 11 / 10),
                  qPrintable(QStringLiteral("%1 MB for a photo of %2 MB and a sheet of %3 MB")
                                 .arg(growth / 1e6, 0, 'f', 0).arg(decoded / 1e6, 0, 'f', 0).arg(sheet / 1e6, 0, 'f', 0)));
     }

@@ -224,6 +224,7 @@ private slots:
             QVERIFY(file.write(photographedJpeg(drawnCourseMap(QSize(3508, 2480)), photoSize, placed)) > 0);
         }
         QProcess child;
+        child.setProcessEnvironment(environmentForPeakMeasure());
         child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--straighten-in-window"), path});
         QVERIFY(child.waitForFinished(180000));
         QVERIFY2(child.exitCode() == 0, child.readAllStandardError().right(2000).constData());
@@ -240,7 +241,8 @@ private slots:
         QVERIFY2(qAbs(full.width() - expected.width()) < expected.width() / 50
                      && qAbs(full.height() - expected.height()) < expected.height() / 50,
                  qPrintable(QStringLiteral("%1 x %2").arg(full.width()).arg(full.height())));
-        QVERIFY2(growth > 0 && growth < photoBytes * 5 / 4 + sheetBytes, qPrintable(QString::number(growth)));
+        QVERIFY2(growth > 0 && growth < withSanitizerShadow(photoBytes * 5 / 4 + sheetBytes),
+                 qPrintable(QString::number(growth)));
     }
 
     // A photo without a sheet: the window says so, and the handles stand at the picture's corners.

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QFile>
+#include <QProcessEnvironment>
 
 // The most memory this process has held since the last call (its peak resident size), in bytes.
 inline qint64 peakResidentSinceLastAsked()
@@ -18,4 +19,26 @@ inline qint64 peakResidentSinceLastAsked()
     if (reset.open(QIODevice::WriteOnly))
         reset.write("5"); // starts the peak again from what is held now
     return peak;
+}
+
+// The environment of a child process whose peak is measured. Under AddressSanitizer freed memory
+// is held back from reuse, which would count every buffer let go of as held at once; the peak
+// that matters is what is held together.
+inline QProcessEnvironment environmentForPeakMeasure()
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":quarantine_size_mb=0"));
+    return environment;
+}
+
+// A bound on the memory a process holds, as its resident size shows it: under AddressSanitizer an
+// eighth more of every byte touched is its shadow, which counts there too.
+inline qint64 withSanitizerShadow(qint64 bound)
+{
+#ifdef __SANITIZE_ADDRESS__
+    return bound + bound / 8;
+#else
+    return bound;
+#endif
 }
