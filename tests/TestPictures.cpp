@@ -55,19 +55,6 @@ QImage noisyPage(const QSize& size)
     return page;
 }
 
-// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB.
-qint64 memoryFigure(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(name) + ':'))
-            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Run as `test_pictures --peak-growth-of-reading <picture> [width height [x y width height]]`: how
 // much more memory than it held before, at its peak, this process needed to read the picture (at
 // no more than the size given, the part given), in kB, and the picture's depth.

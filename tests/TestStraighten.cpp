@@ -36,19 +36,6 @@ int greyAt(const QImage& image, const QPoint& point)
     return qGray(image.pixel(point));
 }
 
-// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB.
-qint64 memoryFigure(const char* name)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray& line : status.readAll().split('\n')) {
-        if (line.startsWith(QByteArray(name) + ':'))
-            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
-
 // Run as `test_straighten --straighten-photo PHOTO WIDTH HEIGHT`: what the Load Image window and
 // Save do with a photo, in a process of its own so that the peak of memory is theirs. The photo is
 // read at the size shown (WIDTH x HEIGHT at most), its sheet found there, straightened with its

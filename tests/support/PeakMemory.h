@@ -4,6 +4,20 @@
 #include <QFile>
 #include <QProcessEnvironment>
 
+// A figure of this process's memory from /proc/self/status ("VmRSS", "VmHWM"), in kB; -1 when
+// it cannot be read.
+inline qint64 memoryFigure(const char* name)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(QByteArray(name) + ':'))
+            return line.mid(qstrlen(name) + 1).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
 // The most memory this process has held since the last call (its peak resident size), in bytes.
 inline qint64 peakResidentSinceLastAsked()
 {
